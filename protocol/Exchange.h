@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zqv {
+
+class CommPort;
+
+// The three exchanges with a flowmeter. Each returns true on failure (for the probe: no
+// flowmeter answered) and never throws or shows anything.
+
+// Opens its own port at the given number and baud, writes "?\r?\r" and judges the answer.
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud);
+
+// Writes the command on an open port; false only when the first reply line is "OK".
+bool SendCommand(CommPort& port, std::string_view command);
+
+// Writes the command on an open port and hands back the value line that comes with the "OK".
+// On failure the reply is empty.
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply);
+
+// Time allowed for one whole exchange, from the moment its command has been written.
+inline constexpr int kExchangeDeadlineMs = 10000;
+
+}  // namespace zqv

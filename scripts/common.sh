@@ -1,0 +1,27 @@
+# Shared by ./run and ./test: install what the build needs, then configure and build.
+# Sourced, not run.
+
+ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ZQV_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+              qt6-base-dev xvfb xauth)
+
+zqv_install_packages() {
+  local missing=()
+  for p in "${ZQV_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null
+}
+
+# zqv_build DIR [cmake options...]
+zqv_build() {
+  local dir=$1; shift
+  cmake -S "$ZQV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
+    cmake --build "$dir" -- -j "$(nproc)"
+}

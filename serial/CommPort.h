@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zqv {
+
+// One serial port, opened by its number n as COMn (see PortDevices.h for how n names a
+// device on this platform). Operations return 0 on success and 1 on failure; every failure
+// but ReadCommPortQuiet's leaves a fixed text in errorText(), kept until the next failure.
+class CommPort {
+public:
+    static constexpr int kClosed = -1;
+
+    CommPort() = default;
+    CommPort(int portNumber, std::uint32_t baud);
+    ~CommPort();
+    CommPort(const CommPort&) = delete;
+    CommPort& operator=(const CommPort&) = delete;
+
+    // Only while closed: points the port elsewhere; closes nothing.
+    void SetCommPort(int portNumber, std::uint32_t baud);
+
+    // Only while closed. A failure after the device opened leaves it open (isOpen()).
+    int OpenCommPort(std::uint32_t readTimeout, bool waitForCount);
+    void CloseCommPort();
+
+    int WriteCommPort(const void* bytes, std::uint32_t count);
+    // Exact form: success only when all count bytes arrived.
+    int ReadCommPort(void* buffer, std::uint32_t count);
+    // Partial form: count is the wanted number in, the number received out (may be 0).
+    int ReadCommPort(void* buffer, std::uint32_t& count);
+    // 1 when the read fails or fewer than count bytes arrive; leaves errorText() alone.
+    int ReadCommPortQuiet(void* buffer, std::uint32_t count);
+
+    bool isOpen() const { return m_handle != kClosed; }
+    int handle() const { return m_handle; }
+    int portNumber() const { return m_portNumber; }
+    std::uint32_t baud() const { return m_baud; }
+    const std::string& errorText() const { return m_errorText; }
+
+private:
+    std::string m_errorText;
+    int m_handle = kClosed;
+    std::int32_t m_portNumber = 0;
+    std::uint32_t m_baud = 0;
+    // The time-outs chosen at open; see the read functions for what they mean.
+    std::uint32_t m_readTimeout = 0;
+    bool m_waitForCount = true;
+};
+
+}  // namespace zqv

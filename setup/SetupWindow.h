@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string_view>
+
+#include "FormTexts.h"
+
+namespace zqv {
+
+enum class MessageIcon { Error, Warning, Question, Information };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+// What the setup operations need of the main window. The window implements it with widgets;
+// tests implement it with a fake. Controls and lists are named by their control numbers
+// (Controls.h).
+class SetupWindow {
+public:
+    virtual ~SetupWindow() = default;
+
+    // Take the form from the controls: edits and labels give their text, a list the text of
+    // its selected item or the empty text when none is selected.
+    virtual void TakeForm(FormTexts& form) = 0;
+    // Show the form in the controls: edits and labels receive their text; a list selects the
+    // first item that begins with its text, ignoring case, and keeps its selection when no
+    // item does or the text is empty. Raises no change notifications.
+    virtual void ShowForm(const FormTexts& form) = 0;
+
+    virtual void EnableControl(int control, bool enable) = 0;
+
+    // The list's own search: the first item that begins with text, ignoring case; -1 if none.
+    virtual int FindListItem(int list, std::string_view text) = 0;
+    virtual void AddListItem(int list, std::string_view text) = 0;
+    // Removing -1 does nothing.
+    virtual void RemoveListItem(int list, int index) = 0;
+
+    // A message box with an empty title.
+    virtual MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
+                                      MessageButtons buttons) = 0;
+
+    // Nest: the cursor is back to normal when every begin has had its end.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+
+    // The stored port setting; 0 when none is stored.
+    virtual int StoredPort() = 0;
+};
+
+}  // namespace zqv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Flowmeter.h"
+
+namespace zqv::sim {
+
+// Misbehaviour on demand.
+struct Faults {
+    int silentAfterCommands = -1;  // answer this many command lines, then nothing (-1: never)
+    int hangUpAfterCommands = -1;  // answer this many, then close the line (-1: never)
+    bool lineFeedFirst = false;    // end reply lines with "\n\r"
+    bool valueBeforeOk = false;    // answer queries with the value line before "OK"
+    int replyDelayMs = 0;          // wait before each reply
+    bool splitReplies = false;     // send each reply a byte at a time with small gaps
+    bool noise = false;            // put stray bytes in front of every reply line
+};
+
+struct Options {
+    Model model = Model::Series597;
+    bool twelveByteProbeAnswer = true;  // false: the short answer of a real instrument
+    bool paceAtLineSpeed = false;       // 38400 baud, 10 bits a byte
+    Faults faults;
+};
+
+// The simulated flowmeter behind a pseudo-terminal, served by a thread of its own.
+// Open devicePath() as a serial port to talk to it.
+class PtyFlowmeter {
+public:
+    explicit PtyFlowmeter(Options options = {});
+    ~PtyFlowmeter();
+    PtyFlowmeter(const PtyFlowmeter&) = delete;
+    PtyFlowmeter& operator=(const PtyFlowmeter&) = delete;
+
+    const std::string& devicePath() const;
+
+    // Every byte received since the start or the last clearTranscript().
+    std::string transcript() const;
+    void clearTranscript();
+
+    // The instrument's state; changes take effect for the next command.
+    Settings current() const;
+    Settings saved() const;
+    void setCurrent(const Settings& settings);
+    void setIdentity(const Identity& identity);
+    void refuse(const std::string& mnemonic);
+    void setFaults(const Faults& faults);
+
+    // Closes the line at once, as an unplugged adapter would.
+    void hangUp();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace zqv::sim
