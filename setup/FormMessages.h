@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+namespace zqv::text {
+
+// Message boxes of the setup operations (all with an empty title).
+inline constexpr std::string_view kFlowmeterNotFound =
+    "The flowmeter was not found.\nRecheck the power, serial cable, and Com Port selection.";
+inline constexpr std::string_view kO2PercentMissing =
+    "The %O2 box must have a concentration\nspecified for Air/Oxygen Mixtures.";
+inline constexpr std::string_view kConfirmSend =
+    "Are you sure you want to save\nthe current settings?";
+inline constexpr std::string_view kConfirmDefaults =
+    "Are you sure you want to change\nthe settings to default?";
+
+// Marks that Send writes into the form for what the flowmeter refused.
+inline constexpr std::string_view kOutOfRange = "Out of range.";
+inline constexpr std::string_view kUnavailable = "Unavailable";
+
+// The identity labels: caption, then the value on the line below.
+inline constexpr std::string_view kSerialNumberLabel = "Serial Number:\r";
+inline constexpr std::string_view kModelNumberLabel = "Model Number:\r";
+inline constexpr std::string_view kCalDateLabel = "Calibration Date:\r";
+
+}  // namespace zqv::text
