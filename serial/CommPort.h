@@ -18,10 +18,12 @@ public:
     CommPort(const CommPort&) = delete;
     CommPort& operator=(const CommPort&) = delete;
 
-    // Only while closed: points the port elsewhere; closes nothing.
+    // Meant for a closed port: points it elsewhere. An open port is closed first, so that its
+    // descriptor and exclusive hold are not leaked.
     void SetCommPort(int portNumber, std::uint32_t baud);
 
-    // Only while closed. A failure after the device opened leaves it open (isOpen()).
+    // Meant for a closed port (an open one is closed first). A failure after the device
+    // opened leaves it open (isOpen()).
     int OpenCommPort(std::uint32_t readTimeout, bool waitForCount);
     void CloseCommPort();
 

@@ -1,0 +1,147 @@
+#include "serial/CommPort.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "serial/DeadlineIo.h"
+#include "serial/ExclusiveOpen.h"
+#include "serial/LineSettings.h"
+#include "serial/PortDevices.h"
+
+namespace zqv {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr const char* kOpenFailed = "Unable to CreateFile HANDLE for CommPort";
+constexpr const char* kPurgeFailed = "PurgeComm failed on U%i";  // kept with its "%i"
+constexpr const char* kGetStateFailed = "GetCommState failed";
+constexpr const char* kSetStateFailed = "SetCommState failed";
+constexpr const char* kWriteFailed = "WriteFile failed in WriteCommPort";
+constexpr const char* kReadFailed = "ReadFile failed in ReadCommPort";
+constexpr const char* kReadTimedOut = "ReadCommPort TimeOut";
+
+// Per byte and fixed parts of the time allowed for a read (when waiting for the whole count)
+// and for a write.
+constexpr std::uint64_t kReadMsPerByte = 10;
+constexpr std::uint64_t kWriteMsPerByte = 100;
+constexpr std::uint64_t kWriteFixedMs = 2000;
+
+ReadOutcome Receive(int fd, std::uint32_t readTimeout, bool waitForCount, void* buffer,
+                    std::uint32_t wanted)
+{
+    if (fd == CommPort::kClosed)
+        return {true, 0};
+    // Waiting for the count: up to 10 ms a byte plus the read time-out, for all of it.
+    // Otherwise: what is waiting now, or else the first bytes within the read time-out.
+    const std::uint64_t allowedMs = waitForCount ? kReadMsPerByte * wanted + readTimeout : readTimeout;
+    return ReadBefore(fd, static_cast<unsigned char*>(buffer), wanted,
+                      steady_clock::now() + milliseconds(allowedMs),
+                      waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes);
+}
+
+}  // namespace
+
+CommPort::CommPort(int portNumber, std::uint32_t baud) : m_portNumber(portNumber), m_baud(baud) {}
+
+CommPort::~CommPort()
+{
+    CloseCommPort();
+}
+
+void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
+{
+    // Meant for a closed port; an open one is released rather than leaked with its lock.
+    CloseCommPort();
+    m_portNumber = portNumber;
+    m_baud = baud;
+}
+
+int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
+{
+    CloseCommPort();
+
+    m_handle = OpenDeviceExclusively(DevicePathForPort(m_portNumber));
+    if (m_handle == kClosed) {
+        m_errorText = kOpenFailed;
+        return 1;
+    }
+
+    // The driver's 4096-byte queues: Linux offers no call to size a serial driver's buffers
+    // (they are fixed by the driver, and larger than that), so there is nothing to set here.
+
+    // The time-outs are not handed to the driver: the reads and writes below keep their own
+    // deadlines from these values, so this step cannot fail either.
+    m_readTimeout = readTimeout;
+    m_waitForCount = waitForCount;
+
+    // Whatever the device sent before this open is never read.
+    if (::tcflush(m_handle, TCIOFLUSH) != 0) {
+        m_errorText = kPurgeFailed;
+        return 1;
+    }
+
+    switch (ConfigureLine(m_handle, m_baud)) {
+    case LineSetup::CannotRead:
+        m_errorText = kGetStateFailed;
+        return 1;
+    case LineSetup::CannotWrite:
+        m_errorText = kSetStateFailed;
+        return 1;
+    case LineSetup::Done:
+        break;
+    }
+    return 0;
+}
+
+void CommPort::CloseCommPort()
+{
+    if (m_handle != kClosed)
+        ::close(m_handle);  // releases the lock too; never retried, the descriptor is gone
+    m_handle = kClosed;
+}
+
+int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
+{
+    const auto deadline =
+        steady_clock::now() + milliseconds(kWriteMsPerByte * count + kWriteFixedMs);
+    if (!isOpen() || !WriteBefore(m_handle, static_cast<const unsigned char*>(bytes), count, deadline)) {
+        m_errorText = kWriteFailed;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
+{
+    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, count);
+    if (received.failed) {
+        m_errorText = kReadFailed;
+        return 1;
+    }
+    if (received.count < count) {
+        m_errorText = kReadTimedOut;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPort(void* buffer, std::uint32_t& count)
+{
+    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, count);
+    count = received.count;
+    if (received.failed) {
+        m_errorText = kReadFailed;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
+{
+    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, count);
+    return received.failed || received.count < count ? 1 : 0;
+}
+
+}  // namespace zqv

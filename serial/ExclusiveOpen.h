@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace zqv {
+
+// Opens a serial device for reading and writing so that no other open of it, from this
+// process or another, root's included, succeeds until it is closed. The descriptor is
+// non-blocking and close-on-exec. Returns -1 when the device is missing, not accessible or
+// held by someone else; nothing stays open then.
+int OpenDeviceExclusively(const std::string& path);
+
+}  // namespace zqv
