@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string_view>
+
+#include "setup/FlowmeterLine.h"
+#include "setup/SetupWindow.h"
+
+namespace zqv {
+
+// Pieces that Read, Send and Restore defaults share. Each operation fits them together in
+// its own order.
+
+// COM1 to COM8; anything else stored means no port has been chosen.
+inline bool IsPortNumber(int portNumber) { return portNumber >= 1 && portNumber <= 8; }
+
+void ShowFlowmeterNotFound(SetupWindow& window);
+
+// Asks a Yes/No question; true on Yes.
+bool Confirm(SetupWindow& window, std::string_view question);
+
+// The wait cursor for one operation; ends it on every path out.
+class WaitCursorScope {
+public:
+    explicit WaitCursorScope(SetupWindow& window) : m_window(window) { m_window.BeginWaitCursor(); }
+    ~WaitCursorScope() { m_window.EndWaitCursor(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+private:
+    SetupWindow& m_window;
+};
+
+// Closes the form's port, if it is open, on every path out, so no port stays open between
+// operations.
+class PortCloser {
+public:
+    PortCloser(FlowmeterLine& line, CommPort& port) : m_line(line), m_port(port) {}
+    ~PortCloser();
+    PortCloser(const PortCloser&) = delete;
+    PortCloser& operator=(const PortCloser&) = delete;
+
+private:
+    FlowmeterLine& m_line;
+    CommPort& m_port;
+};
+
+// Raises a flag for as long as it lives.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// List upkeep: every text searched for is the whole text of at most one item.
+void RemoveListItem(SetupWindow& window, int list, std::string_view text);
+void AddListItemOnce(SetupWindow& window, int list, std::string_view text);
+
+}  // namespace zqv

@@ -1,0 +1,99 @@
+#include <string>
+
+#include "protocol/FormNumber.h"
+#include "protocol/Queries.h"
+#include "protocol/SettingCommands.h"
+#include "protocol/Vocabulary.h"
+#include "setup/Controls.h"
+#include "setup/FormMessages.h"
+#include "setup/OperationFrame.h"
+#include "setup/SetupForm.h"
+
+namespace zqv {
+
+void SetupForm::ReadSettings()
+{
+    if (m_busy) return;
+    FlagScope busy(m_busy);
+    ReadFromFlowmeter();
+}
+
+void SetupForm::ReadFromFlowmeter()
+{
+    WaitCursorScope waitCursor(m_window);
+    const int portNumber = m_window.StoredPort();
+    if (!IsPortNumber(portNumber)) {
+        ShowFlowmeterNotFound(m_window);
+        return;
+    }
+    TakeForm();
+    PortCloser portCloser(m_line, m_port);
+    if (!ConnectFlowmeter(portNumber)) return;
+    m_modified = false;
+
+    auto ask = [this](std::string_view command) {
+        std::string reply;
+        m_line.Query(m_port, command, reply);  // a failed query leaves the reply empty
+        return reply;
+    };
+
+    std::string rateReply;
+    const bool rateFailed = m_line.Query(m_port, query::kSampleRate, rateReply);
+    m_sampleRate = rateReply;
+    ShowForm();
+    // The reads run at the 2 ms rate, but only when the rate found can be put back after
+    // them: otherwise a read would leave the instrument changed.
+    const int rateFound = rateFailed ? 0 : ReadFormNumber(rateReply);
+    if (rateFound != 0) m_line.Send(m_port, command::kSampleRate2ms);
+
+    m_serialNumber = std::string(text::kSerialNumberLabel) + ask(query::kSerialNumber);
+    const std::string modelNumber = ask(query::kModelNumber);
+    m_modelNumber = std::string(text::kModelNumberLabel) + modelNumber;
+    m_calDate = std::string(text::kCalDateLabel) + ask(query::kCalDate);
+    ShowForm();
+
+    m_displayUpdateRate = ask(query::kDisplayUpdateRate);
+    m_analogSpan = ask(query::kAnalogSpan);
+    m_analogZero = ask(query::kAnalogZero);
+
+    const std::string unitsLetter = ask(query::kUnitsBasis);
+    std::string scaleDigit;
+    const bool hasNoCm3 = m_line.Query(m_port, query::kUnitsScale, scaleDigit);
+    if (hasNoCm3) {
+        RemoveListItem(m_window, control::kUnitsList, kStandardCm3);
+        RemoveListItem(m_window, control::kUnitsList, kVolumetricCm3);
+        scaleDigit = "0";
+    } else {
+        AddListItemOnce(m_window, control::kUnitsList, kStandardCm3);
+        AddListItemOnce(m_window, control::kUnitsList, kVolumetricCm3);
+    }
+    m_flowUnits = DecodeFlowUnits(unitsLetter, scaleDigit);
+    ShowForm();
+
+    DecodedGas gas = DecodeGas(ask(query::kGas));
+    m_gas = std::move(gas.gas);
+    m_o2Percent = std::move(gas.o2Percent);
+
+    if (HasScrollModes(modelNumber)) {
+        m_window.EnableControl(control::kScrollModeList, true);
+        DecodedScrollMode scroll = DecodeScrollMode(ask(query::kScrollMode));
+        m_scrollMode = std::move(scroll.mode);
+        m_scrollRate = std::move(scroll.rate);
+        m_window.EnableControl(control::kScrollRate, scroll.rateApplies);
+    } else {
+        m_scrollMode.clear();
+        m_scrollRate.clear();
+        m_window.EnableControl(control::kScrollModeList, false);
+        m_window.EnableControl(control::kScrollRate, false);
+    }
+    ShowForm();
+
+    if (rateFound != 0) m_line.Send(m_port, SampleRateCommand(rateFound));
+
+    m_window.EnableControl(control::kSend, false);
+    for (int input : {control::kUnitsList, control::kGasList, control::kAnalogSpan,
+                      control::kSampleRate, control::kDisplayUpdateRate, control::kAnalogZero})
+        m_window.EnableControl(input, true);
+}
+
+}  // namespace zqv

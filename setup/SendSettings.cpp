@@ -1,0 +1,147 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "protocol/FormNumber.h"
+#include "protocol/Queries.h"
+#include "protocol/SettingCommands.h"
+#include "protocol/Vocabulary.h"
+#include "setup/Controls.h"
+#include "setup/FormMessages.h"
+#include "setup/OperationFrame.h"
+#include "setup/SetupForm.h"
+
+namespace zqv {
+
+namespace {
+
+// The numbers whose ranges leave out 0 are not sent when their text reads as 0 (empty,
+// "Out of range.", a former refusal); the analog zero, whose range holds 0, is sent whenever
+// its text begins with a number.
+std::optional<int> NonZeroNumber(std::string_view text)
+{
+    const int value = ReadFormNumber(text);
+    return value != 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+// One Send's setting commands over the form's open port; a refusal is marked in the form.
+class SettingsSender {
+public:
+    SettingsSender(FlowmeterLine& line, CommPort& port, SetupWindow& window, FormTexts& form)
+        : m_line(line), m_port(port), m_window(window), m_form(form)
+    {
+    }
+
+    bool Taken(std::string_view command) { return !m_line.Send(m_port, command); }
+
+    // True when the flowmeter took the number; nothing is sent without one.
+    bool Number(std::string& field, std::optional<int> value, std::string (*build)(int))
+    {
+        if (!value) return false;
+        if (Taken(build(*value))) return true;
+        field = text::kOutOfRange;
+        return false;
+    }
+
+    void Units()
+    {
+        const std::optional<UnitsCommands> units = UnitsCommandsFor(m_form.m_flowUnits);
+        if (!units) return;
+        Taken(units->basis);
+        // A flowmeter without cm3/min refuses SDU1: the list loses those units and the form
+        // falls back to litres on the same basis, with the display scale left as it was.
+        if (!Taken(units->scale) && units->scale == command::kCm3Scale) {
+            RemoveListItem(m_window, control::kUnitsList, kStandardCm3);
+            RemoveListItem(m_window, control::kUnitsList, kVolumetricCm3);
+            m_form.m_flowUnits = m_form.m_flowUnits == kStandardCm3 ? kStandardLitres
+                                                                    : kVolumetricLitres;
+        }
+    }
+
+    void Gas()
+    {
+        const bool mixture = m_form.m_gas == kAirOxygenMixture;
+        const int o2Percent = std::clamp(ReadFormNumber(m_form.m_o2Percent), 21, 99);
+        const std::optional<std::string> command = GasCommandFor(m_form.m_gas, o2Percent);
+        const bool refused = command && !Taken(*command);
+        if (mixture) m_form.m_o2Percent = std::to_string(o2Percent);
+        MarkChoice(control::kGasList, refused, m_form.m_gas, m_form.m_o2Percent);
+    }
+
+    void ScrollMode()
+    {
+        const int scrollRate = std::clamp(ReadFormNumber(m_form.m_scrollRate), 1, 9);
+        const std::string command = ScrollModeCommandFor(m_form.m_scrollMode, scrollRate);
+        // A text that names no mode sends nothing, as a gas text that names no gas does.
+        const bool refused = !command.empty() && !Taken(command);
+        MarkChoice(control::kScrollModeList, refused, m_form.m_scrollMode, m_form.m_scrollRate);
+    }
+
+private:
+    // A refused choice becomes "Unavailable" (one such item in its list) and its companion
+    // box is emptied; otherwise the list's "Unavailable" item goes unless it is the choice.
+    void MarkChoice(int list, bool refused, std::string& choice, std::string& companion)
+    {
+        if (refused) {
+            AddListItemOnce(m_window, list, text::kUnavailable);
+            choice = text::kUnavailable;
+            companion.clear();
+        } else if (choice != text::kUnavailable) {
+            RemoveListItem(m_window, list, text::kUnavailable);
+        }
+    }
+
+    FlowmeterLine& m_line;
+    CommPort& m_port;
+    SetupWindow& m_window;
+    FormTexts& m_form;
+};
+
+}  // namespace
+
+void SetupForm::SendSettings()
+{
+    if (m_busy) return;
+    FlagScope busy(m_busy);
+
+    const int portNumber = m_window.StoredPort();
+    if (!IsPortNumber(portNumber)) {
+        ShowFlowmeterNotFound(m_window);
+        return;
+    }
+    TakeForm();
+    if (m_gas == kAirOxygenMixture && m_o2Percent.empty()) {
+        m_window.ShowMessage(text::kO2PercentMissing, MessageIcon::Information,
+                             MessageButtons::Ok);
+        return;
+    }
+    if (!Confirm(m_window, text::kConfirmSend)) return;
+
+    WaitCursorScope waitCursor(m_window);
+    PortCloser portCloser(m_line, m_port);
+    if (!ConnectFlowmeter(portNumber)) return;
+    m_modified = false;
+
+    SettingsSender send(m_line, m_port, m_window, *this);
+    // The settings go out at the 2 ms rate. It must not stick: learn the rate first, and
+    // when that fails send no 2 ms command at all.
+    std::string rateReply;
+    const bool rateFailed = m_line.Query(m_port, query::kSampleRate, rateReply);
+    const int rateBefore = rateFailed ? 0 : ReadFormNumber(rateReply);
+    if (rateBefore != 0) send.Taken(command::kSampleRate2ms);
+
+    send.Number(m_displayUpdateRate, NonZeroNumber(m_displayUpdateRate), DisplayUpdateRateCommand);
+    send.Number(m_analogSpan, NonZeroNumber(m_analogSpan), AnalogSpanCommand);
+    send.Number(m_analogZero, LeadingNumber(m_analogZero), AnalogZeroCommand);
+    send.Units();
+    send.Gas();
+    send.ScrollMode();
+    const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
+    if (!rateTaken && rateBefore != 0) send.Taken(SampleRateCommand(rateBefore));
+    send.Taken(command::kSave);
+
+    ShowForm();
+    m_window.EnableControl(control::kSend, false);
+}
+
+}  // namespace zqv

@@ -1,0 +1,77 @@
+#include "setup/SetupForm.h"
+
+#include <algorithm>
+
+#include "protocol/Vocabulary.h"
+#include "setup/Controls.h"
+#include "setup/OperationFrame.h"
+
+namespace zqv {
+
+SetupForm::SetupForm(SetupWindow& window, FlowmeterLine& line) : m_window(window), m_line(line) {}
+
+void SetupForm::TakeForm()
+{
+    FlagScope transferring(m_transferring);
+    m_window.TakeForm(*this);
+}
+
+void SetupForm::ShowForm()
+{
+    FlagScope transferring(m_transferring);
+    m_window.ShowForm(*this);
+}
+
+void SetupForm::MarkModified()
+{
+    m_modified = true;
+    m_window.EnableControl(control::kSend, true);
+}
+
+void SetupForm::OnEditChanged()
+{
+    if (IgnoresNotifications()) return;
+    MarkModified();
+}
+
+void SetupForm::OnUnitsPicked()
+{
+    if (IgnoresNotifications()) return;
+    MarkModified();
+}
+
+void SetupForm::OnGasPicked()
+{
+    if (IgnoresNotifications()) return;
+    TakeForm();
+    m_window.EnableControl(control::kO2Percent, m_gas == kAirOxygenMixture);
+    MarkModified();
+}
+
+void SetupForm::OnScrollModePicked()
+{
+    if (IgnoresNotifications()) return;
+    TakeForm();
+    // The first three modes show one parameter and so have no scroll rate.
+    const auto* singles = kScrollModeNames.begin();
+    const bool oneParameter = std::find(singles, singles + 3, m_scrollMode) != singles + 3;
+    m_window.EnableControl(control::kScrollRate, !oneParameter);
+    MarkModified();
+}
+
+bool SetupForm::ConnectFlowmeter(int portNumber)
+{
+    const auto baud = static_cast<std::uint32_t>(m_baudRate);
+    if (m_line.Probe(portNumber, baud)) {
+        ShowFlowmeterNotFound(m_window);
+        return false;
+    }
+    if (!m_line.Open(m_port, portNumber, baud)) {
+        ShowFlowmeterNotFound(m_window);
+        m_line.Close(m_port);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zqv
