@@ -127,10 +127,10 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
     return 0;
 }
 
-int CommPort::ReadCommPort(void* buffer, std::uint32_t& count)
+int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, count);
-    count = received.count;
+    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, *count);
+    *count = received.count;
     if (received.failed) {
         m_errorText = kReadFailed;
         return 1;

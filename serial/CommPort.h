@@ -30,8 +30,10 @@ public:
     int WriteCommPort(const void* bytes, std::uint32_t count);
     // Exact form: success only when all count bytes arrived.
     int ReadCommPort(void* buffer, std::uint32_t count);
-    // Partial form: count is the wanted number in, the number received out (may be 0).
-    int ReadCommPort(void* buffer, std::uint32_t& count);
+    // Partial form: *count is the wanted number in, the number received out (may be 0).
+    // A pointer, not a reference, so that a call with a count variable is not ambiguous
+    // with the exact form.
+    int ReadCommPort(void* buffer, std::uint32_t* count);
     // 1 when the read fails or fewer than count bytes arrive; leaves errorText() alone.
     int ReadCommPortQuiet(void* buffer, std::uint32_t count);
 

@@ -1,0 +1,114 @@
+#include "protocol/Exchange.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "serial/CommPort.h"
+
+namespace zqv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kProbeReadTimeoutMs = 2000;
+constexpr char kProbeQuestion[] = "?\r?\r";
+constexpr std::string_view kProbeAnswerEnd = "OK\r\n";
+constexpr std::uint32_t kProbeAnswerBytes = 12;
+constexpr std::string_view kAcknowledgement = "OK";
+constexpr std::string_view kErrorPrefix = "ERR";
+
+struct ExchangeClock {
+    Clock::time_point written = Clock::now();
+    bool expired() const
+    {
+        return Clock::now() - written > std::chrono::milliseconds(kExchangeDeadlineMs);
+    }
+};
+
+// One line of reply, a byte at a time: it ends once both a carriage return and a line feed
+// have come, in either order, and holds every other byte. False when a read fails or the
+// exchange's deadline has passed, even if the byte just read completed the line.
+bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line)
+{
+    line.clear();
+    bool carriageReturn = false;
+    bool lineFeed = false;
+    for (;;) {
+        char byte = 0;
+        std::uint32_t count = 1;
+        if (port.ReadCommPort(&byte, &count) != 0)
+            return false;
+        if (count == 0)
+            std::this_thread::yield();  // the read itself already waited
+        else if (byte == '\r')
+            carriageReturn = true;
+        else if (byte == '\n')
+            lineFeed = true;
+        else
+            line.push_back(byte);
+        if (clock.expired())
+            return false;
+        if (carriageReturn && lineFeed)
+            return true;
+    }
+}
+
+bool IsErrorLine(std::string_view line)
+{
+    return line.starts_with(kErrorPrefix);
+}
+
+}  // namespace
+
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud)
+{
+    CommPort port(portNumber, baud);
+    if (port.OpenCommPort(kProbeReadTimeoutMs, true) != 0)
+        return true;
+    if (port.WriteCommPort(kProbeQuestion, sizeof kProbeQuestion - 1) != 0)
+        return true;
+
+    char answer[20] = {};
+    // Whether all 12 bytes came does not matter: what did come is judged.
+    port.ReadCommPortQuiet(answer, kProbeAnswerBytes);
+    std::string_view text(answer, ::strnlen(answer, kProbeAnswerBytes));
+    if (text.size() > kProbeAnswerEnd.size())
+        text.remove_prefix(text.size() - kProbeAnswerEnd.size());
+    return text != kProbeAnswerEnd;
+}
+
+bool SendCommand(CommPort& port, std::string_view command)
+{
+    if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
+        return true;
+    const ExchangeClock clock;
+    std::string line;
+    if (!ReadReplyLine(port, clock, line))
+        return true;
+    return line != kAcknowledgement;
+}
+
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
+{
+    reply.clear();
+    if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
+        return true;
+    const ExchangeClock clock;
+    bool acknowledged = false;
+    bool valueSeen = false;
+    // The reply follows the newest line: the value, as the instrument sends "OK" first.
+    while (!(acknowledged && valueSeen)) {
+        if (!ReadReplyLine(port, clock, reply) || IsErrorLine(reply)) {
+            reply.clear();
+            return true;
+        }
+        if (reply == kAcknowledgement)
+            acknowledged = true;
+        else
+            valueSeen = true;
+    }
+    return false;
+}
+
+}  // namespace zqv
