@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zqv::sim {
 
@@ -33,6 +34,15 @@ struct Identity {
     std::string calDate;
 };
 
+// The instrument's refusals, one reply line each.
+namespace error {
+inline constexpr std::string_view kUnknownCommand = "ERR01";  // no such command word
+inline constexpr std::string_view kMalformed = "ERR02";       // argument missing, extra or not digits
+inline constexpr std::string_view kOutOfRange = "ERR03";      // value or code outside its range
+inline constexpr std::string_view kNotOnThisModel = "ERR04";  // e.g. RDU on a 58xx
+inline constexpr std::string_view kRefused = "ERR05";         // refused on demand (Flowmeter::refused)
+}  // namespace error
+
 class Flowmeter {
 public:
     explicit Flowmeter(Model model);
@@ -41,17 +51,33 @@ public:
     // ("OK\r\n" then a value line for queries, an "ERR.." line for refusals).
     std::string Handle(std::string_view line);
 
-    // The answer to one "?" line of the presence probe.
+    // The same reply as lines without their line ends: {"OK", value} for a query, {"OK"}
+    // for an accepted setting, {"ERR.."} for a refusal, nothing for an empty line. The
+    // pseudo-terminal needs the lines to end, reorder or garble them on demand.
+    std::vector<std::string> Answer(std::string_view line);
+
+    // The answer to one "?" line of the presence probe. A real instrument answers "OK\r\n"
+    // (so the two lines of the probe give 8 bytes and the program waits out its read); the
+    // twelve-byte answer is an empty line then "OK", "\r\nOK\r\n", so that the two lines give
+    // exactly 12 bytes ending in "OK\r\n".
     std::string ProbeAnswer(bool twelveBytes) const;
+    std::vector<std::string> ProbeLines(bool twelveBytes) const;
 
     Model model() const { return m_model; }
     int fullScale() const;
     Settings current, saved, factory;
     Identity identity;
-    std::set<std::string> refused;  // mnemonics (e.g. "SDU1", "SG", "RDU") answered with ERR
+    // Command lines answered with error::kRefused whatever their argument. An entry covers
+    // a line when the line begins with it and it begins with the line's command word: "SG"
+    // refuses every gas command (SGM35 included), "SDU1" refuses SDU1 but not SDU0, "RU"
+    // refuses RU but not RUR.
+    std::set<std::string> refused;
 
 private:
     Model m_model;
 };
+
+// Reply lines joined into bytes, each ended by `lineEnd`.
+std::string JoinReplyLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
 
 }  // namespace zqv::sim

@@ -8,6 +8,14 @@
 namespace zqv::sim {
 
 // Misbehaviour on demand.
+//
+// The counters count command lines since the start or the last setFaults(); "?" lines of
+// the presence probe are not counted, so "answer the probe, then N commands" is one setting.
+// Silence and hang-up begin when command line N+1 arrives: it gets no answer, and in silence
+// neither does anything after it, probe included. The probe's answer keeps its exact bytes
+// under the reply-shaping faults (line feed first, value first, noise, delay), so the program
+// still finds the instrument and meets the fault in the exchanges that follow; silence,
+// hang-up, split replies and pacing do apply to it.
 struct Faults {
     int silentAfterCommands = -1;  // answer this many command lines, then nothing (-1: never)
     int hangUpAfterCommands = -1;  // answer this many, then close the line (-1: never)
@@ -35,10 +43,16 @@ public:
     PtyFlowmeter& operator=(const PtyFlowmeter&) = delete;
 
     const std::string& devicePath() const;
+    // Why the pseudo-terminal could not be set up; empty when it serves (devicePath() is
+    // empty then too).
+    const std::string& failure() const;
 
     // Every byte received since the start or the last clearTranscript().
     std::string transcript() const;
     void clearTranscript();
+    // The transcript so far, cleared in the same step, so that nothing is lost between a
+    // read and a clear (the program prints lines as they come this way).
+    std::string takeTranscript();
 
     // The instrument's state; changes take effect for the next command.
     Settings current() const;
@@ -48,7 +62,8 @@ public:
     void refuse(const std::string& mnemonic);
     void setFaults(const Faults& faults);
 
-    // Closes the line at once, as an unplugged adapter would.
+    // Closes the line at once, as an unplugged adapter would: the program's side then reads
+    // a hang-up (POLLHUP, end of file). Returns once the line is closed.
     void hangUp();
 
 private:
