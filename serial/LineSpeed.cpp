@@ -35,13 +35,13 @@ bool SetArbitraryLineSpeed(int fd, std::uint32_t baud)
     return result == 0;
 }
 
-std::optional<std::uint32_t> ReadLineSpeed(int fd)
+std::optional<LineSpeeds> ReadLineSpeeds(int fd)
 {
     termios2 t{};
     if (!GetTermios2(fd, t))
         return std::nullopt;
-    // The kernel keeps c_ospeed as the real rate for constant and arbitrary speeds alike.
-    return t.c_ospeed;
+    // The kernel keeps these as the real rates for constant and arbitrary speeds alike.
+    return LineSpeeds{t.c_ispeed, t.c_ospeed};
 }
 
 }  // namespace zqv

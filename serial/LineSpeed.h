@@ -11,7 +11,12 @@ namespace zqv {
 // Sets both directions of the line to exactly this many baud. False when the device refuses.
 bool SetArbitraryLineSpeed(int fd, std::uint32_t baud);
 
-// The output speed the line is set to, in baud, whether or not it has a termios constant.
-std::optional<std::uint32_t> ReadLineSpeed(int fd);
+struct LineSpeeds {
+    std::uint32_t input = 0;
+    std::uint32_t output = 0;
+};
+
+// The speeds the line is set to, in baud, whether or not they have a termios constant.
+std::optional<LineSpeeds> ReadLineSpeeds(int fd);
 
 }  // namespace zqv
