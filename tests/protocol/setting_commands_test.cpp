@@ -127,8 +127,9 @@ TEST(SettingCommands, EveryListNameSurvivesEncodingAndDecoding) {
     for (std::string_view units : kFlowUnitsNames) {
         const auto commands = UnitsCommandsFor(units);
         ASSERT_TRUE(commands.has_value()) << units;
-        EXPECT_EQ(DecodeFlowUnits(argument(commands->basis, "SU"), argument(commands->scale, "SDU")),
-                  units);
+        const std::string_view basis = argument(commands->basis, "SU");
+        const std::string_view scale = argument(commands->scale, "SDU");
+        EXPECT_EQ(DecodeFlowUnits(basis, scale), units);
     }
     for (std::string_view gas : kGasNames) {
         const auto wire = GasCommandFor(gas, 42);
