@@ -108,16 +108,13 @@ int main(int argc, char** argv) {
     }
     std::cout << meter.devicePath() << std::endl;
 
+    // The transcript is taken even when not printed, so that a long run does not hoard it.
     TranscriptPrinter printer;
+    const timespec takeEvery{0, arguments.printTranscript ? 50'000'000L : 500'000'000L};
     for (;;) {
-        int signal = 0;
-        if (arguments.printTranscript) {
-            const timespec poll{0, 50'000'000};
-            signal = ::sigtimedwait(&stopSignals, nullptr, &poll);
-            printer.Add(meter.takeTranscript());
-        } else {
-            signal = ::sigwaitinfo(&stopSignals, nullptr);
-        }
+        const int signal = ::sigtimedwait(&stopSignals, nullptr, &takeEvery);
+        const std::string received = meter.takeTranscript();
+        if (arguments.printTranscript) printer.Add(received);
         if (signal > 0) break;
     }
 
