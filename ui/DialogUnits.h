@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+namespace zqv {
+
+// Dialog base units of a font, measured the way the templates' coordinates expect: the
+// average width of "A".."Z" "a".."z" and the font's height. One horizontal dialog unit is a
+// quarter of x, one vertical unit an eighth of y.
+struct DialogBaseUnits {
+    int x;
+    int y;
+};
+
+DialogBaseUnits MeasureDialogBaseUnits(const QFont& font);
+
+int DialogUnitsToPixelsX(int dialogUnits, DialogBaseUnits base);
+int DialogUnitsToPixelsY(int dialogUnits, DialogBaseUnits base);
+
+// Converts each edge, so that neighbouring rectangles stay neighbours.
+QRect DialogRectToPixels(const QRect& dialogUnits, DialogBaseUnits base);
+
+}  // namespace zqv
