@@ -36,32 +36,34 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
     if (wanted == 0)
         return outcome;
     for (;;) {
+        // Read first and wait only when nothing is there: bytes already waiting cost one call.
+        const ssize_t got = ::read(fd, buffer + outcome.count, wanted - outcome.count);
+        if (got > 0) {
+            outcome.count += static_cast<std::uint32_t>(got);
+            if (outcome.count == wanted || until == ReadUntil::FirstBytes)
+                return outcome;
+            continue;
+        }
+        // With VMIN 1 an empty line gives EAGAIN; end of file means it hung up or went away.
+        if (got == 0 || !WouldBlock(errno)) {
+            outcome.failed = true;
+            return outcome;
+        }
+        if (errno == EINTR)
+            continue;
+        if (steady_clock::now() >= deadline)
+            return outcome;
+
         pollfd watch{fd, POLLIN, 0};
         const int ready = ::poll(&watch, 1, MillisecondsUntil(deadline));
         if (ready < 0 && errno != EINTR) {
             outcome.failed = true;
             return outcome;
         }
-        if (ready > 0) {
-            if (watch.revents & POLLIN) {
-                // Bytes still waiting are taken before a hang-up is reported.
-                const ssize_t got = ::read(fd, buffer + outcome.count, wanted - outcome.count);
-                if (got > 0) {
-                    outcome.count += static_cast<std::uint32_t>(got);
-                } else if (got == 0 || !WouldBlock(errno)) {
-                    // Readable yet nothing to read: the device hung up or went away.
-                    outcome.failed = true;
-                    return outcome;
-                }
-            } else if (watch.revents & kGone) {
-                outcome.failed = true;
-                return outcome;
-            }
+        if (ready > 0 && !(watch.revents & POLLIN) && (watch.revents & kGone)) {
+            outcome.failed = true;
+            return outcome;
         }
-        if (outcome.count == wanted || (until == ReadUntil::FirstBytes && outcome.count > 0))
-            return outcome;
-        if (steady_clock::now() >= deadline)
-            return outcome;
     }
 }
 
