@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +37,8 @@ struct TemporaryFolder {
     fs::path path;
 };
 
-// zqvsim started with its standard output and error thrown away.
-pid_t StartSimulator(const std::vector<std::string>& options) {
+// zqvsim started with its standard output thrown away and its standard error in a file.
+pid_t StartSimulator(const std::vector<std::string>& options, const std::string& errors = "/dev/null") {
     std::vector<std::string> args = {ZQVSIM_PATH};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
@@ -47,7 +48,7 @@ pid_t StartSimulator(const std::vector<std::string>& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT, 0600);
     pid_t pid = -1;
     if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -78,11 +79,13 @@ bool WaitForLink(const fs::path& link, std::chrono::milliseconds timeout) {
     return true;
 }
 
-TEST(Zqvsim, ServesThroughItsLinkAndRemovesTheLinkOnSigterm) {
+TEST(Zqvsim, ServesThroughItsLinkPrintsWhatItReceivesAndRemovesTheLinkOnSigterm) {
     TemporaryFolder folder;
     ASSERT_FALSE(folder.path.empty());
     const fs::path link = folder.path / "flowmeter";
-    const pid_t pid = StartSimulator({"--model", "59", "--link", link.string()});
+    const fs::path errors = folder.path / "stderr";
+    const pid_t pid =
+        StartSimulator({"--model", "59", "--link", link.string(), "--transcript"}, errors.string());
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLink(link, 5s));
 
@@ -96,6 +99,9 @@ TEST(Zqvsim, ServesThroughItsLinkAndRemovesTheLinkOnSigterm) {
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(pid, 5s), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    std::stringstream printed;
+    printed << std::ifstream(errors).rdbuf();
+    EXPECT_EQ(printed.str(), "> ?\n> ?\n> MN\n");
 }
 
 TEST(Zqvsim, ReplacesAStaleLinkButLeavesAnyOtherFileAlone) {
