@@ -19,17 +19,18 @@ class RecordingLine final : public FlowmeterLine {
 public:
     explicit RecordingLine(std::vector<std::string>& events) : m_events(events) {}
 
-    // Runs between the probe and the opening of the form's port.
-    std::function<void()> beforeOpen;
+    // Runs before each probe ("probe") and each opening of the form's port ("open").
+    std::function<void(std::string_view step)> beforeStep;
 
     bool Probe(int portNumber, std::uint32_t baud) override
     {
+        if (beforeStep) beforeStep("probe");
         m_events.push_back("probe");
         return m_line.Probe(portNumber, baud);
     }
     bool Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {
-        if (beforeOpen) beforeOpen();
+        if (beforeStep) beforeStep("open");
         m_events.push_back("open");
         return m_line.Open(port, portNumber, baud);
     }

@@ -51,7 +51,11 @@ TEST_P(Stop, ShowsItsMessageAndLeavesEverythingClosedAndUnsent)
     case Trouble::NoDevice: SetPortDevice(1, "/nonexistent/flowmeter"); break;
     case Trouble::HeldByAnother: ASSERT_EQ(otherProgram.OpenCommPort(2000, true), 0); break;
     case Trouble::TakenAfterTheProbe:
-        setup.line.beforeOpen = [&] { ASSERT_EQ(otherProgram.OpenCommPort(2000, true), 0); };
+        setup.line.beforeStep = [&](std::string_view step) {
+            if (step == "open") {
+                ASSERT_EQ(otherProgram.OpenCommPort(2000, true), 0);
+            }
+        };
         break;
     case Trouble::O2Missing: setup.window.Pick(control::kGasList, "Air/Oxygen Mixture"); break;
     case Trouble::AnsweredNo: setup.window.answers.push_back(MessageAnswer::No); break;
