@@ -186,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Read, ReadWithUnknownRate,
                                            UnknownRateCase{"RateZero", false, 0, "0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Read, ChangesReportedWhileTheReadShowsTheFormAreNotEdits)
+// A window that keeps handling input while the exchanges run (as one running them off its
+// own thread does) may pass on edits and button presses meanwhile: none of them may start.
+TEST(Read, EditsAndOperationsArrivingWhileTheReadRunsAreDropped)
 {
     SetupOnSimulator setup;
     int reported = 0;
@@ -194,6 +196,9 @@ TEST(Read, ChangesReportedWhileTheReadShowsTheFormAreNotEdits)
         ++reported;
         setup.form.OnEditChanged();
         setup.form.OnGasPicked();
+        setup.form.ReadSettings();
+        setup.form.SendSettings();
+        setup.form.RestoreDefaults();
     };
 
     setup.form.ReadSettings();
@@ -203,6 +208,8 @@ TEST(Read, ChangesReportedWhileTheReadShowsTheFormAreNotEdits)
     const auto& calls = setup.window.enableCalls;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::pair{control::kSend, true}), 0);
     EXPECT_EQ(setup.window.TakeCount(), 1);
+    EXPECT_EQ(std::count(setup.window.events.begin(), setup.window.events.end(), "port"), 1);
+    EXPECT_TRUE(setup.window.messages.empty());
 }
 
 }  // namespace
