@@ -98,7 +98,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 void CommPort::CloseCommPort()
 {
     if (m_handle != kClosed)
-        ::close(m_handle);  // releases the lock too; never retried, the descriptor is gone
+        CloseExclusiveDevice(m_handle);
     m_handle = kClosed;
 }
 

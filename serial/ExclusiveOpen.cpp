@@ -38,4 +38,10 @@ int OpenDeviceExclusively(const std::string& path)
     return fd;
 }
 
+void CloseExclusiveDevice(int fd)
+{
+    ::ioctl(fd, TIOCNXCL);  // not a terminal: nothing to switch off
+    ::close(fd);            // releases the lock too; never retried, the descriptor is gone
+}
+
 }  // namespace zqv

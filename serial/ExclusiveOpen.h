@@ -10,4 +10,10 @@ namespace zqv {
 // held by someone else; nothing stays open then.
 int OpenDeviceExclusively(const std::string& path);
 
+// Closes a descriptor from OpenDeviceExclusively. The terminal's exclusive mode belongs to
+// the device, not the descriptor: it outlives the close while anyone else (a pseudo-
+// terminal's other side, say) keeps the device open, and would then refuse this user's next
+// open. So it is switched off first.
+void CloseExclusiveDevice(int fd);
+
 }  // namespace zqv

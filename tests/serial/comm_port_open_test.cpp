@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,6 +167,20 @@ TEST_F(CommPortOpen, DeviceIsReleasedByCloseDestructorRepointAndReopen)
     EXPECT_EQ(other.OpenCommPort(2000, true), 0) << "repointing kept the device";
     other.CloseCommPort();
     EXPECT_EQ(CountOpenDescriptors(), before);
+}
+
+// Exclusive mode stays on a terminal device for as long as anyone holds it; a close that left
+// it on would make the next open by an unprivileged user fail.
+TEST_F(CommPortOpen, CloseSwitchesTheTerminalsExclusiveModeOff)
+{
+    int exclusive = -1;
+    CommPort port(kPort, 38400);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    ASSERT_EQ(ioctl(pty.deviceSideFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    port.CloseCommPort();
+    ASSERT_EQ(ioctl(pty.deviceSideFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
 }
 
 // A device that opens but is no terminal: the open fails at a later step, with the device
