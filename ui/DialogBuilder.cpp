@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "AppIcon.h"
@@ -132,6 +133,16 @@ QRect Geometry(const ControlTemplate& control, const QWidget& widget, DialogBase
     return pixels;
 }
 
+// This platform's fonts run wider than the one the templates were laid out for, so a label's
+// text may need a line more than its box holds: the label then grows downwards, as far as the
+// dialog allows, rather than cut its last line.
+void FitLabelHeight(QWidget& label, int dialogHeight)
+{
+    const int needed = label.heightForWidth(label.width());
+    if (needed <= label.height()) return;
+    label.resize(label.width(), std::min(needed, std::max(label.height(), dialogHeight - label.y())));
+}
+
 Qt::FocusPolicy FocusPolicyFor(const ControlTemplate& control)
 {
     if (control.kind == ControlKind::Label || control.kind == ControlKind::Icon) return Qt::NoFocus;
@@ -176,6 +187,7 @@ void BuildDialog(QDialog& dialog, const res::DialogTemplate& dialogTemplate)
         widget->setProperty(kControlIdProperty, control.id);
         widget->setFocusPolicy(FocusPolicyFor(control));
         widget->setGeometry(Geometry(control, *widget, base));
+        if (control.kind == ControlKind::Label) FitLabelHeight(*widget, dialog.height());
         if (widget->focusPolicy() & Qt::TabFocus) tabStops.push_back(widget);
 
         if (control.kind == ControlKind::AutoRadioButton) {

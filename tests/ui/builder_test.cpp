@@ -125,6 +125,20 @@ TEST_F(MainTemplateTest, NumberEditsTakeOnlyDigitsFromTheKeyboard)
     EXPECT_EQ(edit->text(), "-100");
 }
 
+TEST(DialogBuilder, LabelsHoldTheirWholeText)
+{
+    for (int id : {res::kAboutDialog, res::kMainDialog, res::kSettingsDialog, res::kHelpDialog}) {
+        QDialog dialog;
+        ASSERT_TRUE(BuildDialog(dialog, id));
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << id << " " << label->text().toStdString();
+            EXPECT_LE(label->geometry().bottom(), dialog.height());
+        }
+    }
+}
+
 TEST(DialogBuilder, UnknownTemplateBuildsNothing)
 {
     QDialog dialog;

@@ -206,6 +206,7 @@ TEST(HelpBox, EachOpeningStartsFresh)
             QTest::mouseClick(first.GetDlgItem(1), Qt::LeftButton);
         });
         EXPECT_EQ(first.Topic(), "Flow Units");
+        EXPECT_EQ(first.Description(), kExpectedTopics[3].description);  // "\r\n" kept on Close
     }
     HelpBox second;
     testing::RunModal(second, [&] {

@@ -1,0 +1,68 @@
+// Shows each secondary window and saves a picture of it into the folder given:
+//   xvfb-run -a build/tests/ui/ui_screenshots docs
+// The profile is a temporary one with port 3 stored.
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/Profile.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CSettings.h"
+#include "ui/HelpBox.h"
+
+namespace {
+
+bool Save(zqv::TemplateDialog& dialog, const QString& path, const std::function<void()>& prepare)
+{
+    bool saved = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!QTest::qWaitForWindowExposed(&dialog)) std::fprintf(stderr, "window not shown\n");
+        prepare();
+        QTest::qWait(200);  // let the style finish painting
+        saved = dialog.grab().save(path);
+        dialog.reject();
+    });
+    dialog.DoModal();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("ZQVsetup");
+    zqv::WriteProfileInt("Settings", "CommPort", 3);
+
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
+    {
+        zqv::CSettings settings;
+        ok &= Save(settings, out.filePath("settings.png"), [] {});
+    }
+    {
+        zqv::CAboutDlg about;
+        ok &= Save(about, out.filePath("about.png"), [] {});
+    }
+    {
+        zqv::HelpBox help;
+        ok &= Save(help, out.filePath("help.png"), [&] {
+            auto* topics = help.GetDlgItemAs<QListWidget>(zqv::HelpBox::kTopicList);
+            topics->setCurrentItem(topics->findItems("Flow Units", Qt::MatchExactly).value(0));
+        });
+    }
+    return ok ? 0 : 1;
+}
