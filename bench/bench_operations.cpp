@@ -69,7 +69,8 @@ Run Measure(sim::PtyFlowmeter& flowmeter, bool twelveByteProbe, const std::funct
     return run;
 }
 
-void Report(const char* name, std::vector<Run> runs)
+// judged: whether the wall and CPU targets apply (not where the probe's fixed wait dominates).
+void Report(const char* name, std::vector<Run> runs, bool judged = true)
 {
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
     const Run& median = runs[runs.size() / 2];
@@ -79,7 +80,8 @@ void Report(const char* name, std::vector<Run> runs)
     std::printf("%-28s wall %8.1f ms  wire %7.1f ms (%4zu bytes)  wall/wire %5.2f  cpu %6.2f ms "
                 "(%4.2f %%)  target %s\n",
                 name, median.wall * 1e3, wire * 1e3, median.bytes, median.wall / wire,
-                median.cpu * 1e3, cpuShare, wallMet && cpuShare < 2.0 ? "met" : "missed");
+                median.cpu * 1e3, cpuShare,
+                !judged ? "n/a (probe's 2120 ms wait)" : wallMet && cpuShare < 2.0 ? "met" : "missed");
 }
 
 void Bench(bool twelveByteProbe, bool allOperations)
@@ -99,7 +101,7 @@ void Bench(bool twelveByteProbe, bool allOperations)
     std::vector<Run> reads, sends, restores;
     for (int i = 0; i < runs; ++i) reads.push_back(Measure(flowmeter, twelveByteProbe, [&] { form.ReadSettings(); }));
     if (!allOperations) {
-        Report("Read, short probe answer", reads);
+        Report("Read, short probe answer", reads, false);
         return;
     }
     // Send sends back what the read put in the form.
