@@ -32,13 +32,14 @@ public:
     {
     }
 
-    bool Taken(std::string_view command) { return !m_line.Send(m_port, command); }
+    // True when the flowmeter took the command.
+    bool Command(std::string_view command) { return !m_line.Send(m_port, command); }
 
     // True when the flowmeter took the number; nothing is sent without one.
     bool Number(std::string& field, std::optional<int> value, std::string (*build)(int))
     {
         if (!value) return false;
-        if (Taken(build(*value))) return true;
+        if (Command(build(*value))) return true;
         field = text::kOutOfRange;
         return false;
     }
@@ -47,10 +48,10 @@ public:
     {
         const std::optional<UnitsCommands> units = UnitsCommandsFor(m_form.m_flowUnits);
         if (!units) return;
-        Taken(units->basis);
+        Command(units->basis);
         // A flowmeter without cm3/min refuses SDU1: the list loses those units and the form
         // falls back to litres on the same basis, with the display scale left as it was.
-        if (!Taken(units->scale) && units->scale == command::kCm3Scale) {
+        if (!Command(units->scale) && units->scale == command::kCm3Scale) {
             RemoveListItem(m_window, control::kUnitsList, kStandardCm3);
             RemoveListItem(m_window, control::kUnitsList, kVolumetricCm3);
             m_form.m_flowUnits = m_form.m_flowUnits == kStandardCm3 ? kStandardLitres
@@ -63,7 +64,7 @@ public:
         const bool mixture = m_form.m_gas == kAirOxygenMixture;
         const int o2Percent = std::clamp(ReadFormNumber(m_form.m_o2Percent), 21, 99);
         const std::optional<std::string> command = GasCommandFor(m_form.m_gas, o2Percent);
-        const bool refused = command && !Taken(*command);
+        const bool refused = command && !Command(*command);
         if (mixture) m_form.m_o2Percent = std::to_string(o2Percent);
         MarkChoice(control::kGasList, refused, m_form.m_gas, m_form.m_o2Percent);
     }
@@ -73,7 +74,7 @@ public:
         const int scrollRate = std::clamp(ReadFormNumber(m_form.m_scrollRate), 1, 9);
         const std::string command = ScrollModeCommandFor(m_form.m_scrollMode, scrollRate);
         // A text that names no mode sends nothing, as a gas text that names no gas does.
-        const bool refused = !command.empty() && !Taken(command);
+        const bool refused = !command.empty() && !Command(command);
         MarkChoice(control::kScrollModeList, refused, m_form.m_scrollMode, m_form.m_scrollRate);
     }
 
@@ -128,7 +129,7 @@ void SetupForm::SendSettings()
     std::string rateReply;
     const bool rateFailed = m_line.Query(m_port, query::kSampleRate, rateReply);
     const int rateBefore = rateFailed ? 0 : ReadFormNumber(rateReply);
-    if (rateBefore != 0) send.Taken(command::kSampleRate2ms);
+    if (rateBefore != 0) send.Command(command::kSampleRate2ms);
 
     send.Number(m_displayUpdateRate, NonZeroNumber(m_displayUpdateRate), DisplayUpdateRateCommand);
     send.Number(m_analogSpan, NonZeroNumber(m_analogSpan), AnalogSpanCommand);
@@ -137,8 +138,8 @@ void SetupForm::SendSettings()
     send.Gas();
     send.ScrollMode();
     const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
-    if (!rateTaken && rateBefore != 0) send.Taken(SampleRateCommand(rateBefore));
-    send.Taken(command::kSave);
+    if (!rateTaken && rateBefore != 0) send.Command(SampleRateCommand(rateBefore));
+    send.Command(command::kSave);
 
     ShowForm();
     m_window.EnableControl(control::kSend, false);
