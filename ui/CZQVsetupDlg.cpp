@@ -1,0 +1,332 @@
+#include "CZQVsetupDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "AppIcon.h"
+#include "CAboutDlg.h"
+#include "CSettings.h"
+#include "HelpBox.h"
+#include "Latin1.h"
+#include "NumberKeyFilter.h"
+#include "Tooltips.h"
+#include "app/Profile.h"
+#include "res/DialogTemplate.h"
+#include "res/StringTable.h"
+#include "setup/Controls.h"
+
+namespace zqv {
+namespace {
+
+using namespace control;
+
+// The identity labels keep the form's text, carriage return included, in this property; what
+// they display has the value on the line below the caption.
+constexpr char kFormTextProperty[] = "formText";
+
+constexpr int kEdits[] = {kSampleRate, kDisplayUpdateRate, kAnalogSpan,
+                          kAnalogZero, kO2Percent,         kScrollRate};
+
+constexpr char kClosePrompt[] = "Are you sure you want to close?\n\nThe changes have not been saved.";
+
+// The captions that name each input, for screen readers and UI automation.
+struct InputLabel {
+    int control;
+    const char* label;
+};
+constexpr InputLabel kInputLabels[] = {
+    {kGasList, "Gas"},
+    {kSampleRate, "Sample Rate (ms)"},
+    {kUnitsList, "Flow Units"},
+    {kAnalogSpan, "Analog Span (L/min)"},
+    {kAnalogZero, "Analog Zero (mV)"},
+    {kDisplayUpdateRate, "Display Update Rate (ms)"},
+    {kScrollModeList, "Display Scroll Mode"},
+    {kO2Percent, "% O2"},
+    {kScrollRate, "updates"},
+};
+
+std::string ListText(const QComboBox& list)
+{
+    return list.currentIndex() < 0 ? std::string() : ToLatin1(list.currentText());
+}
+
+void ShowListText(QComboBox& list, const std::string& text)
+{
+    if (text.empty()) return;  // Qt's prefix search would find item 0
+    const int index = list.findText(FromLatin1(text), Qt::MatchStartsWith);
+    if (index >= 0) list.setCurrentIndex(index);
+}
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
+    : TemplateDialog(res::kMainDialog, parent), m_form(*this, m_line)
+{
+    // Its own taskbar entry, no minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    if (auto* zero = GetDlgItemAs<QLineEdit>(kAnalogZero)) {
+        // Its range is -100 to 100: the keyboard may also put one minus sign in front.
+        qDeleteAll(zero->findChildren<NumberKeyFilter*>(Qt::FindDirectChildrenOnly));
+        zero->installEventFilter(new NumberKeyFilter(zero, NumberKeyFilter::kLeadingMinus));
+    }
+    LabelInputs();
+    ConnectControls();
+}
+
+CZQVsetupDlg::~CZQVsetupDlg()
+{
+    while (m_waitCursorDepth > 0) EndWaitCursor();
+}
+
+bool CZQVsetupDlg::OnInitDialog()
+{
+    m_form.ShowForm();
+
+    // The window manager's menu cannot be extended here: the About item lives in the
+    // window's context menu (contextMenuEvent).
+    setWindowIcon(AppIcon());
+
+    m_form.m_serialNumber = "Serial Number:";
+    m_form.m_modelNumber = "Model Number:";
+    m_form.m_calDate = "Calibration Date:";
+    m_form.ShowForm();
+
+    ApplyTooltips(*this);
+
+    const int port = StoredPort();
+    if (port < 1 || port > 8) {
+        CSettings settings;
+        settings.DoModal();
+    }
+
+    for (int disabled : {kSend, kScrollRate, kO2Percent, kScrollModeList, kUnitsList, kGasList,
+                         kAnalogSpan, kSampleRate, kDisplayUpdateRate, kAnalogZero}) {
+        EnableControl(disabled, false);
+    }
+    return true;  // the focus goes to the first enabled tab stop, Default
+}
+
+void CZQVsetupDlg::ConnectControls()
+{
+    const auto onClick = [this](int id, auto slot) {
+        if (auto* button = GetDlgItemAs<QPushButton>(id))
+            connect(button, &QPushButton::clicked, this, slot);
+    };
+    onClick(kDefault, [this] { m_form.RestoreDefaults(); });
+    onClick(kRead, [this] { m_form.ReadSettings(); });
+    onClick(kComPort, [this] { CSettings(this).DoModal(); });
+    onClick(kSend, [this] { m_form.SendSettings(); });
+    onClick(kAbout, [this] { OnAbout(); });
+    onClick(kHelp, [this] { HelpBox(this).DoModal(); });
+    onClick(kClose, [this] { OnCloseButton(); });
+
+    // activated: the user's own picks only, never the program's.
+    connect(List(kGasList), &QComboBox::activated, this, [this] { m_form.OnGasPicked(); });
+    connect(List(kScrollModeList), &QComboBox::activated, this,
+            [this] { m_form.OnScrollModePicked(); });
+    connect(List(kUnitsList), &QComboBox::activated, this, [this] { m_form.OnUnitsPicked(); });
+    for (int id : kEdits) {
+        connect(GetDlgItemAs<QLineEdit>(id), &QLineEdit::textChanged, this,
+                [this] { m_form.OnEditChanged(); });
+    }
+}
+
+void CZQVsetupDlg::LabelInputs()
+{
+    const auto labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (const InputLabel& input : kInputLabels) {
+        QWidget* control = GetDlgItem(input.control);
+        if (!control) continue;
+        control->setAccessibleName(QString::fromLatin1(input.label));
+        for (QLabel* label : labels) {
+            if (label->text() == QLatin1String(input.label)) label->setBuddy(control);
+        }
+    }
+    for (auto* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        button->setAccessibleName(button->text());
+}
+
+QComboBox* CZQVsetupDlg::List(int control) const
+{
+    return GetDlgItemAs<QComboBox>(control);
+}
+
+// --- transfers --------------------------------------------------------------------------
+
+void CZQVsetupDlg::TakeForm(FormTexts& form)
+{
+    const auto edit = [this](int id) { return ToLatin1(GetDlgItemAs<QLineEdit>(id)->text()); };
+    const auto label = [this](int id) {
+        return GetDlgItem(id)->property(kFormTextProperty).toByteArray().toStdString();
+    };
+    form.m_gas = ListText(*List(kGasList));
+    form.m_calDate = label(kCalDate);
+    form.m_flowUnits = ListText(*List(kUnitsList));
+    form.m_analogSpan = edit(kAnalogSpan);
+    form.m_sampleRate = edit(kSampleRate);
+    form.m_displayUpdateRate = edit(kDisplayUpdateRate);
+    form.m_analogZero = edit(kAnalogZero);
+    form.m_modelNumber = label(kModelNumber);
+    form.m_serialNumber = label(kSerialNumber);
+    form.m_o2Percent = edit(kO2Percent);
+    form.m_scrollMode = ListText(*List(kScrollModeList));
+    form.m_scrollRate = edit(kScrollRate);
+}
+
+void CZQVsetupDlg::ShowForm(const FormTexts& form)
+{
+    const auto edit = [this](int id, const std::string& text) {
+        auto* box = GetDlgItemAs<QLineEdit>(id);
+        const QString shown = FromLatin1(text);
+        if (box->text() != shown) {
+            const QSignalBlocker quiet(box);
+            box->setText(shown);
+        }
+    };
+    const auto label = [this](int id, const std::string& text) {
+        auto* caption = GetDlgItemAs<QLabel>(id);
+        caption->setProperty(kFormTextProperty, QByteArray::fromStdString(text));
+        QString shown = FromLatin1(text);
+        shown.replace(u'\r', u'\n');
+        caption->setText(shown);
+    };
+    const auto list = [this](int id, const std::string& text) {
+        QComboBox* box = List(id);
+        const QSignalBlocker quiet(box);
+        ShowListText(*box, text);
+    };
+    list(kGasList, form.m_gas);
+    label(kCalDate, form.m_calDate);
+    list(kUnitsList, form.m_flowUnits);
+    edit(kAnalogSpan, form.m_analogSpan);
+    edit(kSampleRate, form.m_sampleRate);
+    edit(kDisplayUpdateRate, form.m_displayUpdateRate);
+    edit(kAnalogZero, form.m_analogZero);
+    label(kModelNumber, form.m_modelNumber);
+    label(kSerialNumber, form.m_serialNumber);
+    edit(kO2Percent, form.m_o2Percent);
+    list(kScrollModeList, form.m_scrollMode);
+    edit(kScrollRate, form.m_scrollRate);
+}
+
+// --- controls and lists -----------------------------------------------------------------
+
+void CZQVsetupDlg::EnableControl(int control, bool enable)
+{
+    if (QWidget* widget = GetDlgItem(control)) widget->setEnabled(enable);
+}
+
+int CZQVsetupDlg::FindListItem(int list, std::string_view text)
+{
+    return List(list)->findText(FromLatin1(text), Qt::MatchStartsWith);
+}
+
+void CZQVsetupDlg::AddListItem(int list, std::string_view text)
+{
+    List(list)->addItem(FromLatin1(text));
+}
+
+void CZQVsetupDlg::RemoveListItem(int list, int index)
+{
+    QComboBox* box = List(list);
+    if (index < 0 || index >= box->count()) return;
+    const QSignalBlocker quiet(box);
+    const bool wasSelected = box->currentIndex() == index;
+    box->removeItem(index);
+    // A removed selection leaves nothing selected, rather than a neighbour that was never
+    // read or picked.
+    if (wasSelected) box->setCurrentIndex(-1);
+}
+
+// --- messages, cursor, profile ----------------------------------------------------------
+
+MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
+                                        MessageButtons buttons)
+{
+    QMessageBox box(ToQtIcon(icon), QString(), FromLatin1(text),
+                    buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                                     : QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    const int answer = box.exec();
+    if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+void CZQVsetupDlg::BeginWaitCursor()
+{
+    ++m_waitCursorDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CZQVsetupDlg::EndWaitCursor()
+{
+    if (m_waitCursorDepth == 0) return;
+    --m_waitCursorDepth;
+    QApplication::restoreOverrideCursor();
+}
+
+int CZQVsetupDlg::StoredPort()
+{
+    return GetProfileInt("Settings", "Commport", 0);
+}
+
+// --- closing and About --------------------------------------------------------------------
+
+bool CZQVsetupDlg::ConfirmClose()
+{
+    if (!m_form.m_modified) return true;
+    return ShowMessage(kClosePrompt, MessageIcon::Warning, MessageButtons::YesNo) ==
+           MessageAnswer::Yes;
+}
+
+void CZQVsetupDlg::OnCloseButton()
+{
+    if (ConfirmClose()) accept();
+}
+
+void CZQVsetupDlg::closeEvent(QCloseEvent* event)
+{
+    if (!ConfirmClose()) {
+        event->ignore();
+        return;
+    }
+    TemplateDialog::closeEvent(event);  // a dialog's close is its Cancel
+}
+
+void CZQVsetupDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QString item = FromLatin1(res::StringResource(res::kAboutMenuString));
+    if (item.isEmpty()) return;
+    QMenu menu(this);
+    connect(menu.addAction(item), &QAction::triggered, this, &CZQVsetupDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+void CZQVsetupDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+}  // namespace zqv
