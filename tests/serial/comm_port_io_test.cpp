@@ -259,10 +259,17 @@ TEST(CommPortClosed, ReadsAndWritesOnAClosedPortFailAtOnce)
 TEST_F(CommPortIo, AWriteCutShortByItsTimeOutStillSucceeds)
 {
     open(2000, true);
+    // Fill the line until it stays full: the kernel moves bytes on to the far end's buffers
+    // a little later, so one refused write does not yet mean that no room will open up.
     const std::string filler(4096, 'f');
-    while (write(pty.deviceSideFd(), filler.data(), filler.size()) > 0) {
+    bool roomFound = true;
+    for (int round = 0; roomFound && round < 100; ++round) {
+        roomFound = false;
+        while (write(pty.deviceSideFd(), filler.data(), filler.size()) > 0) roomFound = true;
+        ASSERT_EQ(errno, EAGAIN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_FALSE(roomFound) << "the line never filled up";
 
     const Stopwatch watch;
     EXPECT_EQ(port.WriteCommPort("RSR\r", 4), 0);
