@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "protocol/Vocabulary.h"
+
 namespace zqv::res {
 namespace {
 
@@ -23,28 +25,7 @@ constexpr std::array kAboutControls{
 };
 
 // --- 102: main window --------------------------------------------------------------------
-
-constexpr std::array<std::string_view, 6> kGasItems{
-    "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas"};
-
-constexpr std::array<std::string_view, 4> kUnitsItems{
-    "Standard L/min", "Volumetric L/min", "Standard cm3/min", "Volumetric cm3/min"};
-
-constexpr std::array<std::string_view, 13> kScrollModeItems{
-    "Flow Only",
-    "Temperature Only",
-    "Pressure Only",
-    "Flow - Temperature",
-    "Flow - Temperature - Pressure",
-    "Temperature - Pressure",
-    "Flow - Pressure",
-    "Flow - Flow - Temperature",
-    "Flow - Flow - Pressure",
-    "Flow - Temperature - Temperature",
-    "Flow - Pressure - Pressure",
-    "Temperature - Temperature - Pressure",
-    "Temperature - Pressure - Pressure",
-};
+// The three lists start with the names that replies decode to and commands are built from.
 
 constexpr std::array kMainControls{
     ControlTemplate{PushButton, 1011, "Default", 295, 30, 50, 15, kTabStop},
@@ -53,13 +34,13 @@ constexpr std::array kMainControls{
     ControlTemplate{PushButton, 1013, "Com Port", 295, 90, 50, 15, kTabStop},
     ControlTemplate{PushButton, 1024, "About", 295, 110, 50, 15, kTabStop},
     ControlTemplate{PushButton, 1015, "Close", 295, 10, 50, 15, kTabStop},
-    ControlTemplate{DropDownList, 1006, "", 100, 10, 80, 70, kPickList, kGasItems},
+    ControlTemplate{DropDownList, 1006, "", 100, 10, 80, 70, kPickList, kGasNames},
     ControlTemplate{Edit, 1000, "", 100, 35, 80, 15, kNumberEdit},
-    ControlTemplate{DropDownList, 1018, "", 100, 60, 80, 63, kPickList, kUnitsItems},
+    ControlTemplate{DropDownList, 1018, "", 100, 60, 80, 63, kPickList, kFlowUnitsNames},
     ControlTemplate{Edit, 1004, "", 100, 86, 80, 15, kNumberEdit},
     ControlTemplate{Edit, 1005, "", 100, 110, 80, 15, kNumberEdit},
     ControlTemplate{Edit, 1002, "", 100, 135, 80, 15, kNumberEdit},
-    ControlTemplate{DropDownList, 1014, "", 100, 160, 135, 85, kPickList, kScrollModeItems},
+    ControlTemplate{DropDownList, 1014, "", 100, 160, 135, 85, kPickList, kScrollModeNames},
     ControlTemplate{Edit, 1007, "", 195, 10, 40, 15, kNumberEdit},
     ControlTemplate{Edit, 1016, "", 250, 160, 45, 15, kNumberEdit},
     ControlTemplate{Label, kNoControl, "Gas", 10, 10, 45, 10, 0},
