@@ -1,0 +1,203 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Profile.h"
+#include "serial/PortDevices.h"
+#include "setup/Controls.h"
+#include "sim/PtyFlowmeter.h"
+#include "ui/CZQVsetupDlg.h"
+
+namespace zqv::e2e {
+
+// Gives the running test a profile of its own, named after it.
+inline void UseFreshProfile()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = QString("%1_%2").arg(info->test_suite_name(), info->name());
+    QCoreApplication::setApplicationName(name.replace(u'/', u'_'));
+}
+
+// A message box as the user saw it.
+struct SeenMessage {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the message boxes that the window opens, in order, with the buttons given, and
+// keeps what each one showed. It watches for the next modal message box while it has
+// answers left; a box it has no answer for stays open and fails the test at its end.
+class MessageAnswerer {
+public:
+    MessageAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { AnswerIfShown(); });
+    }
+    ~MessageAnswerer()
+    {
+        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected message box(es) never shown";
+    }
+
+    void Answer(QMessageBox::StandardButton button)
+    {
+        m_answers.push_back(button);
+        m_timer.start();
+    }
+
+    const std::vector<SeenMessage>& seen() const { return m_seen; }
+
+private:
+    void AnswerIfShown()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_lastAnswered || m_answers.empty()) return;
+        m_lastAnswered = box;
+        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        QAbstractButton* button = box->button(m_answers.front());
+        m_answers.pop_front();
+        if (m_answers.empty()) m_timer.stop();
+        if (button) {
+            button->click();
+        } else {
+            ADD_FAILURE() << "the message box has no such button: " << box->text().toStdString();
+            box->reject();
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<QMessageBox::StandardButton> m_answers;
+    std::vector<SeenMessage> m_seen;
+    QPointer<QMessageBox> m_lastAnswered;
+};
+
+// Runs `act` once the first modal widget of type Dialog is open, from a timer, so that it can
+// answer a dialog that the code under test runs with exec(). Gives up after about 5 s.
+template <class Dialog>
+void WhenModalOpens(std::function<void(Dialog&)> act)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, act] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(*dialog);
+        } else if (++*tries > 500) {
+            ADD_FAILURE() << "no " << Dialog::staticMetaObject.className() << " opened";
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
+
+// The main window over a simulated flowmeter on COM1, with port 1 stored (or none).
+class MainWindowTest : public ::testing::Test {
+public:
+    explicit MainWindowTest(sim::Options options = {}) : flowmeter(options)
+    {
+        UseFreshProfile();
+        SetPortDevice(1, flowmeter.devicePath());
+    }
+    ~MainWindowTest() override { ClearPortDevices(); }
+
+    static void StorePort(int port) { ASSERT_TRUE(WriteProfileInt("Settings", "CommPort", port)); }
+
+    // Shows the window as the application does, but without a loop of its own, so that the
+    // test drives it step by step.
+    void Show()
+    {
+        window = std::make_unique<CZQVsetupDlg>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <class Widget = QWidget>
+    Widget* Item(int id) const
+    {
+        auto* widget = window->GetDlgItemAs<Widget>(id);
+        EXPECT_NE(widget, nullptr) << "no control " << id;
+        return widget;
+    }
+    QLineEdit* Edit(int id) const { return Item<QLineEdit>(id); }
+    QComboBox* List(int id) const { return Item<QComboBox>(id); }
+    bool Enabled(int id) const { return Item(id)->isEnabled(); }
+
+    void Click(int button) { QTest::mouseClick(Item(button), Qt::LeftButton); }
+
+    // Replaces an edit's text by typing, as the user does.
+    void Type(int edit, const QString& text)
+    {
+        QLineEdit* box = Edit(edit);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+
+    // Picks an item with the arrow keys on the focused list, which is how QComboBox reports
+    // a user's choice (activated).
+    void Pick(int list, const QString& item)
+    {
+        QComboBox* box = List(list);
+        const int target = box->findText(item, Qt::MatchExactly);
+        ASSERT_GE(target, 0) << item.toStdString();
+        box->setFocus();
+        for (int step = 0; step < box->count() + 1 && box->currentIndex() != target; ++step)
+            QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(box->currentText(), item);
+    }
+
+    // Read, as the user presses it; the flowmeter's transcript starts afresh.
+    void Read()
+    {
+        flowmeter.clearTranscript();
+        Click(control::kRead);
+    }
+
+    FormTexts Taken()
+    {
+        window->form().TakeForm();
+        return window->form();
+    }
+
+    sim::PtyFlowmeter flowmeter;
+    std::unique_ptr<CZQVsetupDlg> window;
+};
+
+// The ten controls locked until the first read, in the order the window locks them.
+inline constexpr int kLockedAtStart[] = {
+    control::kSend,      control::kScrollRate, control::kO2Percent, control::kScrollModeList,
+    control::kUnitsList, control::kGasList,    control::kAnalogSpan, control::kSampleRate,
+    control::kDisplayUpdateRate, control::kAnalogZero};
+
+inline sim::Options ModelOptions(sim::Model model)
+{
+    sim::Options options;
+    options.model = model;
+    return options;
+}
+
+}  // namespace zqv::e2e
