@@ -1,0 +1,98 @@
+// Saves pictures of the main window into the folder given, against the simulated flowmeter:
+//   xvfb-run -a build/tests/e2e/e2e_screenshots docs
+// main-start.png at start, main-read-597x.png and main-read-58xx.png after a Read,
+// main-send-refused.png after a Send whose analog span the flowmeter refused.
+// The profile is a temporary one with port 1 stored; COM1 is the simulator.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/Profile.h"
+#include "serial/PortDevices.h"
+#include "setup/Controls.h"
+#include "sim/PtyFlowmeter.h"
+#include "ui/CZQVsetupDlg.h"
+
+namespace {
+
+using namespace zqv;
+
+// Answers the next message box with Yes.
+void AnswerYesToNextMessage()
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    poll->start();
+}
+
+// Shows a main window over a fresh simulated flowmeter of the model given, lets `act` work
+// it, and saves its picture.
+bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVsetupDlg&)>& act)
+{
+    sim::Options options;
+    options.model = model;
+    sim::PtyFlowmeter flowmeter(options);
+    SetPortDevice(1, flowmeter.devicePath());
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    act(window);
+    QTest::qWait(200);  // let the style finish painting
+    const bool saved = window.grab().save(path);
+    window.reject();
+    ClearPortDevices();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+void Click(CZQVsetupDlg& window, int button)
+{
+    QTest::mouseClick(window.GetDlgItem(button), Qt::LeftButton);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("ZQVsetup");
+    WriteProfileInt("Settings", "CommPort", 1);
+
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const auto read = [](CZQVsetupDlg& window) { Click(window, control::kRead); };
+    bool ok = true;
+    ok &= Shoot(sim::Model::Series597, out.filePath("main-start.png"), [](CZQVsetupDlg&) {});
+    ok &= Shoot(sim::Model::Series597, out.filePath("main-read-597x.png"), read);
+    ok &= Shoot(sim::Model::Series58, out.filePath("main-read-58xx.png"), read);
+    ok &= Shoot(sim::Model::Series597, out.filePath("main-send-refused.png"), [&](CZQVsetupDlg& window) {
+        read(window);
+        auto* span = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
+        span->selectAll();
+        QTest::keyClicks(span, "5000");
+        AnswerYesToNextMessage();
+        Click(window, control::kSend);
+    });
+    return ok ? 0 : 1;
+}
