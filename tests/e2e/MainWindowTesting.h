@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Profile.h"
@@ -44,39 +45,41 @@ struct SeenMessage {
 };
 
 // Answers the message boxes that the window opens, in order, with the buttons given, and
-// keeps what each one showed. It watches for the next modal message box while it has
-// answers left; a box it has no answer for stays open and fails the test at its end.
+// keeps what each one showed. A box it has no answer for fails the test and is closed, so
+// that an unexpected message never leaves a test waiting.
 class MessageAnswerer {
 public:
     MessageAnswerer()
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { AnswerIfShown(); });
+        m_timer.start();
     }
     ~MessageAnswerer()
     {
         EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected message box(es) never shown";
     }
 
-    void Answer(QMessageBox::StandardButton button)
-    {
-        m_answers.push_back(button);
-        m_timer.start();
-    }
+    void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
 
-    const std::vector<SeenMessage>& seen() const { return m_seen; }
+    // What the boxes showed since the last call.
+    std::vector<SeenMessage> TakeSeen() { return std::exchange(m_seen, {}); }
 
 private:
     void AnswerIfShown()
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == m_lastAnswered || m_answers.empty()) return;
+        if (!box || box == m_lastAnswered) return;
         m_lastAnswered = box;
+        if (m_answers.empty()) {
+            ADD_FAILURE() << "unexpected message box: " << box->text().toStdString();
+            box->reject();
+            return;
+        }
         m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         QAbstractButton* button = box->button(m_answers.front());
         m_answers.pop_front();
-        if (m_answers.empty()) m_timer.stop();
         if (button) {
             button->click();
         } else {
@@ -184,6 +187,7 @@ public:
     }
 
     sim::PtyFlowmeter flowmeter;
+    MessageAnswerer messages;
     std::unique_ptr<CZQVsetupDlg> window;
 };
 

@@ -31,23 +31,23 @@ TEST_P(Closing, PromptsOnlyForUnsentEditsAndNotOnEscape)
             Type(control::kScrollRate, "7");
             ASSERT_TRUE(window->form().m_modified);
         }
-        MessageAnswerer answers;
-        if (c.answer != QMessageBox::NoButton) answers.Answer(c.answer);
+        if (c.answer != QMessageBox::NoButton) messages.Answer(c.answer);
         switch (c.path) {
         case Path::CloseButton: Click(control::kClose); break;
         case Path::CloseBox: window->close(); break;
         case Path::Escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
         }
+        const std::vector<SeenMessage> seen = messages.TakeSeen();
         if (c.answer == QMessageBox::NoButton) {
-            EXPECT_TRUE(answers.seen().empty());
-        } else if (answers.seen().size() == 1) {
-            const SeenMessage& prompt = answers.seen()[0];
+            EXPECT_TRUE(seen.empty());
+        } else if (seen.size() == 1) {
+            const SeenMessage& prompt = seen[0];
             EXPECT_EQ(prompt.text, kPrompt);
             EXPECT_EQ(prompt.icon, QMessageBox::Warning);
             EXPECT_EQ(prompt.buttons, QMessageBox::Yes | QMessageBox::No);
             EXPECT_EQ(prompt.title, "");
         } else {
-            ADD_FAILURE() << answers.seen().size() << " message boxes";
+            ADD_FAILURE() << seen.size() << " message boxes";
         }
         stayedOpen = window->isVisible();
         if (stayedOpen) {

@@ -115,21 +115,17 @@ TEST_F(Editing, EnterRunsSendOnlyWhileSendIsEnabled)
     QLineEdit* rate = Edit(control::kSampleRate);
     rate->setFocus();
     flowmeter.clearTranscript();
-    {
-        MessageAnswerer none;  // any message box would stay open and fail the test
-        QTest::keyClick(rate, Qt::Key_Return);
-        QTest::qWait(100);
-    }
+    QTest::keyClick(rate, Qt::Key_Return);  // a confirmation here would fail the test
+    QTest::qWait(50);
+    EXPECT_TRUE(messages.TakeSeen().empty());
     EXPECT_EQ(flowmeter.transcript(), "");
 
     Type(control::kSampleRate, "120");
-    {
-        MessageAnswerer answers;
-        answers.Answer(QMessageBox::Yes);
-        QTest::keyClick(rate, Qt::Key_Return);
-        ASSERT_EQ(answers.seen().size(), 1u);
-        EXPECT_EQ(answers.seen()[0].text, QString::fromLatin1(text::kConfirmSend));
-    }
+    messages.Answer(QMessageBox::Yes);
+    QTest::keyClick(rate, Qt::Key_Return);
+    const std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QString::fromLatin1(text::kConfirmSend));
     EXPECT_TRUE(flowmeter.transcript().ends_with("SSR0120\rSAVE\r")) << flowmeter.transcript();
     EXPECT_EQ(flowmeter.saved().sampleRate, 120);
     EXPECT_FALSE(Enabled(control::kSend));

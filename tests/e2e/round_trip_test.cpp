@@ -47,30 +47,26 @@ TEST_P(RoundTrip, ReadEditSendAndDefaultThroughTheWindow)
     EXPECT_TRUE(Enabled(control::kSend));
     EXPECT_TRUE(window->form().m_modified);
 
-    {
-        MessageAnswerer answers;
-        answers.Answer(QMessageBox::Yes);
-        flowmeter.clearTranscript();
-        Click(control::kSend);
-        ASSERT_EQ(answers.seen().size(), 1u);
-        EXPECT_EQ(answers.seen()[0].text, QString::fromLatin1(text::kConfirmSend));
-        EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Question);
-        EXPECT_EQ(answers.seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(answers.seen()[0].title, "");
-    }
+    messages.Answer(QMessageBox::Yes);
+    flowmeter.clearTranscript();
+    Click(control::kSend);
+    std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QString::fromLatin1(text::kConfirmSend));
+    EXPECT_EQ(seen[0].icon, QMessageBox::Question);
+    EXPECT_EQ(seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(seen[0].title, "");
     EXPECT_EQ(flowmeter.transcript(), c.sendWire);
     EXPECT_EQ(flowmeter.saved(), c.saved);
     EXPECT_FALSE(Enabled(control::kSend));
     EXPECT_FALSE(window->form().m_modified);
 
-    {
-        MessageAnswerer answers;
-        answers.Answer(QMessageBox::Yes);
-        flowmeter.clearTranscript();
-        Click(control::kDefault);
-        ASSERT_EQ(answers.seen().size(), 1u);
-        EXPECT_EQ(answers.seen()[0].text, QString::fromLatin1(text::kConfirmDefaults));
-    }
+    messages.Answer(QMessageBox::Yes);
+    flowmeter.clearTranscript();
+    Click(control::kDefault);
+    seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QString::fromLatin1(text::kConfirmDefaults));
     EXPECT_EQ(flowmeter.transcript(), "?\r?\rDEFAULT\rSAVE\r" + c.readWire);
     EXPECT_EQ(Taken(), c.afterRead);
     EXPECT_FALSE(Enabled(control::kSend));
