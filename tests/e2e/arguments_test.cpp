@@ -51,7 +51,7 @@ ProgramRun StartProgram(const QStringList& arguments)
     return run;
 }
 
-TEST(Arguments, HaveNoEffectTheToolkitsOwnIncluded)
+TEST(ProgramArguments, HaveNoEffectTheToolkitsOwnIncluded)
 {
     const QStringList argumentSets[] = {
         {},
