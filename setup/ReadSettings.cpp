@@ -74,7 +74,8 @@ void SetupForm::ReadFromFlowmeter()
     m_gas = std::move(gas.gas);
     m_o2Percent = std::move(gas.o2Percent);
 
-    if (HasScrollModes(modelNumber)) {
+    m_flowmeterHasScrollModes = HasScrollModes(modelNumber);
+    if (m_flowmeterHasScrollModes) {
         m_window.EnableControl(control::kScrollModeList, true);
         DecodedScrollMode scroll = DecodeScrollMode(ask(query::kScrollMode));
         m_scrollMode = std::move(scroll.mode);

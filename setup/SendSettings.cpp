@@ -69,11 +69,13 @@ public:
         MarkChoice(control::kGasList, refused, m_form.m_gas, m_form.m_o2Percent);
     }
 
-    void ScrollMode()
+    void ScrollMode(bool flowmeterHasScrollModes)
     {
         const int scrollRate = std::clamp(ReadFormNumber(m_form.m_scrollRate), 1, 9);
-        const std::string command = ScrollModeCommandFor(m_form.m_scrollMode, scrollRate);
-        // A text that names no mode sends nothing, as a gas text that names no gas does.
+        const std::string command =
+            flowmeterHasScrollModes ? ScrollModeCommandFor(m_form.m_scrollMode, scrollRate) : "";
+        // A text that names no mode sends nothing, as a gas text that names no gas does; so
+        // does any text for a flowmeter without scroll modes, whose list the user cannot use.
         const bool refused = !command.empty() && !Command(command);
         MarkChoice(control::kScrollModeList, refused, m_form.m_scrollMode, m_form.m_scrollRate);
     }
@@ -136,7 +138,7 @@ void SetupForm::SendSettings()
     send.Number(m_analogZero, LeadingNumber(m_analogZero), AnalogZeroCommand);
     send.Units();
     send.Gas();
-    send.ScrollMode();
+    send.ScrollMode(m_flowmeterHasScrollModes);
     const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
     if (!rateTaken && rateBefore != 0) send.Command(SampleRateCommand(rateBefore));
     send.Command(command::kSave);

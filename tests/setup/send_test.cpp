@@ -276,6 +276,28 @@ INSTANTIATE_TEST_SUITE_P(Send, ScrollModeNamingNoMode,
                                            NoModeCase{"UnavailableSelected", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A Read of a flowmeter without scroll modes clears the scroll mode, but the list keeps the
+// mode picked for the flowmeter read before: Send must not send it to this one.
+TEST(Send, SendsNoScrollModeToAFlowmeterReadWithout)
+{
+    SetupOnSimulator setup;
+    setup.form.ReadSettings();
+    ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
+
+    sim::PtyFlowmeter series58(Model(sim::Model::Series58));
+    SetPortDevice(1, series58.devicePath());
+    setup.form.ReadSettings();
+    ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
+    setup.window.answers = {MessageAnswer::Yes};
+    series58.clearTranscript();
+
+    setup.form.SendSettings();
+
+    EXPECT_EQ(CommandsStartingWith(series58.transcript(), "SDM"), std::vector<std::string>{});
+    EXPECT_EQ(setup.form.m_scrollMode, "Flow - Temperature - Pressure");
+    EXPECT_EQ(setup.window.list(control::kScrollModeList).Find("Unavailable"), -1);
+}
+
 struct RateCase {
     const char* name;
     bool rateQueryRefused;
