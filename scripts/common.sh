@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-ZQV_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
               qt6-base-dev xvfb xauth)
 
 zqv_install_packages() {
