@@ -43,6 +43,12 @@ constexpr std::size_t IndexOfName(std::string_view name, const auto& names) {
     return names.size();
 }
 
+// A mode that shows a single parameter, and so has no scroll rate.
+constexpr bool IsSingleParameterMode(std::string_view scrollMode) {
+    const std::size_t index = IndexOfName(scrollMode, kScrollModeNames);
+    return index < kScrollModeNames.size() && kScrollModeLetters[index].size() == 1;
+}
+
 static_assert(kGasCodes[IndexOfName(kAirOxygenMixture, kGasNames)][0] == kMixtureCodePrefix);
 static_assert(kFlowUnitsCodes[IndexOfName(kStandardCm3, kFlowUnitsNames)].scale == '1');
 static_assert(kFlowUnitsCodes[IndexOfName(kVolumetricCm3, kFlowUnitsNames)].scale == '1');

@@ -39,7 +39,6 @@ public:
 
     bool isOpen() const { return m_handle != kClosed; }
     int handle() const { return m_handle; }
-    int portNumber() const { return m_portNumber; }
     std::uint32_t baud() const { return m_baud; }
     const std::string& errorText() const { return m_errorText; }
 

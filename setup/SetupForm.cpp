@@ -1,8 +1,7 @@
 #include "setup/SetupForm.h"
 
-#include <algorithm>
-
 #include "protocol/Vocabulary.h"
+#include "protocol/VocabularyCodes.h"
 #include "setup/Controls.h"
 #include "setup/OperationFrame.h"
 
@@ -52,10 +51,7 @@ void SetupForm::OnScrollModePicked()
 {
     if (IgnoresNotifications()) return;
     TakeForm();
-    // The first three modes show one parameter and so have no scroll rate.
-    const auto* singles = kScrollModeNames.begin();
-    const bool oneParameter = std::find(singles, singles + 3, m_scrollMode) != singles + 3;
-    m_window.EnableControl(control::kScrollRate, !oneParameter);
+    m_window.EnableControl(control::kScrollRate, !IsSingleParameterMode(m_scrollMode));
     MarkModified();
 }
 
