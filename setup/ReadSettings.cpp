@@ -53,7 +53,9 @@ void SetupForm::ReadFromFlowmeter()
     const std::string unitsLetter = ask(query::kUnitsBasis);
     std::string scaleDigit;
     // Only a flowmeter with cm3/min units answers the scale query.
-    if (m_line.Query(m_port, query::kUnitsScale, scaleDigit) == QueryResult::NoAnswer) {
+    const bool offersCm3Units =
+        m_line.Query(m_port, query::kUnitsScale, scaleDigit) == QueryResult::Answered;
+    if (!offersCm3Units) {
         RemoveCm3Units(m_window);
         scaleDigit = "0";
     } else {
@@ -82,6 +84,8 @@ void SetupForm::ReadFromFlowmeter()
     ShowForm();
 
     sampleRate.PutBack();
+    m_lastRead = ReadFindings{*this, m_flowmeterHasScrollModes, offersCm3Units,
+                              std::chrono::system_clock::now()};
 
     m_window.EnableControl(control::kSend, false);
     for (int input : {control::kUnitsList, control::kGasList, control::kAnalogSpan,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "serial/CommPort.h"
 #include "setup/FormTexts.h"
@@ -39,6 +41,17 @@ public:
     void TakeForm();
     void ShowForm();
 
+    // What the last Read that reached the flowmeter found: the form as it left it, and what
+    // the flowmeter offers. Empty until such a Read; a Read that found no flowmeter keeps the
+    // one before. Settings files are written from it and checked against it.
+    struct ReadFindings {
+        FormTexts texts;
+        bool hasScrollModes = false;
+        bool offersCm3Units = false;
+        std::chrono::system_clock::time_point at;
+    };
+    const std::optional<ReadFindings>& lastRead() const { return m_lastRead; }
+
     CommPort m_port;
     const std::int32_t m_baudRate = 38400;
     bool m_modified = false;
@@ -60,6 +73,7 @@ private:
     // the scroll mode, so without this a Send to a flowmeter without scroll modes would send
     // the mode picked for an earlier one.
     bool m_flowmeterHasScrollModes = true;
+    std::optional<ReadFindings> m_lastRead;
 };
 
 }  // namespace zqv

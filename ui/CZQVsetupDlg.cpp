@@ -1,9 +1,13 @@
 #include "CZQVsetupDlg.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +24,7 @@
 #include "app/Profile.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
+#include "settingsfile/SettingsFile.h"
 #include "setup/Controls.h"
 
 namespace zqv {
@@ -91,6 +96,17 @@ CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
     }
     LabelInputs();
     ConnectControls();
+
+    // Added to the window as well as to its context menu, so that the shortcuts work
+    // anywhere in it.
+    m_saveAction = new QAction(tr("Save Settings As..."), this);
+    m_saveAction->setShortcut(QKeySequence::Save);
+    connect(m_saveAction, &QAction::triggered, this, &CZQVsetupDlg::OnSaveSettings);
+    m_openAction = new QAction(tr("Open Settings..."), this);
+    m_openAction->setShortcut(QKeySequence::Open);
+    connect(m_openAction, &QAction::triggered, this, &CZQVsetupDlg::OnOpenSettings);
+    addActions({m_saveAction, m_openAction});
+    UpdateFileActions();
 }
 
 CZQVsetupDlg::~CZQVsetupDlg()
@@ -132,8 +148,14 @@ void CZQVsetupDlg::ConnectControls()
         if (auto* button = GetDlgItemAs<QPushButton>(id))
             connect(button, &QPushButton::clicked, this, slot);
     };
-    onClick(kDefault, [this] { m_form.RestoreDefaults(); });
-    onClick(kRead, [this] { m_form.ReadSettings(); });
+    onClick(kDefault, [this] {
+        m_form.RestoreDefaults();
+        UpdateFileActions();
+    });
+    onClick(kRead, [this] {
+        m_form.ReadSettings();
+        UpdateFileActions();
+    });
     onClick(kComPort, [this] { CSettings(this).DoModal(); });
     onClick(kSend, [this] { m_form.SendSettings(); });
     onClick(kAbout, [this] { OnAbout(); });
@@ -320,7 +342,76 @@ void CZQVsetupDlg::contextMenuEvent(QContextMenuEvent* event)
     if (item.isEmpty()) return;
     QMenu menu(this);
     connect(menu.addAction(item), &QAction::triggered, this, &CZQVsetupDlg::OnAbout);
+    menu.addSeparator();
+    menu.addAction(m_saveAction);
+    menu.addAction(m_openAction);
     menu.exec(event->globalPos());
+}
+
+// --- settings files -----------------------------------------------------------------------
+
+namespace {
+constexpr char kSettingsFilter[] = "Settings files (*.json);;All files (*)";
+}  // namespace
+
+void CZQVsetupDlg::UpdateFileActions()
+{
+    const bool read = m_form.lastRead().has_value();
+    m_saveAction->setEnabled(read);
+    m_openAction->setEnabled(read);
+}
+
+void CZQVsetupDlg::OnSaveSettings()
+{
+    const auto& read = m_form.lastRead();
+    if (!read) return;
+    QFileDialog dialog(this, tr("Save Settings As"), QString(), kSettingsFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("json");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+
+    const QString path = dialog.selectedFiles().constFirst();
+    const std::string text = WriteSettingsFile(RecordFromForm(read->texts, UtcTime(read->at)));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit()) {
+        ShowMessage(ToLatin1(tr("The settings could not be saved.\n%1: %2").arg(path, file.errorString())),
+                    MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+void CZQVsetupDlg::OnOpenSettings()
+{
+    const auto& read = m_form.lastRead();
+    if (!read) return;
+    QFileDialog dialog(this, tr("Open Settings"), QString(), kSettingsFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+
+    const QString path = dialog.selectedFiles().constFirst();
+    const auto refuse = [&](const QString& why) {
+        ShowMessage(ToLatin1(tr("The settings were not opened.\n%1: %2").arg(path, why)),
+                    MessageIcon::Warning, MessageButtons::Ok);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
+    const QByteArray bytes = file.readAll();
+    const auto parsed = ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (const auto* error = std::get_if<SettingsFileError>(&parsed))
+        return refuse(QString::fromStdString(error->message));
+    const SettingsRecord& record = std::get<SettingsRecord>(parsed);
+    const std::string mismatch = MismatchWithFlowmeter(record, read->hasScrollModes, read->offersCm3Units);
+    if (!mismatch.empty()) return refuse(QString::fromStdString(mismatch));
+
+    // As if the user had typed and picked each value: the picks run their reactions (the O2
+    // and scroll-rate boxes follow), and the edit marks the form modified and enables Send.
+    m_form.TakeForm();
+    PutSettingsIntoForm(record, m_form);
+    m_form.ShowForm();
+    if (record.settings.contains("gas")) m_form.OnGasPicked();
+    if (record.settings.contains("scroll_mode")) m_form.OnScrollModePicked();
+    m_form.OnEditChanged();
 }
 
 void CZQVsetupDlg::OnAbout()

@@ -5,6 +5,7 @@
 #include "setup/SetupForm.h"
 #include "setup/SetupWindow.h"
 
+class QAction;
 class QComboBox;
 class QContextMenuEvent;
 class QCloseEvent;
@@ -48,10 +49,18 @@ private:
     bool ConfirmClose();
     void OnCloseButton();
     void OnAbout();
+    // Settings files: Save writes the form as the last Read left it; Open puts a file's
+    // settings into the inputs as the user would, and sends nothing.
+    void OnSaveSettings();
+    void OnOpenSettings();
+    // Both need a Read first.
+    void UpdateFileActions();
 
     PortLine m_line;
     SetupForm m_form;
     int m_waitCursorDepth = 0;
+    QAction* m_saveAction = nullptr;
+    QAction* m_openAction = nullptr;
 };
 
 }  // namespace zqv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "setup/SetupWindow.h"
+
+namespace zqv::cli {
+
+// The main window without a display: the form's texts and lists held in memory, questions
+// answered as the command line decided beforehand, messages kept for standard error. The
+// setup operations cannot tell it from the window, so their wire traffic is the window's.
+class CliWindow final : public SetupWindow {
+public:
+    CliWindow(int portNumber, bool answerYes);
+
+    void TakeForm(FormTexts& form) override;
+    void ShowForm(const FormTexts& form) override;
+    void EnableControl(int control, bool enable) override;
+    int FindListItem(int list, std::string_view text) override;
+    void AddListItem(int list, std::string_view text) override;
+    void RemoveListItem(int list, int index) override;
+    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    int StoredPort() override { return m_portNumber; }
+
+    // The texts of the messages shown (not the questions), oldest first; taking clears them.
+    std::vector<std::string> TakeMessages();
+
+private:
+    struct List {
+        std::vector<std::string> items;
+        int selected = -1;
+        int Find(std::string_view text) const;
+        std::string SelectedText() const { return selected < 0 ? std::string() : items[selected]; }
+    };
+    void MirrorLists();
+
+    int m_portNumber;
+    bool m_answerYes;
+    FormTexts m_controls;
+    std::map<int, List> m_lists;
+    std::vector<std::string> m_messages;
+};
+
+}  // namespace zqv::cli

@@ -1,0 +1,153 @@
+#include "cli/Options.h"
+
+#include <QCommandLineParser>
+
+namespace zqv::cli {
+namespace {
+
+const QCommandLineOption kPort({"p", "port"},
+                               "The flowmeter's port: COM1 to COM8, a number 1 to 8 or a device path. "
+                               "Give it again for more ports; they run at once.",
+                               "P");
+const QCommandLineOption kAll("all", "Every port with a device.");
+const QCommandLineOption kOutput({"o", "output"},
+                                 "Write the settings file here (with several ports: into this folder, "
+                                 "one file per serial number) instead of standard output.",
+                                 "FILE");
+const QCommandLineOption kYes({"y", "yes"}, "Change the flowmeter without asking.");
+const QCommandLineOption kVerify("verify", "Read the flowmeter back and compare it with the file.");
+const QCommandLineOption kJson("json", "Machine-readable results.");
+const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
+
+const QCommandLineOption* const kAllOptions[] = {&kPort, &kAll, &kOutput, &kYes, &kVerify, &kJson};
+
+constexpr char kDescription[] =
+    "Reads, compares and applies flowmeter settings files on serial ports, as the ZQVsetup "
+    "window does, one port or several at once.\n\n"
+    "Commands:\n"
+    "  ports      COM1 to COM8, their devices and whether you can open them\n"
+    "  read       read the settings into a settings file\n"
+    "  diff       compare the flowmeter with a settings file\n"
+    "  apply      send a settings file's settings to the flowmeter\n"
+    "  default    restore the factory settings and show them\n"
+    "  identify   serial number, model number and calibration date\n"
+    "  help       help on a command\n\n"
+    "Exit status: 0 done (diff: equal), 1 diff found differences, 2 usage or a bad file, "
+    "3 no flowmeter, 4 some fields refused, 5 verification found a difference, 6 cancelled.";
+
+void AddOptions(QCommandLineParser& parser, const QStringList& names)
+{
+    parser.addOption(kHelp);
+    for (const QCommandLineOption* option : kAllOptions) {
+        if (names.contains(option->names().constLast())) parser.addOption(*option);
+    }
+}
+
+std::string CommandHelp(const Subcommand& command)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.summary);
+    parser.addPositionalArgument(command.name, "The command.", command.name);
+    if (command.fileArgument)
+        parser.addPositionalArgument(command.fileArgument, "The settings file.",
+                                     command.fileRequired ? command.fileArgument : "");
+    AddOptions(parser, command.options);
+    return parser.helpText().toStdString();
+}
+
+std::string GeneralHelp()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    parser.addPositionalArgument("command", "ports, read, diff, apply, default, identify or help.",
+                                 "command [options]");
+    parser.addOption(kHelp);
+    return parser.helpText().toStdString();
+}
+
+ParseResult Usage(const std::string& message)
+{
+    return {std::nullopt, "zqv: " + message + "\nTry 'zqv --help'.\n", 2};
+}
+
+}  // namespace
+
+const std::vector<Subcommand>& Subcommands()
+{
+    static const std::vector<Subcommand> commands{
+        {"ports", "The table of COM1 to COM8: the device each names, and whether you can open it.",
+         {"json"}, nullptr, false},
+        {"read", "Reads the flowmeter as the window's Read does and writes its settings file.",
+         {"port", "all", "output"}, nullptr, false},
+        {"diff", "Reads the flowmeter and shows, field by field, what differs from the file. "
+                 "Exit status 0 when equal, 1 when different.",
+         {"port", "all", "json"}, "FILE", true},
+        {"apply", "Reads the flowmeter, puts the file's settings into the form and sends them as "
+                  "the window's Send does. Fields the flowmeter refused are reported by name.",
+         {"port", "all", "yes", "verify"}, "FILE", true},
+        {"default", "Restores the factory settings, then prints the settings read back.",
+         {"port", "all", "yes"}, nullptr, false},
+        {"identify", "Reads the flowmeter's serial number, model number and calibration date.",
+         {"port", "all", "json"}, nullptr, false},
+    };
+    return commands;
+}
+
+ParseResult ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument("command", "");
+    parser.addOption(kHelp);
+    for (const QCommandLineOption* option : kAllOptions) parser.addOption(*option);
+    if (!parser.parse(arguments)) return Usage(parser.errorText().toStdString());
+
+    const QStringList positional = parser.positionalArguments();
+    const auto find = [](const QString& name) -> const Subcommand* {
+        for (const Subcommand& command : Subcommands()) {
+            if (name == command.name) return &command;
+        }
+        return nullptr;
+    };
+    if (positional.isEmpty()) {
+        if (parser.isSet(kHelp)) return {std::nullopt, GeneralHelp(), 0};
+        return Usage("no command given");
+    }
+    if (positional.first() == "help") {
+        if (positional.size() == 1) return {std::nullopt, GeneralHelp(), 0};
+        const Subcommand* command = find(positional.at(1));
+        if (!command) return Usage("no such command: " + positional.at(1).toStdString());
+        return {std::nullopt, CommandHelp(*command), 0};
+    }
+    const Subcommand* command = find(positional.first());
+    if (!command) return Usage("no such command: " + positional.first().toStdString());
+    if (parser.isSet(kHelp)) return {std::nullopt, CommandHelp(*command), 0};
+
+    const std::string name = command->name;
+    for (const QString& option : parser.optionNames()) {
+        bool allowed = false;
+        for (const QCommandLineOption* known : kAllOptions) {
+            if (known->names().contains(option)) allowed = command->options.contains(known->names().constLast());
+        }
+        if (!allowed) return Usage(name + " takes no option --" + option.toStdString());
+    }
+    const qsizetype files = command->fileArgument ? 1 : 0;
+    if (positional.size() - 1 > files) return Usage(name + ": unexpected argument " + positional.last().toStdString());
+    if (command->fileRequired && positional.size() - 1 < files) return Usage(name + ": the settings file is missing");
+
+    Options options;
+    options.command = name;
+    for (const QString& port : parser.values(kPort)) options.ports.push_back(port.toStdString());
+    options.all = parser.isSet(kAll);
+    options.output = parser.value(kOutput).toStdString();
+    options.yes = parser.isSet(kYes);
+    options.verify = parser.isSet(kVerify);
+    options.json = parser.isSet(kJson);
+    if (files) options.file = positional.at(1).toStdString();
+    if (command->options.contains("port")) {
+        if (options.ports.empty() && !options.all) return Usage(name + " needs --port or --all");
+        if (!options.ports.empty() && options.all) return Usage(name + ": give --port or --all, not both");
+    }
+    return {options, {}, 0};
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zqv::cli {
+
+// The subcommands and what each accepts.
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    QStringList options;       // the long names it takes
+    const char* fileArgument;  // its positional FILE, or nullptr
+    bool fileRequired;
+};
+const std::vector<Subcommand>& Subcommands();
+
+struct Options {
+    std::string command;
+    std::vector<std::string> ports;
+    bool all = false;
+    std::string file;
+    std::string output;
+    bool yes = false;
+    bool verify = false;
+    bool json = false;
+};
+
+// What the command line asks for, or the text to print and the status to leave with
+// (help: 0 on standard output; a usage error: 2 on standard error).
+struct ParseResult {
+    std::optional<Options> options;
+    std::string message;
+    int status = 0;
+};
+ParseResult ParseCommandLine(const QStringList& arguments);
+
+}  // namespace zqv::cli

@@ -1,0 +1,211 @@
+#include "cli/PortJob.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+#include <vector>
+
+#include "cli/CliWindow.h"
+#include "setup/FlowmeterLine.h"
+#include "setup/FormMessages.h"
+#include "setup/SetupForm.h"
+#include "settingsfile/SettingsFile.h"
+
+namespace zqv::cli {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+// The form, its window and its line for one port, and the steps of a command on it.
+class Session {
+public:
+    explicit Session(const PortJob& job)
+        : m_job(job), m_window(job.portNumber, job.confirmed), m_form(m_window, m_line)
+    {
+    }
+
+    PortOutcome Run()
+    {
+        switch (m_job.command) {
+        case Command::Read: Read(); break;
+        case Command::Identify: Identify(); break;
+        case Command::Diff: Diff(); break;
+        case Command::Apply: Apply(); break;
+        case Command::Default: Default(); break;
+        }
+        return std::move(m_outcome);
+    }
+
+private:
+    void Step(int step, int steps, const char* what)
+    {
+        if (m_job.progress)
+            m_job.progress("step " + std::to_string(step) + " of " + std::to_string(steps) + ": " + what);
+    }
+
+    // Messages the operation showed: the not-found message means no flowmeter; any other
+    // stopped the operation before it sent anything.
+    bool Succeeded()
+    {
+        bool ok = true;
+        for (const std::string& message : m_window.TakeMessages()) {
+            std::string line = message;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            const bool notFound = message == text::kFlowmeterNotFound;
+            m_outcome.errors += line + (notFound ? " (" + m_job.portLabel + ")" : "") + "\n";
+            Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
+                 notFound ? "no flowmeter" : "not sent");
+            ok = false;
+        }
+        return ok;
+    }
+
+    void Fail(ExitStatus status, std::string result)
+    {
+        if (Worst(status, m_outcome.status) == status) {
+            m_outcome.status = status;
+            m_outcome.result = std::move(result);
+        }
+    }
+
+    // The window's Read; the record of what it found.
+    bool ReadFlowmeter(SettingsRecord& record)
+    {
+        m_form.ReadSettings();
+        if (!Succeeded() || !m_form.lastRead()) return false;
+        record = RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+        const auto serial = record.flowmeter.find("serial_number");
+        if (serial != record.flowmeter.end()) m_outcome.serialNumber = serial->second;
+        return true;
+    }
+
+    void Read()
+    {
+        Step(1, 1, "read");
+        SettingsRecord record;
+        if (!ReadFlowmeter(record)) return;
+        m_outcome.text = WriteSettingsFile(record);
+        m_outcome.result = "read";
+    }
+
+    void Identify()
+    {
+        Step(1, 1, "read");
+        SettingsRecord record;
+        if (!ReadFlowmeter(record)) return;
+        const auto value = [&](const char* key) {
+            const auto it = record.flowmeter.find(key);
+            return it == record.flowmeter.end() ? std::string() : it->second;
+        };
+        m_outcome.text = "Serial number: " + value("serial_number") + "\nModel number: " +
+                         value("model_number") + "\nCalibration date: " + value("calibration_date") + "\n";
+        for (const IdentityField& field : IdentityFields())
+            m_outcome.json.insert(Q(std::string(field.key)), Q(value(std::string(field.key).c_str())));
+        m_outcome.result = "identified";
+    }
+
+    // Differences between the flowmeter and the file, as text and JSON; true when equal.
+    bool Compare(const SettingsRecord& flowmeter)
+    {
+        const std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
+        QJsonArray list;
+        for (const FieldDifference& d : differences) {
+            const auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : "\"" + v + "\""; };
+            m_outcome.text += d.key + ": flowmeter " + shown(d.flowmeter) + ", file " + shown(d.file) + "\n";
+            QJsonObject item{{"key", Q(d.key)}, {"file", Q(d.file)}};
+            item.insert("flowmeter", d.flowmeter.empty() ? QJsonValue() : QJsonValue(Q(d.flowmeter)));
+            list.append(item);
+        }
+        m_outcome.json.insert("equal", differences.empty());
+        m_outcome.json.insert("differences", list);
+        return differences.empty();
+    }
+
+    void Diff()
+    {
+        Step(1, 1, "read");
+        SettingsRecord record;
+        if (!ReadFlowmeter(record)) return;
+        if (Compare(record)) {
+            m_outcome.result = "equal";
+        } else {
+            Fail(ExitStatus::Different, "different");
+        }
+    }
+
+    void Apply()
+    {
+        const int steps = m_job.verify ? 3 : 2;
+        Step(1, steps, "read");
+        SettingsRecord found;
+        if (!ReadFlowmeter(found)) return;
+        const ReadFindings& read = *m_form.lastRead();
+        if (const std::string mismatch =
+                MismatchWithFlowmeter(m_job.file, read.hasScrollModes, read.offersCm3Units);
+            !mismatch.empty()) {
+            m_outcome.errors += mismatch + "\n";
+            Fail(ExitStatus::Usage, "file does not fit");
+            return;
+        }
+
+        // The file's settings go into the form as the user would type and pick them; Send
+        // then runs as the button does.
+        m_form.TakeForm();
+        PutSettingsIntoForm(m_job.file, m_form);
+        m_form.ShowForm();
+        m_form.TakeForm();
+        const FormTexts before = m_form;
+        Step(2, steps, "send");
+        m_form.SendSettings();
+        if (!Succeeded()) return;
+        m_form.TakeForm();
+        ReportRefusals(before, m_form);
+        if (m_outcome.status == ExitStatus::Done) m_outcome.result = "applied";
+
+        if (!m_job.verify) return;
+        Step(3, steps, "verify");
+        SettingsRecord back;
+        if (!ReadFlowmeter(back)) return;
+        if (!Compare(back)) Fail(ExitStatus::VerifyFailed, "verify failed");
+    }
+
+    // A field that Send marked, or whose cm3/min units fell back to litres, was refused.
+    void ReportRefusals(const FormTexts& before, const FormTexts& after)
+    {
+        for (const SettingField& field : SettingFields()) {
+            const std::string& now = after.*field.text;
+            if (now == before.*field.text) continue;
+            const bool marked = now == text::kOutOfRange || now == text::kUnavailable;
+            if (!marked && field.key != "flow_units") continue;
+            m_outcome.errors += "refused: " + std::string(field.key) + ": " + now + "\n";
+            Fail(ExitStatus::Refused, "refused fields");
+        }
+    }
+
+    void Default()
+    {
+        Step(1, 1, "restore defaults and read");
+        m_form.RestoreDefaults();
+        if (!Succeeded() || !m_form.lastRead()) return;
+        SettingsRecord record = RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+        if (auto serial = record.flowmeter.find("serial_number"); serial != record.flowmeter.end())
+            m_outcome.serialNumber = serial->second;
+        m_outcome.text = WriteSettingsFile(record);
+        m_outcome.result = "defaults restored";
+    }
+
+    using ReadFindings = SetupForm::ReadFindings;
+
+    const PortJob& m_job;
+    CliWindow m_window;
+    PortLine m_line;
+    SetupForm m_form;
+    PortOutcome m_outcome;
+};
+
+}  // namespace
+
+PortOutcome RunPortJob(const PortJob& job) { return Session(job).Run(); }
+
+}  // namespace zqv::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <functional>
+#include <string>
+
+#include "cli/ExitStatus.h"
+#include "settingsfile/SettingsRecord.h"
+
+namespace zqv::cli {
+
+enum class Command { Read, Diff, Apply, Default, Identify };
+
+// One command on one port. Each runs on a thread of its own, with its own window, form and
+// line: nothing in it is shared with the other ports' jobs.
+struct PortJob {
+    Command command = Command::Read;
+    std::string portLabel;  // as the user named it: COM3, 3 or a device path
+    int portNumber = 0;     // the COMn that the operations open
+    SettingsRecord file;    // diff, apply
+    bool confirmed = false; // apply, default: the user said yes
+    bool verify = false;    // apply
+    std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty
+};
+
+struct PortOutcome {
+    ExitStatus status = ExitStatus::Done;
+    std::string serialNumber;
+    std::string result;  // a word or two for the summary table
+    std::string text;    // the results, for standard output
+    QJsonObject json;    // the same, machine-readable (identify, diff)
+    std::string errors;  // for standard error
+};
+
+PortOutcome RunPortJob(const PortJob& job);
+
+}  // namespace zqv::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zqv::cli {
+
+// A port named on the command line, and the COMn the operations will open for it.
+struct ChosenPort {
+    std::string label;  // as given: COM3, 3, /dev/ttyUSB0
+    int number = 0;     // 1 to 8
+};
+
+// Turns --port values into COMn: "COMn" (any case) and "n" name COM1 to COM8 as mapped now;
+// a device path is given a COMn that already names it, or a free one pointed at it. Run
+// before any job starts: the mapping is process-wide. Empty, with the reason in `error`,
+// when a value names no port, a port is named twice, or more than eight are named.
+std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
+                                                   std::string& error);
+
+// COM1 to COM8 as mapped now, with their devices.
+struct PortRow {
+    std::string port;    // COM1
+    std::string device;  // the device path
+    bool present = false;
+    bool canOpen = false;  // the user may read and write it
+};
+std::vector<PortRow> PortTable();
+
+}  // namespace zqv::cli

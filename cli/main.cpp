@@ -1,0 +1,221 @@
+// zqv: the window's Read, Send and Restore defaults from the command line, on one port or
+// several at once, with settings files.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "app/Profile.h"
+#include "cli/Options.h"
+#include "cli/PortJob.h"
+#include "cli/Ports.h"
+#include "settingsfile/SettingsFile.h"
+
+namespace zqv::cli {
+namespace {
+
+int Leave(ExitStatus status) { return static_cast<int>(status); }
+
+int UsageError(const std::string& message)
+{
+    std::cerr << "zqv: " << message << "\n";
+    return Leave(ExitStatus::Usage);
+}
+
+std::string Json(const QJsonValue& value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return document.toJson(QJsonDocument::Indented).toStdString();
+}
+
+int ListPorts(const Options& options)
+{
+    const std::vector<PortRow> rows = PortTable();
+    if (options.json) {
+        QJsonArray list;
+        for (const PortRow& row : rows)
+            list.append(QJsonObject{{"port", QString::fromStdString(row.port)},
+                                    {"device", QString::fromStdString(row.device)},
+                                    {"present", row.present},
+                                    {"can_open", row.canOpen}});
+        std::cout << Json(list);
+        return Leave(ExitStatus::Done);
+    }
+    std::printf("%-6s %-40s %-8s %s\n", "PORT", "DEVICE", "PRESENT", "CAN OPEN");
+    for (const PortRow& row : rows)
+        std::printf("%-6s %-40s %-8s %s\n", row.port.c_str(), row.device.c_str(),
+                    row.present ? "yes" : "no", row.canOpen ? "yes" : "no");
+    return Leave(ExitStatus::Done);
+}
+
+// Asks on the terminal; anything but y or yes is no.
+bool AskYes(const std::string& question)
+{
+    std::cerr << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+bool WriteFile(const QString& path, const std::string& text, std::string& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        error = path.toStdString() + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// A file name from a serial number: letters, digits, dot, dash and underscore only.
+QString FileNameFor(const std::string& serial, int portNumber)
+{
+    QString name;
+    for (char c : serial) name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? QChar(c) : QChar('_');
+    if (name.isEmpty() || name.startsWith('.')) name = QString("COM%1").arg(portNumber);
+    return name + ".json";
+}
+
+int Run(const Options& options)
+{
+    if (options.command == "ports") return ListPorts(options);
+
+    Command command = Command::Read;
+    if (options.command == "diff") command = Command::Diff;
+    else if (options.command == "apply") command = Command::Apply;
+    else if (options.command == "default") command = Command::Default;
+    else if (options.command == "identify") command = Command::Identify;
+
+    // The whole file is checked before any port is touched.
+    SettingsRecord file;
+    if (!options.file.empty()) {
+        QFile input(QString::fromStdString(options.file));
+        if (!input.open(QIODevice::ReadOnly))
+            return UsageError(options.file + ": " + input.errorString().toStdString());
+        const QByteArray bytes = input.readAll();
+        auto read = ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (auto* error = std::get_if<SettingsFileError>(&read)) return UsageError(options.file + ": " + error->message);
+        file = std::get<SettingsRecord>(std::move(read));
+    }
+
+    std::vector<std::string> values = options.ports;
+    if (options.all) {
+        for (const PortRow& row : PortTable()) {
+            if (row.present) values.push_back(row.port);
+        }
+        if (values.empty()) {
+            std::cerr << "zqv: no port has a device (see zqv ports)\n";
+            return Leave(ExitStatus::NoFlowmeter);
+        }
+    }
+    std::string error;
+    const auto ports = ChoosePorts(values, error);
+    if (!ports) return UsageError(error);
+    const bool several = ports->size() > 1;
+    if (command == Command::Read && several && options.output.empty())
+        return UsageError("read on several ports writes one file each: give -o FOLDER");
+
+    bool confirmed = options.yes;
+    if ((command == Command::Apply || command == Command::Default) && !confirmed) {
+        if (!isatty(STDIN_FILENO))
+            return UsageError(options.command + " changes the flowmeter: confirm with --yes");
+        std::string where;
+        for (const ChosenPort& port : *ports) where += (where.empty() ? "" : ", ") + port.label;
+        const std::string question = command == Command::Apply
+                                         ? "Send the settings of " + options.file + " to " + where + "?"
+                                         : "Restore the factory settings of " + where + "?";
+        if (!AskYes(question)) return UsageError("not confirmed; nothing was sent");
+        confirmed = true;
+    }
+
+    // Progress only for a person watching.
+    std::mutex progressMutex;
+    const bool showProgress = isatty(STDERR_FILENO);
+    std::vector<PortJob> jobs;
+    for (const ChosenPort& port : *ports) {
+        PortJob job{command, port.label, port.number, file, confirmed, options.verify, {}};
+        if (showProgress) {
+            job.progress = [&progressMutex, label = port.label](const std::string& step) {
+                std::lock_guard lock(progressMutex);
+                std::cerr << label << ": " << step << "\n";
+            };
+        }
+        jobs.push_back(std::move(job));
+    }
+
+    std::vector<PortOutcome> outcomes(jobs.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            threads.emplace_back([&, i] { outcomes[i] = RunPortJob(jobs[i]); });
+    }
+
+    ExitStatus status = ExitStatus::Done;
+    QJsonArray jsonResults;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        PortOutcome& outcome = outcomes[i];
+        const std::string& label = jobs[i].portLabel;
+        std::string errors = outcome.errors;
+        if (!outcome.text.empty() && !options.output.empty()) {
+            const QString path = several ? QDir(QString::fromStdString(options.output))
+                                               .filePath(FileNameFor(outcome.serialNumber, jobs[i].portNumber))
+                                         : QString::fromStdString(options.output);
+            std::string writeError;
+            if (!WriteFile(path, outcome.text, writeError)) {
+                errors += writeError + "\n";
+                outcome.status = Worst(outcome.status, ExitStatus::Usage);
+                outcome.result = "not written";
+            }
+        } else if (options.json && !outcome.json.isEmpty()) {
+            outcome.json.insert("port", QString::fromStdString(label));
+            jsonResults.append(outcome.json);
+        } else if (!outcome.text.empty()) {
+            if (several) std::cout << "== " << label << "\n";
+            std::cout << outcome.text;
+        }
+        if (!errors.empty()) {
+            if (several) std::cerr << "== " << label << "\n";
+            std::cerr << errors;
+        }
+        status = Worst(status, outcome.status);
+    }
+    if (!jsonResults.isEmpty()) std::cout << (several ? Json(jsonResults) : Json(jsonResults.first()));
+
+    if (several && !options.json) {
+        std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            std::printf("%-24s %-16s %s\n", jobs[i].portLabel.c_str(), outcomes[i].serialNumber.c_str(),
+                        outcomes[i].result.c_str());
+    }
+    std::cout.flush();
+    return Leave(status);
+}
+
+}  // namespace
+}  // namespace zqv::cli
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    // The window's profile: its [Ports] mapping names the same devices here.
+    QCoreApplication::setApplicationName("ZQVsetup");
+
+    const auto parsed = zqv::cli::ParseCommandLine(QCoreApplication::arguments());
+    if (!parsed.options) {
+        (parsed.status == 0 ? std::cout : std::cerr) << parsed.message;
+        return parsed.status;
+    }
+    zqv::ApplyProfilePortDevices();
+    return zqv::cli::Run(*parsed.options);
+}

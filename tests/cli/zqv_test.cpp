@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "setup/FormMessages.h"
+#include "settingsfile/SettingsFile.h"
+#include "sim/PtyFlowmeter.h"
+#include "tests/support/ZqvProgram.h"
+
+namespace zqv {
+namespace {
+
+using testing::RunZqv;
+using testing::ZqvRun;
+
+ZqvRun Zqv(const QStringList& arguments) { return RunZqv(ZQV_CLI, arguments); }
+
+QString Port(const sim::PtyFlowmeter& flowmeter) { return QString::fromStdString(flowmeter.devicePath()); }
+
+sim::Options Model(sim::Model model)
+{
+    sim::Options options;
+    options.model = model;
+    return options;
+}
+
+// Settings unlike the factory's, that every model can take.
+sim::Settings Configured(sim::Model model)
+{
+    sim::Settings settings = sim::Flowmeter(model).current;
+    settings.sampleRate = 120;
+    settings.displayUpdateRate = 700;
+    settings.analogSpan = 40;
+    settings.analogZero = -7;
+    settings.unitsBasis = 'V';
+    settings.unitsScale = model == sim::Model::Series58 ? 0 : 1;
+    settings.gas = model == sim::Model::Series58 ? "M45" : "6";
+    if (model == sim::Model::Series597) {
+        settings.scrollMode = "FTP";
+        settings.scrollRate = 6;
+    }
+    return settings;
+}
+
+class Folder {
+public:
+    QString File(const QString& name) const { return m_dir.filePath(name); }
+    QString Write(const QString& name, const std::string& text) const
+    {
+        QFile file(File(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), qint64(text.size()));
+        return File(name);
+    }
+    std::string Read(const QString& name) const
+    {
+        QFile file(File(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        return file.readAll().toStdString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class RoundTrip : public ::testing::TestWithParam<sim::Model> {};
+
+TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
+{
+    Folder folder;
+    sim::PtyFlowmeter original(Model(GetParam()));
+    original.setCurrent(Configured(GetParam()));
+
+    const ZqvRun read = Zqv({"read", "--port", Port(original), "-o", folder.File("kept.json")});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const auto kept = ReadSettingsFile(folder.Read("kept.json"));
+    ASSERT_TRUE(std::holds_alternative<SettingsRecord>(kept));
+
+    sim::PtyFlowmeter replacement(Model(GetParam()));
+    const ZqvRun apply = Zqv({"apply", "--yes", "--verify", "--port", Port(replacement), folder.File("kept.json")});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    EXPECT_EQ(replacement.saved(), Configured(GetParam()));
+
+    const ZqvRun diff = Zqv({"diff", "--port", Port(replacement), folder.File("kept.json")});
+    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+    const ZqvRun back = Zqv({"read", "--port", Port(replacement)});
+    ASSERT_EQ(back.status, 0);
+    EXPECT_EQ(std::get<SettingsRecord>(ReadSettingsFile(back.out)).settings,
+              std::get<SettingsRecord>(kept).settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zqv, RoundTrip,
+                         ::testing::Values(sim::Model::Series58, sim::Model::Series59, sim::Model::Series597));
+
+TEST(Zqv, ABadFileIsRefusedWithItsMessageAndNothingOnTheWire)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    const QString file = folder.Write("bad.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 0}})");
+    for (const QStringList& arguments : {QStringList{"apply", "--yes", "--port", Port(flowmeter), file},
+                                         QStringList{"diff", "--port", Port(flowmeter), file}}) {
+        const ZqvRun run = Zqv(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "zqv: " + file.toStdString() + ": settings.sample_rate: 0 is not an integer from 1 to 1000\n");
+    }
+    EXPECT_EQ(flowmeter.transcript(), "");
+}
+
+TEST(Zqv, SettingsTheFlowmeterCannotTakeAreRefusedBeforeAnythingIsSent)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
+    const sim::Settings before = flowmeter.saved();
+    const QString file = folder.Write("597x.json", R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})");
+    const ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "scroll_mode: this flowmeter has no display scroll modes\n");
+    EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos);  // the read alone
+    EXPECT_EQ(flowmeter.saved(), before);
+}
+
+TEST(Zqv, ApplyAsksForConfirmationAndWithoutATerminalRefusesToRun)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    const QString file = folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    for (const QStringList& arguments : {QStringList{"apply", "--port", Port(flowmeter), file},
+                                         QStringList{"default", "--port", Port(flowmeter)}}) {
+        const ZqvRun run = Zqv(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("confirm with --yes"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(flowmeter.transcript(), "");
+}
+
+TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series59));
+    flowmeter.refuse("SAS");
+    flowmeter.refuse("SG");
+    const QString file = folder.Write("f.json",
+        R"({"format": "zqvsetup/1", "settings": {"analog_span": 30, "gas": "Oxygen", "sample_rate": 9}})");
+
+    ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "refused: gas: Unavailable\nrefused: analog_span: Out of range.\n");
+    EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
+
+    run = Zqv({"apply", "--yes", "--verify", "--port", Port(flowmeter), file});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.out.find("analog_span: flowmeter"), std::string::npos) << run.out;
+}
+
+TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series597));
+    sim::Settings settings = flowmeter.current();
+    settings.sampleRate = 100;
+    flowmeter.setCurrent(settings);
+    const QString file = folder.Write("f.json",
+        R"({"format": "zqvsetup/1", "settings": {"sample_rate": 250, "scroll_rate": 9}})");
+
+    const ZqvRun text = Zqv({"diff", "--port", Port(flowmeter), file});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("sample_rate: flowmeter \"100\", file \"250\"\n"), std::string::npos) << text.out;
+
+    const ZqvRun json = Zqv({"diff", "--json", "--port", Port(flowmeter), file});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"equal\": false"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"key\": \"sample_rate\""), std::string::npos) << json.out;
+}
+
+TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
+{
+    sim::Options silent;
+    silent.faults.silentAfterCommands = 0;
+    silent.twelveByteProbeAnswer = false;
+    sim::PtyFlowmeter flowmeter(silent);
+    flowmeter.hangUp();
+    const ZqvRun run = Zqv({"identify", "--port", Port(flowmeter)});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("The flowmeter was not found."), std::string::npos) << run.err;
+}
+
+TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
+{
+    EXPECT_EQ(Zqv({}).status, 2);
+    EXPECT_EQ(Zqv({"fly"}).status, 2);
+    EXPECT_EQ(Zqv({"read"}).status, 2);                          // no port
+    EXPECT_EQ(Zqv({"read", "--port", "COM9"}).status, 2);
+    EXPECT_EQ(Zqv({"read", "--port", "1", "--verify"}).status, 2);  // not an option of read
+    EXPECT_EQ(Zqv({"diff", "--port", "1"}).status, 2);           // no file
+
+    const ZqvRun help = Zqv({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("apply"), std::string::npos);
+    for (const QStringList& arguments : {QStringList{"help", "apply"}, QStringList{"apply", "--help"}}) {
+        const ZqvRun command = Zqv(arguments);
+        EXPECT_EQ(command.status, 0);
+        EXPECT_NE(command.out.find("--verify"), std::string::npos) << command.out;
+    }
+}
+
+TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
+{
+    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
+    flowmeter.setIdentity({"58000042", "5826", "2026-01-15"});
+    const ZqvRun text = Zqv({"identify", "--port", Port(flowmeter)});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "Serial number: 58000042\nModel number: 5826\nCalibration date: 2026-01-15\n");
+    const ZqvRun json = Zqv({"identify", "--json", "--port", Port(flowmeter)});
+    EXPECT_NE(json.out.find("\"serial_number\": \"58000042\""), std::string::npos) << json.out;
+}
+
+TEST(Zqv, PortsListsTheProfilesMappingAndWhetherEachOpens)
+{
+    sim::PtyFlowmeter flowmeter;
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(config.mkpath("ZQV"));
+    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=/nonexistent/tty\n").c_str());
+    profile.close();
+
+    const ZqvRun run = Zqv({"ports", "--json"});
+    profile.remove();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"device\": \"" + flowmeter.devicePath() + "\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("can_open": false,
+        "device": "/nonexistent/tty",
+        "port": "COM4",
+        "present": false)"), std::string::npos) << run.out;
+}
+
+TEST(Zqv, EightFlowmetersAtOnceEachGetTheFileAndTheSummaryNamesThem)
+{
+    Folder folder;
+    std::vector<std::unique_ptr<sim::PtyFlowmeter>> flowmeters;
+    QStringList arguments{"apply", "--yes", "--verify"};
+    for (int i = 0; i < 8; ++i) {
+        flowmeters.push_back(std::make_unique<sim::PtyFlowmeter>());
+        flowmeters.back()->setIdentity({"5970000" + std::to_string(i), "5975", "2026-01-15"});
+        arguments << "--port" << Port(*flowmeters.back());
+    }
+    arguments << folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33, "scroll_mode": "Flow - Pressure", "scroll_rate": 2}})");
+
+    const ZqvRun run = Zqv(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(flowmeters[i]->saved().sampleRate, 33) << i;
+        EXPECT_EQ(flowmeters[i]->saved().scrollMode, "FPx") << i;
+        EXPECT_NE(run.out.find("5970000" + std::to_string(i)), std::string::npos) << run.out;
+    }
+}
+
+TEST(Zqv, TheExitStatusOfSeveralPortsIsTheWorst)
+{
+    Folder folder;
+    sim::PtyFlowmeter good;
+    sim::PtyFlowmeter refusing;
+    refusing.refuse("SSR");
+    const QString file = folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
+    const ZqvRun run = Zqv({"apply", "--yes", "--port", Port(good), "--port", Port(refusing), file});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.out.find("applied"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("refused fields"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace zqv

@@ -1,0 +1,199 @@
+#include <QAction>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include "MainWindowTesting.h"
+#include "setup/FormMessages.h"
+#include "settingsfile/SettingsFile.h"
+#include "tests/support/ZqvProgram.h"
+
+namespace zqv::e2e {
+namespace {
+
+// Answers the next file dialog with a path, as the user would pick it.
+void AnswerFileDialog(const QString& path)
+{
+    WhenModalOpens<QFileDialog>([path](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+    });
+}
+
+std::string ReadText(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll().toStdString();
+}
+
+QString WriteText(const QTemporaryDir& dir, const QString& name, const std::string& text)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+    return file.fileName();
+}
+
+class SettingsFiles : public MainWindowTest {
+public:
+    explicit SettingsFiles(sim::Model model = sim::Model::Series597) : MainWindowTest(ModelOptions(model))
+    {
+        StorePort(1);
+        Show();
+    }
+    // The shortcuts act in the active window, as the user's keys do.
+    void Shortcut(Qt::Key key)
+    {
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), key, Qt::ControlModifier);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsFiles, SaveAndOpenAreInTheWindowsActionsAndWaitForARead)
+{
+    QStringList names;
+    for (QAction* action : window->actions()) {
+        names << action->text() + " " + action->shortcut().toString();
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"Save Settings As... Ctrl+S", "Open Settings... Ctrl+O"}));
+    Read();
+    for (QAction* action : window->actions()) EXPECT_TRUE(action->isEnabled());
+}
+
+TEST_F(SettingsFiles, SaveWritesTheFormAsTheLastReadLeftIt)
+{
+    sim::Settings settings = flowmeter.current();
+    settings.analogSpan = 77;
+    flowmeter.setCurrent(settings);
+    Read();
+    Type(control::kAnalogSpan, "12");  // an edit not sent is not what the Read found
+    ASSERT_TRUE(window->form().lastRead());
+    const FormTexts afterRead = window->form().lastRead()->texts;
+
+    const QString path = dir.filePath("saved.json");
+    AnswerFileDialog(path);
+    Shortcut(Qt::Key_S);
+    const auto saved = ReadSettingsFile(ReadText(path));
+    ASSERT_TRUE(std::holds_alternative<SettingsRecord>(saved)) << ReadText(path);
+    const SettingsRecord& record = std::get<SettingsRecord>(saved);
+    EXPECT_EQ(record.settings.at("analog_span"), "77");
+    EXPECT_EQ(record.flowmeter, RecordFromForm(afterRead, "").flowmeter);
+    EXPECT_FALSE(record.readAt.empty());
+}
+
+TEST_F(SettingsFiles, OpenPutsTheSettingsIntoTheInputsAndSendsNothingUntilSend)
+{
+    Read();
+    const QString path = WriteText(dir, "open.json", R"({"format": "zqvsetup/1", "settings": {
+        "gas": "Nitrogen", "sample_rate": 40, "flow_units": "Standard cm3/min",
+        "scroll_mode": "Pressure Only"}})");
+    flowmeter.clearTranscript();
+    AnswerFileDialog(path);
+    Shortcut(Qt::Key_O);
+
+    EXPECT_EQ(flowmeter.transcript(), "");
+    EXPECT_EQ(List(control::kGasList)->currentText(), "Nitrogen");
+    EXPECT_EQ(Edit(control::kSampleRate)->text(), "40");
+    EXPECT_EQ(List(control::kUnitsList)->currentText(), "Standard cm3/min");
+    EXPECT_EQ(List(control::kScrollModeList)->currentText(), "Pressure Only");
+    EXPECT_FALSE(Enabled(control::kScrollRate));  // the pick's own reaction
+    EXPECT_TRUE(Enabled(control::kSend));
+    EXPECT_TRUE(window->form().m_modified);
+
+    messages.Answer(QMessageBox::Yes);
+    Click(control::kSend);
+    EXPECT_EQ(flowmeter.saved().sampleRate, 40);
+    EXPECT_EQ(flowmeter.saved().gas, "6");
+    EXPECT_EQ(flowmeter.saved().scrollMode, "P");
+}
+
+class SettingsFilesOn58xx : public SettingsFiles {
+public:
+    SettingsFilesOn58xx() : SettingsFiles(sim::Model::Series58) {}
+};
+
+TEST_F(SettingsFilesOn58xx, OpenRefusesWhatTheFlowmeterCannotTakeAndBadFiles)
+{
+    Read();
+    const FormTexts before = Taken();
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})",
+         "scroll_mode: this flowmeter has no display scroll modes"},
+        {R"({"format": "zqvsetup/1", "settings": {"flow_units": "Volumetric cm3/min"}})",
+         "flow_units: this flowmeter does not offer \"Volumetric cm3/min\""},
+        {R"({"format": "zqvsetup/9"})",
+         "format: \"zqvsetup/9\" is not a format this program reads; this program reads settings files of format \"zqvsetup/1\""},
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteText(dir, "refused.json", c.text);
+        AnswerFileDialog(path);
+        messages.Answer(QMessageBox::Ok);
+        Shortcut(Qt::Key_O);
+        const std::vector<SeenMessage> seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text.toStdString(), "The settings were not opened.\n" + path.toStdString() + ": " + c.why);
+        EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+    }
+    EXPECT_EQ(Taken(), before);
+    EXPECT_FALSE(Enabled(control::kSend));
+}
+
+// The command line drives the same operations through its own window: its wire traffic is
+// the window's, byte for byte.
+struct TranscriptCase {
+    const char* name;
+    sim::Model model;
+};
+void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
+
+class SameWire : public MainWindowTest, public ::testing::WithParamInterface<TranscriptCase> {
+public:
+    SameWire() : MainWindowTest(ModelOptions(GetParam().model)) {}
+};
+
+TEST_P(SameWire, ZqvReadAndApplyWriteWhatTheWindowsReadAndSendWrite)
+{
+    QTemporaryDir dir;
+    const std::string settings = GetParam().model == sim::Model::Series597
+        ? R"({"format": "zqvsetup/1", "settings": {"gas": "Oxygen", "sample_rate": 40, "analog_zero": 0, "scroll_mode": "Flow - Pressure", "scroll_rate": 3}})"
+        : R"({"format": "zqvsetup/1", "settings": {"gas": "Nitrogen", "sample_rate": 40, "analog_zero": 0, "display_update_rate": 900}})";
+    const QString file = WriteText(dir, "f.json", settings);
+
+    StorePort(1);
+    Show();
+    Read();
+    const std::string windowRead = flowmeter.transcript();
+    AnswerFileDialog(file);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    messages.Answer(QMessageBox::Yes);
+    flowmeter.clearTranscript();
+    Click(control::kSend);
+    const std::string windowSend = flowmeter.transcript();
+    ASSERT_NE(windowSend.find("SAVE\r"), std::string::npos);
+
+    sim::PtyFlowmeter other(ModelOptions(GetParam().model));
+    const QString port = QString::fromStdString(other.devicePath());
+    ASSERT_EQ(testing::RunZqv(ZQV_CLI, {"read", "--port", port}).status, 0);
+    EXPECT_EQ(other.takeTranscript(), windowRead);
+    const testing::ZqvRun apply = testing::RunZqv(ZQV_CLI, {"apply", "--yes", "--port", port, file});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    EXPECT_EQ(other.takeTranscript(), windowRead + windowSend);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, SameWire,
+                         ::testing::Values(TranscriptCase{"Series58", sim::Model::Series58},
+                                           TranscriptCase{"Series597", sim::Model::Series597}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zqv::e2e
