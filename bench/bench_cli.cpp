@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,13 +52,22 @@ int main()
         std::filesystem::temp_directory_path() / ("bench_cli_" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << kSettings;
 
-    const double one = ApplyOn(1, file.string());
-    const double eight = ApplyOn(8, file.string());
+    // The median of five runs each, alternating, so that a busy moment of the machine does
+    // not decide the ratio.
+    std::vector<double> ones, eights;
+    for (int run = 0; run < 5; ++run) {
+        ones.push_back(ApplyOn(1, file.string()));
+        eights.push_back(ApplyOn(8, file.string()));
+    }
     std::filesystem::remove(file);
-    if (one <= 0 || eight <= 0) return 1;
+    std::sort(ones.begin(), ones.end());
+    std::sort(eights.begin(), eights.end());
+    if (ones.front() <= 0 || eights.front() <= 0) return 1;
+    const double one = ones[2];
+    const double eight = eights[2];
 
     const double ratio = eight / one;
-    std::printf("zqv apply --yes --verify, paced simulators at 38400 baud\n");
+    std::printf("zqv apply --yes --verify, paced simulators at 38400 baud, median of 5 runs\n");
     std::printf("  1 flowmeter : %.2f s\n", one);
     std::printf("  8 flowmeters: %.2f s\n", eight);
     std::printf("  ratio 8/1   : %.2f (target < 1.3) %s\n", ratio, ratio < 1.3 ? "met" : "NOT MET");

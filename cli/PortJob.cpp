@@ -161,13 +161,21 @@ private:
         if (!Succeeded()) return;
         m_form.TakeForm();
         ReportRefusals(before, m_form);
-        if (m_outcome.status == ExitStatus::Done) m_outcome.result = "applied";
+        if (m_outcome.status == ExitStatus::Done) {
+            m_outcome.result = "applied";
+            m_outcome.text = "applied: sent and saved\n";
+        }
 
         if (!m_job.verify) return;
         Step(3, steps, "verify");
         SettingsRecord back;
         if (!ReadFlowmeter(back)) return;
-        if (!Compare(back)) Fail(ExitStatus::VerifyFailed, "verify failed");
+        if (Compare(back)) {
+            m_outcome.text += "verified: the flowmeter holds the file's settings\n";
+            if (m_outcome.status == ExitStatus::Done) m_outcome.result = "applied, verified";
+        } else {
+            Fail(ExitStatus::VerifyFailed, "verify failed");
+        }
     }
 
     // A field that Send marked, or whose cm3/min units fell back to litres, was refused.

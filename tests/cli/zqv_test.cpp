@@ -179,14 +179,11 @@ TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
 
 TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
 {
-    sim::Options silent;
-    silent.faults.silentAfterCommands = 0;
-    silent.twelveByteProbeAnswer = false;
-    sim::PtyFlowmeter flowmeter(silent);
-    flowmeter.hangUp();
-    const ZqvRun run = Zqv({"identify", "--port", Port(flowmeter)});
+    // A device that is not there (a hung-up pseudo-terminal's name may serve another test).
+    const ZqvRun run = Zqv({"identify", "--port", "/nonexistent/ttyUSB7"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("The flowmeter was not found."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
+                       "selection. (/nonexistent/ttyUSB7)\n");
 }
 
 TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)

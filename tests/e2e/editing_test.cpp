@@ -163,9 +163,10 @@ TEST_F(Editing, AboutMenuItemAndAboutButtonOpenTheSameDialog)
         QTimer::singleShot(50, [] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
-            ASSERT_EQ(menu->actions().size(), 1);
+            QStringList items;
+            for (QAction* action : menu->actions()) items << action->text();
+            EXPECT_EQ(items, (QStringList{"&About ZQVsetup...", "", "Save Settings As...", "Open Settings..."}));
             QAction* item = menu->actions().front();
-            EXPECT_EQ(item->text(), "&About ZQVsetup...");
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });
         const QPoint where(10, 10);
