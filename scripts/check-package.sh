@@ -28,6 +28,7 @@ if ! (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1); then
 fi
 debs=("$build"/zqvsetup_*.deb)
 deb=${debs[0]}
+[ -f "$deb" ] || { cat "$work/cpack.log"; echo "== package: cpack made no zqvsetup_*.deb"; exit 1; }
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Section
 
@@ -121,7 +122,7 @@ if [ -n "$shown" ] && kill -0 "$program_pid" 2>/dev/null; then
   files=$( { awk '$6 ~ /^\// {print $6}' "/proc/$program_pid/maps"
              find "/proc/$program_pid/fd" -mindepth 1 -printf '%l\n' 2>/dev/null; } | sort -u)
   from_tree=$(grep -F "$ZQV_ROOT" <<<"$files" | grep -vF "$work")
-  if [ -z "$from_tree" ] && grep -qx "$program" <<<"$files"; then
+  if [ -z "$from_tree" ] && grep -qFx "$program" <<<"$files"; then
     pass "installed ZQVsetup shows its main window offscreen, reading nothing from the build tree"
   else
     fail "installed ZQVsetup reads from the build tree: $from_tree"
