@@ -32,8 +32,7 @@ deb=${debs[0]}
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Section
 
-# Errors and warnings both fail; a warning we accept is overridden, with its reason, in
-# packaging/lintian-overrides, which the package ships.
+# Errors and warnings both fail; the remarks (I:) are printed for the reader.
 if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
   pass "lintian"
 else
