@@ -2,8 +2,9 @@
 # Sourced, not run.
 
 ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The two font families are the ones the window tests lay the dialogs out in.
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
-              qt6-base-dev xvfb xauth)
+              qt6-base-dev xvfb xauth fonts-dejavu-core fonts-liberation2)
 
 zqv_install_packages() {
   local missing=()
@@ -16,6 +17,7 @@ zqv_install_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=900 \
       "${missing[@]}" >/dev/null
 }
 
