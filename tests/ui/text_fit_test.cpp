@@ -55,11 +55,12 @@ constexpr FontFamily kFamilies[] = {
 // Room for a title bar and a panel on a 1024 x 768 screen.
 constexpr QSize kSmallScreenClientArea(1024, 768 - 64);
 
+// Template controls are named after their control number ("control1006") or their place in
+// the template ("static20").
 std::string Describe(const QWidget& control)
 {
-    std::string name = control.objectName().toStdString();
-    if (const int id = ControlIdOf(&control); id != res::kNoControl) name += " (control " + std::to_string(id) + ")";
-    return name;
+    if (!control.objectName().isEmpty()) return control.objectName().toStdString();
+    return std::string("an unnamed ") + control.metaObject()->className();
 }
 
 const res::ControlTemplate* TemplateOf(const QWidget& control, const res::DialogTemplate& dialog)
@@ -259,6 +260,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         const res::DialogTemplate* dialogTemplate = res::FindDialogTemplate(TemplateIdOf(window));
         ASSERT_NE(dialogTemplate, nullptr);
+        RecordProperty("windowSize", QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height()).toStdString());
         ExpectEveryTextFits(*dialog, *dialogTemplate);
         ExpectNothingOverlaps(*dialog, *dialogTemplate);
         if (window == Window::Main && std::get<double>(GetParam()) == 1.0) {
