@@ -27,6 +27,9 @@ namespace style = res::style;
 
 constexpr int kIconPixels = 32;  // a static icon shows at the standard icon size
 constexpr int kMaxFitRounds = 12;
+// A text that needs the window more than this much larger is a fault of the template or of
+// the text, which no font explains: the window stops growing there.
+constexpr double kMaxGrowth = 3.0;
 
 constexpr char kTemplateIdProperty[] = "templateId";
 constexpr char kTemplateIndexProperty[] = "templateIndex";
@@ -180,13 +183,14 @@ void PlaceControls(QDialog& dialog, const res::DialogTemplate& dialogTemplate, D
     }
 }
 
-// The largest ratio, over every visible control, of the space its texts need to the room it
-// gives them, across and down; 1 or less when every text fits.
+// The largest ratio, over every visible control made from the template, of the space its
+// texts need to the room it gives them, across and down; 1 or less when every text fits.
+// Widgets placed by other means do not grow with the units, so they are left out.
 double WorstTextShortfall(const QDialog& dialog)
 {
     double worst = 0;
     for (const QWidget* widget : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!widget->isVisibleTo(&dialog)) continue;
+        if (!widget->property(kTemplateIndexProperty).isValid() || !widget->isVisibleTo(&dialog)) continue;
         const TextSpace space = MeasureTextSpace(*widget);
         const auto ratio = [](int needed, int room) {
             if (needed <= 0) return 0.0;
@@ -254,10 +258,10 @@ void FitDialogToTexts(QDialog& dialog)
         base = ScaleBaseUnits(measured, factor);
         PlaceControls(dialog, *dialogTemplate, base);
         const double shortfall = WorstTextShortfall(dialog);
-        if (shortfall <= 1 || round == kMaxFitRounds) break;
+        if (shortfall <= 1 || round == kMaxFitRounds || factor >= kMaxGrowth) break;
         // Past the first rounds, a little more each time, so that pixel rounding cannot
         // keep a text a pixel short.
-        factor *= shortfall + (round < 2 ? 0 : 0.005 * round);
+        factor = std::min(kMaxGrowth, factor * (shortfall + (round < 2 ? 0 : 0.005 * round)));
     }
     // Sized once, at the end: a window already made would pass on every passing size.
     dialog.setProperty(kBaseUnitXProperty, base.x);

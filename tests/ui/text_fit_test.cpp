@@ -260,7 +260,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         const res::DialogTemplate* dialogTemplate = res::FindDialogTemplate(TemplateIdOf(window));
         ASSERT_NE(dialogTemplate, nullptr);
-        RecordProperty("windowSize", QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height()).toStdString());
+        RecordProperty("windowSize", QStringLiteral("%1x%2 at %3 pt")
+                                         .arg(dialog->width())
+                                         .arg(dialog->height())
+                                         .arg(dialog->font().pointSizeF())
+                                         .toStdString());
         ExpectEveryTextFits(*dialog, *dialogTemplate);
         ExpectNothingOverlaps(*dialog, *dialogTemplate);
         if (window == Window::Main && std::get<double>(GetParam()) == 1.0) {
