@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -163,13 +164,18 @@ int Run(const Options& options)
 
     ExitStatus status = ExitStatus::Done;
     QJsonArray jsonResults;
+    QSet<QString> usedNames;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PortOutcome& outcome = outcomes[i];
         const std::string& label = jobs[i].portLabel;
         std::string errors = outcome.errors;
         if (!outcome.text.empty() && !options.output.empty()) {
-            const QString path = several ? QDir(QString::fromStdString(options.output))
-                                               .filePath(FileNameFor(outcome.serialNumber, jobs[i].portNumber))
+            QString name = FileNameFor(outcome.serialNumber, jobs[i].portNumber);
+            // Two flowmeters that give the same serial number must not share a file.
+            if (several && usedNames.contains(name))
+                name = FileNameFor(outcome.serialNumber + "_COM" + std::to_string(jobs[i].portNumber), jobs[i].portNumber);
+            usedNames.insert(name);
+            const QString path = several ? QDir(QString::fromStdString(options.output)).filePath(name)
                                          : QString::fromStdString(options.output);
             std::string writeError;
             if (!WriteFile(path, outcome.text, writeError)) {

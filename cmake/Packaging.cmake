@@ -8,8 +8,7 @@ set(CPACK_PACKAGE_NAME zqvsetup)
 # it is built. Each has its manual page beside its sources, named after it.
 set(ZQV_PACKAGED_PROGRAMS ZQVsetup)
 if(TARGET zqv)
-  list(APPEND ZQV_PACKAGED_PROGRAMS zqv)
-  install(TARGETS zqv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND ZQV_PACKAGED_PROGRAMS zqv)  # cli/ installs it
 endif()
 
 # Manual pages go in compressed with gzip -9n (no name or time stamp inside), as Debian

@@ -257,6 +257,19 @@ TEST(Zqv, EightFlowmetersAtOnceEachGetTheFileAndTheSummaryNamesThem)
     }
 }
 
+TEST(Zqv, ReadOnSeveralPortsWritesOneFileEachEvenForTheSameSerialNumber)
+{
+    Folder folder;
+    sim::PtyFlowmeter first;
+    sim::PtyFlowmeter second;  // the same identity
+    const ZqvRun run = Zqv({"read", "--port", Port(first), "--port", Port(second), "-o", folder.File("")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const QStringList files = QDir(folder.File("")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(" ").toStdString();
+    for (const QString& name : files)
+        EXPECT_TRUE(std::holds_alternative<SettingsRecord>(ReadSettingsFile(folder.Read(name))));
+}
+
 TEST(Zqv, TheExitStatusOfSeveralPortsIsTheWorst)
 {
     Folder folder;
