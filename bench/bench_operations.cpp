@@ -183,10 +183,7 @@ void Bench(bool twelveByteProbe, bool allOperations)
 
     const int runs = allOperations ? kRuns : 1;
     std::vector<Run> reads, sends, restores;
-    LoopGaps gaps;
-    gaps.Start();
     for (int i = 0; i < runs; ++i) reads.push_back(Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
-    gaps.Stop();
     if (!allOperations) {
         Report("Read, short probe answer", reads, false);
         return;
@@ -197,10 +194,22 @@ void Bench(bool twelveByteProbe, bool allOperations)
     Report("Read", reads);
     Report("Send", sends);
     Report("Restore defaults", restores);
+
+    // The same Read with its exchanges in place, for what the hand-off costs.
+    std::vector<Run> inPlace;
+    SetupForm plainForm(window, exchanges);
+    for (int i = 0; i < runs; ++i) inPlace.push_back(Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
+    Report("Read, exchanges in place", inPlace);
+
+    // Apart from the timed runs: the 1 ms timer costs CPU time of its own.
+    LoopGaps gaps;
+    gaps.Start();
+    for (int i = 0; i < runs; ++i) form.ReadSettings();
+    gaps.Stop();
     const double p95 = gaps.Percentile(0.95);
     const double longest = gaps.Percentile(1.0);
-    std::printf("%-28s p95 %6.1f ms  max %6.1f ms  (1 ms timer)  target %s\n",
-                "Event-loop gap during Read", p95, longest,
+    std::printf("%-28s p95 %6.1f ms  max %6.1f ms  (1 ms timer, %d Reads)  target %s\n",
+                "Event-loop gap during Read", p95, longest, runs,
                 p95 < 50 && longest < 100 ? "met" : "missed");
 }
 
