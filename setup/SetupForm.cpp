@@ -1,6 +1,7 @@
 #include "setup/SetupForm.h"
 
 #include "protocol/Vocabulary.h"
+#include "setup/FlowmeterLine.h"
 #include "protocol/VocabularyCodes.h"
 #include "setup/Controls.h"
 #include "setup/OperationFrame.h"
@@ -58,11 +59,11 @@ void SetupForm::OnScrollModePicked()
 bool SetupForm::ConnectFlowmeter(int portNumber)
 {
     const auto baud = static_cast<std::uint32_t>(m_baudRate);
-    if (m_line.Probe(portNumber, baud)) {
+    if (m_line.Probe(portNumber, baud) == Presence::NotFound) {
         ShowFlowmeterNotFound(m_window);
         return false;
     }
-    if (!m_line.Open(m_port, portNumber, baud)) {
+    if (m_line.Open(m_port, portNumber, baud) == Opening::NotOpen) {
         ShowFlowmeterNotFound(m_window);
         m_line.Close(m_port);
         return false;

@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "app/Profile.h"
-#include "serial/PortDevices.h"
 #include "setup/Controls.h"
-#include "sim/PtyFlowmeter.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
 
 namespace zqv::e2e {
+
+using testing::kReadQueries;
+using testing::ModelOptions;
 
 // Gives the running test a profile of its own, named after it.
 inline void UseFreshProfile()
@@ -117,14 +119,12 @@ void WhenModalOpens(std::function<void(Dialog&)> act)
 }
 
 // The main window over a simulated flowmeter on COM1, with port 1 stored (or none).
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public testing::SimulatorOnCom {
 public:
-    explicit MainWindowTest(sim::Options options = {}) : flowmeter(options)
+    explicit MainWindowTest(sim::Options options = {}) : SimulatorOnCom(options)
     {
         UseFreshProfile();
-        SetPortDevice(1, flowmeter.devicePath());
     }
-    ~MainWindowTest() override { ClearPortDevices(); }
 
     static void StorePort(int port) { ASSERT_TRUE(WriteProfileInt("Settings", "CommPort", port)); }
 
@@ -186,7 +186,6 @@ public:
         return window->form();
     }
 
-    sim::PtyFlowmeter flowmeter;
     MessageAnswerer messages;
     std::unique_ptr<CZQVsetupDlg> window;
 };
@@ -196,12 +195,5 @@ inline constexpr int kLockedAtStart[] = {
     control::kSend,      control::kScrollRate, control::kO2Percent, control::kScrollModeList,
     control::kUnitsList, control::kGasList,    control::kAnalogSpan, control::kSampleRate,
     control::kDisplayUpdateRate, control::kAnalogZero};
-
-inline sim::Options ModelOptions(sim::Model model)
-{
-    sim::Options options;
-    options.model = model;
-    return options;
-}
 
 }  // namespace zqv::e2e

@@ -17,9 +17,8 @@
 #include <functional>
 
 #include "app/Profile.h"
-#include "serial/PortDevices.h"
 #include "setup/Controls.h"
-#include "sim/PtyFlowmeter.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
 
 namespace {
@@ -45,10 +44,7 @@ void AnswerYesToNextMessage()
 // it, and saves its picture.
 bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVsetupDlg&)>& act)
 {
-    sim::Options options;
-    options.model = model;
-    sim::PtyFlowmeter flowmeter(options);
-    SetPortDevice(1, flowmeter.devicePath());
+    testing::SimulatorOnCom simulator(testing::ModelOptions(model));
     CZQVsetupDlg window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
@@ -56,7 +52,6 @@ bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVs
     QTest::qWait(200);  // let the style finish painting
     const bool saved = window.grab().save(path);
     window.reject();
-    ClearPortDevices();
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }

@@ -14,7 +14,7 @@
 #include "setup/Controls.h"
 #include "setup/SetupWindow.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 
 // A drop-down list: unsorted items, one selected or none, searched by its prefix rule.
 struct FakeList {
@@ -172,4 +172,4 @@ private:
     }
 };
 
-}  // namespace zqv::test
+}  // namespace zqv::testing
