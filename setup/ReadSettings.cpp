@@ -8,6 +8,17 @@
 #include "setup/SetupForm.h"
 
 namespace zqv {
+namespace {
+
+// A list whose query failed or answered something unknown shows no item: the pick of the
+// flowmeter read before would otherwise stay selected and go out with the next Send to this
+// one, which never said it has it.
+void ShowNothingUnread(SetupWindow& window, int list, const std::string& decoded)
+{
+    if (decoded.empty()) window.SelectNoListItem(list);
+}
+
+}  // namespace
 
 void SetupForm::ReadSettings()
 {
@@ -60,14 +71,15 @@ void SetupForm::ReadFromFlowmeter()
         OfferCm3Units(m_window);
     }
     m_flowUnits = DecodeFlowUnits(unitsLetter, scaleDigit);
+    ShowNothingUnread(m_window, control::kUnitsList, m_flowUnits);
     ShowForm();
 
     DecodedGas gas = DecodeGas(ask(query::kGas));
     m_gas = std::move(gas.gas);
     m_o2Percent = std::move(gas.o2Percent);
+    ShowNothingUnread(m_window, control::kGasList, m_gas);
 
-    m_flowmeterHasScrollModes = HasScrollModes(modelNumber);
-    if (m_flowmeterHasScrollModes) {
+    if (HasScrollModes(modelNumber)) {
         m_window.EnableControl(control::kScrollModeList, true);
         DecodedScrollMode scroll = DecodeScrollMode(ask(query::kScrollMode));
         m_scrollMode = std::move(scroll.mode);
@@ -79,6 +91,7 @@ void SetupForm::ReadFromFlowmeter()
         m_window.EnableControl(control::kScrollModeList, false);
         m_window.EnableControl(control::kScrollRate, false);
     }
+    ShowNothingUnread(m_window, control::kScrollModeList, m_scrollMode);
     ShowForm();
 
     sampleRate.PutBack();
