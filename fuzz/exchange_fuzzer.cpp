@@ -19,7 +19,7 @@
 #include "setup/Controls.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
-#include "tests/setup/FakeSetupWindow.h"
+#include "tests/support/FakeSetupWindow.h"
 
 namespace {
 
@@ -54,36 +54,39 @@ bool HoldsLineEnd(std::string_view text)
 // found the instrument and its port opened.
 class WatchedLine final : public FlowmeterLine {
 public:
-    bool Probe(int portNumber, std::uint32_t baud) override
+    Presence Probe(int portNumber, std::uint32_t baud) override
     {
         Require(m_inFlight == 0, "the probe starts with no exchange under way");
-        m_found = !m_line.Probe(portNumber, baud);
+        const Presence presence = m_line.Probe(portNumber, baud);
+        m_found = presence == Presence::Found;
         Require(Line().portsOpen == 0, "the probe closes its own port");
-        return !m_found;
+        return presence;
     }
-    bool Open(CommPort& port, int portNumber, std::uint32_t baud) override
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {
         Require(m_found, "the port opens only after a probe that found the instrument");
-        m_open = m_line.Open(port, portNumber, baud);
-        return m_open;
+        const Opening opening = m_line.Open(port, portNumber, baud);
+        m_open = opening == Opening::Open;
+        return opening;
     }
-    bool Send(CommPort& port, std::string_view command) override
+    CommandResult Send(CommPort& port, std::string_view command) override
     {
         Require(m_open && port.isOpen(), "commands go out on the open port");
         ++m_inFlight;
-        const bool failed = m_line.Send(port, command);
+        const CommandResult result = m_line.Send(port, command);
         --m_inFlight;
-        return failed;
+        return result;
     }
-    bool Query(CommPort& port, std::string_view command, std::string& reply) override
+    QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
     {
         Require(m_open && port.isOpen(), "queries go out on the open port");
         ++m_inFlight;
-        const bool failed = m_line.Query(port, command, reply);
+        const QueryResult result = m_line.Query(port, command, reply);
         --m_inFlight;
-        Require(!failed || reply.empty(), "a failed query hands back the empty text");
+        Require(result == QueryResult::Answered || reply.empty(),
+                "a failed query hands back the empty text");
         Require(!HoldsLineEnd(reply), "a reply holds no line end");
-        return failed;
+        return result;
     }
     void Close(CommPort& port) override
     {
@@ -102,7 +105,7 @@ private:
 };
 
 // The user's picks, one byte per list (none, or an item), and the six edits' texts.
-void FillForm(FuzzedDataProvider& input, const std::uint8_t* picks, test::FakeSetupWindow& window)
+void FillForm(FuzzedDataProvider& input, const std::uint8_t* picks, testing::FakeSetupWindow& window)
 {
     int i = 0;
     for (int list : {control::kGasList, control::kUnitsList, control::kScrollModeList}) {
@@ -158,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : ScriptedLine::OpenOutcome::Opens;
     line.writesBeforeFailure = trouble >= 0xF0 ? trouble - 0xF0 : -1;
 
-    test::FakeSetupWindow window;
+    testing::FakeSetupWindow window;
     window.storedPort = 1;
     FillForm(input, header + 2, window);
     // Yes or No to each question, in order; the last bit picks the bare exchanges.

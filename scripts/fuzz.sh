@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets, each for as long as asked, from its seed corpus in fuzz/corpus/.
 #   scripts/fuzz.sh [--runs N | --seconds S] [target...]
-# Without targets: every target built. Builds them with clang first (build-fuzz/). What the
+# Without targets: every target built. Builds them with clang first (the fuzz preset,
+# build-fuzz/). What the
 # fuzzer finds new goes to a scratch corpus under build-fuzz/, not into the repository; a
 # failing input is saved there as crash-* and the script fails.
 # Prints one line per target: runs, executions per second, coverage (edges), corpus size.
@@ -20,9 +21,8 @@ while [ $# -gt 0 ]; do
 done
 
 zqv_install_packages clang libclang-rt-14-dev || { echo "package installation failed"; exit 1; }
-dir=build-fuzz
-zqv_build "$dir" -DCMAKE_CXX_COMPILER=clang++ -DZQV_WITH_QT=OFF -DZQV_BUILD_TESTS=OFF \
-  -DZQV_BUILD_BENCH=OFF -DZQV_BUILD_FUZZ=ON >/dev/null || { echo "fuzz build failed"; exit 1; }
+dir=build-fuzz   # the fuzz preset of CMakePresets.json
+zqv_build fuzz >/dev/null || { echo "fuzz build failed"; exit 1; }
 if [ ${#targets[@]} -eq 0 ]; then
   for program in "$dir"/fuzz/fuzz_*; do targets+=("${program##*/fuzz_}"); done
 fi
