@@ -95,13 +95,24 @@ int main(int argc, char** argv)
     FakeSetupWindow window;
     AcknowledgementLine line;
     SetupForm form(window, line);
-    form.ReadSettings();  // the first of everything is made before the figures are taken
+    // Every path is run once before the figures are taken, so that the code and the library
+    // pages it touches first are not counted as growth.
+    form.ReadSettings();
+    window.answers = {MessageAnswer::Yes};
+    form.SendSettings();
+    window.answers = {MessageAnswer::Yes};
+    form.RestoreDefaults();
+    window.events.clear();
+    window.enableCalls.clear();
+    window.messages.clear();
     const std::size_t descriptorsBefore = CountOpenDescriptors();
     const long residentBefore = ResidentKilobytes();
 
+    long residentHalfway = 0;
     Tally tally;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < operations; ++i) {
+        if (i == operations / 2) residentHalfway = ResidentKilobytes();
         const int kind = std::uniform_int_distribution<int>(0, 2)(random);
         const int commands = kind == 0 ? 13 : kind == 1 ? 11 : 15;
         const OneFault fault = DrawFault(random);
@@ -141,6 +152,10 @@ int main(int argc, char** argv)
         if (lineAnswers && simulator->flowmeter.current().sampleRate == 2)
             Violation(tally, i, "left at the 2 ms rate");
         simulator->flowmeter.clearTranscript();
+        // The fake window records every call; what it keeps is the bench's, not the program's.
+        window.events.clear();
+        window.enableCalls.clear();
+        window.messages.clear();
         if (!lineAnswers) {  // a new instrument, once the old one has let go of COM1
             simulator.reset();
             simulator = std::make_unique<SimulatorOnCom>();
@@ -154,9 +169,10 @@ int main(int argc, char** argv)
     const long residentAfter = ResidentKilobytes();
 
     std::printf("soak: seed %u: %d operations, %d faults met, %d invariant violations, "
-                "descriptors %zu -> %zu, resident %ld kB -> %ld kB, longest operation %.1f s, "
-                "%.0f s in all\n",
+                "descriptors %zu -> %zu, resident %ld kB -> %ld kB (halfway) -> %ld kB, "
+                "longest operation %.1f s, %.0f s in all\n",
                 seed, tally.operations, tally.faults, tally.violations, descriptorsBefore,
-                descriptorsAfter, residentBefore, residentAfter, tally.longestSeconds, elapsed);
+                descriptorsAfter, residentBefore, residentHalfway, residentAfter,
+                tally.longestSeconds, elapsed);
     return 0;
 }
