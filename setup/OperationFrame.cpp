@@ -48,7 +48,11 @@ void TemporarySampleRate::SetFast()
 
 void TemporarySampleRate::PutBack()
 {
-    if (m_rateFound != 0) m_line.Send(m_port, SampleRateCommand(m_rateFound));
+    if (m_rateFound == 0) return;
+    // A lost or garbled answer must not leave the instrument at 2 ms while the line still
+    // works: one more try. Sending the same rate twice does no harm.
+    const std::string command = SampleRateCommand(m_rateFound);
+    if (m_line.Send(m_port, command) != CommandResult::Acknowledged) m_line.Send(m_port, command);
 }
 
 void TemporarySampleRate::PutBackAfterCancel()

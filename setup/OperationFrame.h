@@ -79,7 +79,8 @@ public:
     const std::string& reply() const { return m_reply; }
     // Sets 2 ms, when the rate found can be put back.
     void SetFast();
-    // Sends the rate found, when SetFast set 2 ms.
+    // Sends the rate found, when SetFast set 2 ms; once more when the first is not
+    // acknowledged.
     void PutBack();
     // The same once the operation has been cancelled: the instrument is not left at 2 ms, and
     // a dead line holds the cancel for a short while only.

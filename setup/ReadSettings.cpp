@@ -8,8 +8,16 @@
 #include "setup/SetupForm.h"
 
 namespace zqv {
-
 namespace {
+
+// A list whose query failed or answered something unknown shows no item: the pick of the
+// flowmeter read before would otherwise stay selected and go out with the next Send to this
+// one, which never said it has it.
+void ShowNothingUnread(SetupWindow& window, int list, const std::string& decoded)
+{
+    if (decoded.empty()) window.SelectNoListItem(list);
+}
+
 // The probe, the rate query, 2 ms, nine queries up to the gas, the scroll mode, the rate put back.
 constexpr int kReadSteps = 14;
 }  // namespace
@@ -102,6 +110,7 @@ bool SetupForm::ReadValues(TemporarySampleRate& sampleRate)
     case QueryResult::Answered: OfferCm3Units(m_window); break;
     }
     m_flowUnits = DecodeFlowUnits(unitsLetter, scaleDigit);
+    ShowNothingUnread(m_window, control::kUnitsList, m_flowUnits);
     ShowForm();
 
     std::string gasReply;
@@ -109,9 +118,9 @@ bool SetupForm::ReadValues(TemporarySampleRate& sampleRate)
     DecodedGas gas = DecodeGas(gasReply);
     m_gas = std::move(gas.gas);
     m_o2Percent = std::move(gas.o2Percent);
+    ShowNothingUnread(m_window, control::kGasList, m_gas);
 
-    m_flowmeterHasScrollModes = HasScrollModes(modelNumber);
-    if (m_flowmeterHasScrollModes) {
+    if (HasScrollModes(modelNumber)) {
         m_window.EnableControl(control::kScrollModeList, true);
         std::string scrollReply;
         if (!ask(query::kScrollMode, scrollReply)) return false;
@@ -125,6 +134,7 @@ bool SetupForm::ReadValues(TemporarySampleRate& sampleRate)
         m_window.EnableControl(control::kScrollModeList, false);
         m_window.EnableControl(control::kScrollRate, false);
     }
+    ShowNothingUnread(m_window, control::kScrollModeList, m_scrollMode);
     ShowForm();
     return true;
 }

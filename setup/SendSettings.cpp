@@ -77,13 +77,12 @@ public:
         MarkChoice(control::kGasList, refused, m_form.m_gas, m_form.m_o2Percent);
     }
 
-    void ScrollMode(bool flowmeterHasScrollModes)
+    void ScrollMode()
     {
         const int scrollRate = std::clamp(ReadFormNumber(m_form.m_scrollRate), 1, 9);
-        const std::string command =
-            flowmeterHasScrollModes ? ScrollModeCommandFor(m_form.m_scrollMode, scrollRate) : "";
-        // A text that names no mode sends nothing, as a gas text that names no gas does; so
-        // does any text for a flowmeter without scroll modes, whose list the user cannot use.
+        const std::string command = ScrollModeCommandFor(m_form.m_scrollMode, scrollRate);
+        // A text that names no mode sends nothing, as a gas text that names no gas does. A
+        // flowmeter without scroll modes gets none: its Read left the list with no item.
         const bool refused = !command.empty() && !Command(command);
         if (m_line.cancelled()) return;
         MarkChoice(control::kScrollModeList, refused, m_form.m_scrollMode, m_form.m_scrollRate);
@@ -155,7 +154,7 @@ Ending SetupForm::SendToFlowmeter(int portNumber)
     send.Number(m_analogZero, LeadingNumber(m_analogZero), AnalogZeroCommand);
     send.Units();
     send.Gas();
-    send.ScrollMode(m_flowmeterHasScrollModes);
+    send.ScrollMode();
     const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
     if (!rateTaken) sampleRate.PutBack();  // a rate taken from the form replaces it
     if (m_line.cancelled()) {

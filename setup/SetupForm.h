@@ -66,10 +66,6 @@ private:
     OperationLine m_line;
     bool m_transferring = false;
     bool m_busy = false;
-    // What the last Read found. The scroll-mode list keeps its selection when a Read clears
-    // the scroll mode, so without this a Send to a flowmeter without scroll modes would send
-    // the mode picked for an earlier one.
-    bool m_flowmeterHasScrollModes = true;
 };
 
 }  // namespace zqv

@@ -42,6 +42,9 @@ public:
     virtual void AddListItem(int list, std::string_view text) = 0;
     // Removing -1 does nothing.
     virtual void RemoveListItem(int list, int index) = 0;
+    // The list shows no item, and taking the form gives its empty text. Raises no change
+    // notification.
+    virtual void SelectNoListItem(int list) = 0;
 
     // A message box with an empty title.
     virtual MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,

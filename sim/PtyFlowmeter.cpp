@@ -29,6 +29,8 @@ constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 38400
 constexpr auto kSplitGap = std::chrono::milliseconds(2);
 constexpr std::size_t kPacedChunk = 16;    // bytes written at once when pacing
 constexpr std::size_t kLongestLine = 256;  // a longer command is kept cut and refused
+// Line noise: high bytes, a stray XOFF, nothing an instrument would answer.
+const std::string kGarbageLine = "\x7f#\x13\xfe~";
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -206,6 +208,10 @@ void PtyFlowmeter::Impl::HandleLine(const std::string& line, bool tooLong,
     Faults shaping;
     {
         std::lock_guard lock(mutex);
+        const OneFault here = !probe && commandsSinceFaults == faults.oneFaultAtCommand
+                                  ? faults.oneFault
+                                  : OneFault::None;
+        if (here == OneFault::HangUp) hangUpRequested = true;
         if (!probe) {
             if (faults.hangUpAfterCommands >= 0 && commandsSinceFaults >= faults.hangUpAfterCommands) {
                 hangUpRequested = true;
@@ -215,9 +221,14 @@ void PtyFlowmeter::Impl::HandleLine(const std::string& line, bool tooLong,
             }
             ++commandsSinceFaults;
         }
-        if (hangUpRequested || silent) return;  // the serving loop closes the line
+        if (hangUpRequested || silent || here == OneFault::Silence) return;
         shaping = faults;
-        if (probe) {
+        shaping.splitReplies = faults.splitReplies || here == OneFault::ByteByByte;
+        if (here == OneFault::ErrorLine) {
+            reply = FormatReply({std::string(error::kRefused)}, shaping);
+        } else if (here == OneFault::Garbage) {
+            reply = JoinReplyLines({kGarbageLine});
+        } else if (probe) {
             reply = meter.ProbeAnswer(options.twelveByteProbeAnswer);
         } else if (tooLong) {
             // Answered as malformed: the cut text could look like a valid command.

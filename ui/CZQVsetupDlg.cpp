@@ -261,6 +261,13 @@ void CZQVsetupDlg::RemoveListItem(int list, int index)
     if (wasSelected) box->setCurrentIndex(-1);
 }
 
+void CZQVsetupDlg::SelectNoListItem(int list)
+{
+    QComboBox* box = List(list);
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(-1);
+}
+
 // --- messages, cursor, profile ----------------------------------------------------------
 
 MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,

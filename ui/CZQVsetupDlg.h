@@ -43,6 +43,7 @@ private:
     int FindListItem(int list, std::string_view text) override;
     void AddListItem(int list, std::string_view text) override;
     void RemoveListItem(int list, int index) override;
+    void SelectNoListItem(int list) override;
     MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
                               MessageButtons buttons) override;
     void BeginWaitCursor() override;

@@ -276,27 +276,54 @@ INSTANTIATE_TEST_SUITE_P(Send, ScrollModeNamingNoMode,
                                            NoModeCase{"UnavailableSelected", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A Read of a flowmeter without scroll modes clears the scroll mode, but the list keeps the
-// mode picked for the flowmeter read before: Send must not send it to this one.
-TEST(Send, SendsNoScrollModeToAFlowmeterReadWithout)
+struct UnreadCase {
+    const char* name;
+    sim::Model modelB;
+    const char* refusedByB;  // the query B refuses, or nothing
+    int list;
+    std::vector<std::string_view> commands;  // what must not reach B
+};
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadList : public ::testing::TestWithParam<UnreadCase> {};
+
+// Meter A is read, then meter B, which does not answer for one list. The list must not keep
+// A's pick, or the next Send would give B a setting it never reported.
+TEST_P(UnreadList, IsLeftWithNoItemAndSendsNothingForIt)
 {
-    SetupOnSimulator setup;
+    const UnreadCase& c = GetParam();
+    SetupOnSimulator setup;  // meter A, a 597x: every list gets an item
     setup.form.ReadSettings();
-    ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
+    ASSERT_NE(setup.window.list(c.list).SelectedText(), "");
 
-    SimulatorOnCom another(ModelOptions(sim::Model::Series58));
-    sim::PtyFlowmeter& series58 = another.flowmeter;
+    SimulatorOnCom meterB(ModelOptions(c.modelB));
+    if (*c.refusedByB) meterB.flowmeter.refuse(c.refusedByB);
     setup.form.ReadSettings();
-    ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
+    EXPECT_EQ(setup.window.list(c.list).selected, -1);
+
+    setup.window.controls.m_analogSpan = "120";  // the user edits a number
+    setup.form.OnEditChanged();
     setup.window.answers = {MessageAnswer::Yes};
-    series58.clearTranscript();
-
+    meterB.flowmeter.clearTranscript();
     setup.form.SendSettings();
 
-    EXPECT_EQ(CommandsStartingWith(series58.transcript(), "SDM"), std::vector<std::string>{});
-    EXPECT_EQ(setup.form.m_scrollMode, "Flow - Temperature - Pressure");
-    EXPECT_EQ(setup.window.list(control::kScrollModeList).Find("Unavailable"), -1);
+    const std::string transcript = meterB.flowmeter.transcript();
+    EXPECT_EQ(CommandsStartingWith(transcript, "SAS"), std::vector<std::string>{"SAS120"});
+    for (std::string_view command : c.commands)
+        EXPECT_EQ(CommandsStartingWith(transcript, command), std::vector<std::string>{}) << command;
+    EXPECT_EQ(setup.window.list(c.list).Find("Unavailable"), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, UnreadList,
+    ::testing::Values(
+        UnreadCase{"GasRefused", sim::Model::Series597, "RG", control::kGasList, {"SG"}},
+        UnreadCase{"UnitsRefused", sim::Model::Series597, "RU", control::kUnitsList,
+                   {"SUS", "SUV", "SDU"}},
+        UnreadCase{"ScrollModeRefused", sim::Model::Series597, "RDM", control::kScrollModeList,
+                   {"SDM"}},
+        UnreadCase{"NoScrollModes", sim::Model::Series58, "", control::kScrollModeList, {"SDM"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RateCase {
     const char* name;

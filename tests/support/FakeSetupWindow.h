@@ -135,6 +135,11 @@ public:
         list(control).Remove(index);
         MirrorLists();
     }
+    void SelectNoListItem(int control) override
+    {
+        list(control).selected = -1;
+        MirrorLists();
+    }
 
     MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
                               MessageButtons buttons) override
