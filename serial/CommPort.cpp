@@ -62,7 +62,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
     CloseCommPort();
 
-    m_handle = OpenDeviceExclusively(DevicePathForPort(m_portNumber));
+    m_handle = OpenDeviceExclusively(DevicePathForPort(m_portNumber), &m_openFailure, SystemRoot());
     if (m_handle == kClosed) {
         m_errorText = kOpenFailed;
         return 1;

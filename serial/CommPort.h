@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/OpenFailure.h"
+
 namespace zqv {
 
 // One serial port, opened by its number n as COMn (see PortDevices.h for how n names a
@@ -41,6 +43,8 @@ public:
     int handle() const { return m_handle; }
     std::uint32_t baud() const { return m_baud; }
     const std::string& errorText() const { return m_errorText; }
+    // Why the last OpenCommPort could not open the device; error None once it did.
+    const OpenFailure& openFailure() const { return m_openFailure; }
 
 private:
     std::string m_errorText;
@@ -50,6 +54,7 @@ private:
     // The time-outs chosen at open; see the read functions for what they mean.
     std::uint32_t m_readTimeout = 0;
     bool m_waitForCount = true;
+    OpenFailure m_openFailure;
 };
 
 }  // namespace zqv

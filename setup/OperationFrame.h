@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "serial/PortDevices.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupWindow.h"
 
@@ -9,9 +10,6 @@ namespace zqv {
 
 // Pieces that Read, Send and Restore defaults share. Each operation fits them together in
 // its own order.
-
-// COM1 to COM8; anything else stored means no port has been chosen.
-inline bool IsPortNumber(int portNumber) { return portNumber >= 1 && portNumber <= 8; }
 
 void ShowFlowmeterNotFound(SetupWindow& window);
 

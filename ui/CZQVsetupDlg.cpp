@@ -17,9 +17,10 @@
 #include "Latin1.h"
 #include "NumberKeyFilter.h"
 #include "Tooltips.h"
-#include "app/Profile.h"
+#include "profile/StoredPort.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
+#include "serial/PortDevices.h"
 #include "setup/Controls.h"
 
 namespace zqv {
@@ -113,8 +114,7 @@ bool CZQVsetupDlg::OnInitDialog()
 
     ApplyTooltips(*this);
 
-    const int port = StoredPort();
-    if (port < 1 || port > 8) {
+    if (!IsPortNumber(StoredPort())) {
         CSettings settings;
         settings.DoModal();
     }
@@ -288,7 +288,7 @@ void CZQVsetupDlg::EndWaitCursor()
 
 int CZQVsetupDlg::StoredPort()
 {
-    return GetProfileInt("Settings", "Commport", 0);
+    return zqv::StoredPort();
 }
 
 // --- closing and About --------------------------------------------------------------------

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "serial/PortDevices.h"
 #include "setup/Controls.h"
 #include "sim/PtyFlowmeter.h"

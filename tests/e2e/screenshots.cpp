@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "serial/PortDevices.h"
 #include "setup/Controls.h"
 #include "sim/PtyFlowmeter.h"

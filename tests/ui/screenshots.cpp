@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
 #include "ui/HelpBox.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "DialogTesting.h"
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "ui/CSettings.h"
 
 namespace zqv {
