@@ -10,8 +10,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/Queries.h"
 #include "serial/CommPort.h"
-#include "serial/PortDevices.h"
-#include "sim/PtyFlowmeter.h"
+#include "tests/support/SimulatorOnCom.h"
 
 namespace {
 
@@ -34,12 +33,12 @@ int main()
 {
     zqv::sim::Options options;
     options.paceAtLineSpeed = true;
-    zqv::sim::PtyFlowmeter meter(options);
+    zqv::testing::SimulatorOnCom simulator(options, kPort);
+    const zqv::sim::PtyFlowmeter& meter = simulator.flowmeter;
     if (!meter.failure().empty()) {
         std::fprintf(stderr, "simulator: %s\n", meter.failure().c_str());
         return 1;
     }
-    zqv::SetPortDevice(kPort, meter.devicePath());
     zqv::CommPort port(kPort, 38400);
     if (port.OpenCommPort(2000, true) != 0) {
         std::fprintf(stderr, "open: %s\n", port.errorText().c_str());

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "serial/PortDevices.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "sim/Flowmeter.h"
 #include "sim/PtyFlowmeter.h"
-#include "tests/setup/FakeSetupWindow.h"
+#include "tests/support/FakeSetupWindow.h"
+#include "tests/support/SimulatorOnCom.h"
 
 namespace {
 
@@ -90,10 +90,10 @@ void Bench(bool twelveByteProbe, bool allOperations)
     options.model = sim::Model::Series597;
     options.paceAtLineSpeed = true;
     options.twelveByteProbeAnswer = twelveByteProbe;
-    sim::PtyFlowmeter flowmeter(options);
-    SetPortDevice(1, flowmeter.devicePath());
+    testing::SimulatorOnCom simulator(options);
+    sim::PtyFlowmeter& flowmeter = simulator.flowmeter;
 
-    test::FakeSetupWindow window;  // answers Yes to every question
+    testing::FakeSetupWindow window;  // answers Yes to every question
     PortLine line;
     SetupForm form(window, line);
 
@@ -110,7 +110,6 @@ void Bench(bool twelveByteProbe, bool allOperations)
     Report("Read", reads);
     Report("Send", sends);
     Report("Restore defaults", restores);
-    ClearPortDevices();
 }
 
 }  // namespace

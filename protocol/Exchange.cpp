@@ -61,10 +61,12 @@ bool IsErrorLine(std::string_view line)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure)
 {
     CommPort port(portNumber, baud);
-    if (port.OpenCommPort(kProbeReadTimeoutMs, true) != 0)
+    const int opened = port.OpenCommPort(kProbeReadTimeoutMs, true);
+    if (failure) *failure = port.openFailure();
+    if (opened != 0)
         return true;
     if (port.WriteCommPort(kProbeQuestion, sizeof kProbeQuestion - 1) != 0)
         return true;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "serial/OpenFailure.h"
+
 namespace zqv {
 
 class CommPort;
@@ -12,7 +14,8 @@ class CommPort;
 // flowmeter answered) and never throws or shows anything.
 
 // Opens its own port at the given number and baud, writes "?\r?\r" and judges the answer.
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud);
+// `failure`, when given, receives why the port did not open (error None when it did).
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = nullptr);
 
 // Writes the command on an open port; false only when the first reply line is "OK".
 bool SendCommand(CommPort& port, std::string_view command);

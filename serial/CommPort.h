@@ -43,7 +43,8 @@ public:
     int handle() const { return m_handle; }
     std::uint32_t baud() const { return m_baud; }
     const std::string& errorText() const { return m_errorText; }
-    // Why the last OpenCommPort could not open the device; error None once it did.
+    // Why the last OpenCommPort could not open the device; error None once it did. Its device
+    // is the path that open went to, either way.
     const OpenFailure& openFailure() const { return m_openFailure; }
 
 private:

@@ -1,13 +1,18 @@
 #include "setup/OperationFrame.h"
 
+#include "protocol/FormNumber.h"
+#include "protocol/Queries.h"
+#include "protocol/SettingCommands.h"
+#include "protocol/Vocabulary.h"
 #include "serial/CommPort.h"
+#include "setup/Controls.h"
 #include "setup/FormMessages.h"
 
 namespace zqv {
 
-void ShowFlowmeterNotFound(SetupWindow& window)
+void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause)
 {
-    window.ShowMessage(text::kFlowmeterNotFound, MessageIcon::Error, MessageButtons::Ok);
+    window.ShowMessage(text::kFlowmeterNotFound, MessageIcon::Error, MessageButtons::Ok, cause);
 }
 
 bool Confirm(SetupWindow& window, std::string_view question)
@@ -21,6 +26,23 @@ PortCloser::~PortCloser()
     if (m_port.isOpen()) m_line.Close(m_port);
 }
 
+TemporarySampleRate::TemporarySampleRate(FlowmeterLine& line, CommPort& port)
+    : m_line(line), m_port(port)
+{
+    if (m_line.Query(m_port, query::kSampleRate, m_reply) == QueryResult::Answered)
+        m_rateFound = ReadFormNumber(m_reply);
+}
+
+void TemporarySampleRate::SetFast()
+{
+    if (m_rateFound != 0) m_line.Send(m_port, command::kSampleRate2ms);
+}
+
+void TemporarySampleRate::PutBack()
+{
+    if (m_rateFound != 0) m_line.Send(m_port, SampleRateCommand(m_rateFound));
+}
+
 void RemoveListItem(SetupWindow& window, int list, std::string_view text)
 {
     window.RemoveListItem(list, window.FindListItem(list, text));
@@ -29,6 +51,18 @@ void RemoveListItem(SetupWindow& window, int list, std::string_view text)
 void AddListItemOnce(SetupWindow& window, int list, std::string_view text)
 {
     if (window.FindListItem(list, text) < 0) window.AddListItem(list, text);
+}
+
+void RemoveCm3Units(SetupWindow& window)
+{
+    RemoveListItem(window, control::kUnitsList, kStandardCm3);
+    RemoveListItem(window, control::kUnitsList, kVolumetricCm3);
+}
+
+void OfferCm3Units(SetupWindow& window)
+{
+    AddListItemOnce(window, control::kUnitsList, kStandardCm3);
+    AddListItemOnce(window, control::kUnitsList, kVolumetricCm3);
 }
 
 }  // namespace zqv

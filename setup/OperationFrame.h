@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "serial/PortDevices.h"
@@ -11,7 +12,8 @@ namespace zqv {
 // Pieces that Read, Send and Restore defaults share. Each operation fits them together in
 // its own order.
 
-void ShowFlowmeterNotFound(SetupWindow& window);
+// The not-found message, with what went wrong under it.
+void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause);
 
 // Asks a Yes/No question; true on Yes.
 bool Confirm(SetupWindow& window, std::string_view question);
@@ -54,8 +56,36 @@ private:
     bool& m_flag;
 };
 
+// Read and Send talk at the 2 ms sample rate, which must never stick: the rate the instrument
+// has is learned first, 2 ms is set only when that rate can be put back, and putting it back
+// is the operation's last word on the rate.
+class TemporarySampleRate {
+public:
+    // Asks the instrument its sample rate.
+    TemporarySampleRate(FlowmeterLine& line, CommPort& port);
+    TemporarySampleRate(const TemporarySampleRate&) = delete;
+    TemporarySampleRate& operator=(const TemporarySampleRate&) = delete;
+
+    // The reply to the rate query; empty when it failed.
+    const std::string& reply() const { return m_reply; }
+    // Sets 2 ms, when the rate found can be put back.
+    void SetFast();
+    // Sends the rate found, when SetFast set 2 ms.
+    void PutBack();
+
+private:
+    FlowmeterLine& m_line;
+    CommPort& m_port;
+    std::string m_reply;
+    int m_rateFound = 0;  // 0: not learned, so never changed
+};
+
 // List upkeep: every text searched for is the whole text of at most one item.
 void RemoveListItem(SetupWindow& window, int list, std::string_view text);
 void AddListItemOnce(SetupWindow& window, int list, std::string_view text);
+
+// The cm3/min units are offered only by flowmeters that have them.
+void RemoveCm3Units(SetupWindow& window);
+void OfferCm3Units(SetupWindow& window);
 
 }  // namespace zqv

@@ -9,21 +9,29 @@ namespace {
 constexpr std::uint32_t kReadTimeoutMs = 2000;
 }  // namespace
 
-bool PortLine::Probe(int portNumber, std::uint32_t baud) { return ProbeFlowmeter(portNumber, baud); }
+// The exchanges answer true on failure; these are the only places that read them.
 
-bool PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
+Presence PortLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
+{
+    return ProbeFlowmeter(portNumber, baud, &failure) ? Presence::NotFound : Presence::Found;
+}
+
+Opening PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
 {
     port.SetCommPort(portNumber, baud);
     // A failure after the device opened leaves it open and usable; only the open state counts.
     port.OpenCommPort(kReadTimeoutMs, true);
-    return port.isOpen();
+    return port.isOpen() ? Opening::Open : Opening::NotOpen;
 }
 
-bool PortLine::Send(CommPort& port, std::string_view command) { return SendCommand(port, command); }
-
-bool PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
+CommandResult PortLine::Send(CommPort& port, std::string_view command)
 {
-    return QueryCommand(port, command, reply);
+    return SendCommand(port, command) ? CommandResult::NotAcknowledged : CommandResult::Acknowledged;
+}
+
+QueryResult PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
+{
+    return QueryCommand(port, command, reply) ? QueryResult::NoAnswer : QueryResult::Answered;
 }
 
 void PortLine::Close(CommPort& port) { port.CloseCommPort(); }

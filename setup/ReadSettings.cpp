@@ -1,11 +1,10 @@
 #include <string>
 
-#include "protocol/FormNumber.h"
 #include "protocol/Queries.h"
-#include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
+#include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
 
@@ -23,7 +22,7 @@ void SetupForm::ReadFromFlowmeter()
     WaitCursorScope waitCursor(m_window);
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NoPortChosenCause());
         return;
     }
     TakeForm();
@@ -37,14 +36,10 @@ void SetupForm::ReadFromFlowmeter()
         return reply;
     };
 
-    std::string rateReply;
-    const bool rateFailed = m_line.Query(m_port, query::kSampleRate, rateReply);
-    m_sampleRate = rateReply;
+    TemporarySampleRate sampleRate(m_line, m_port);
+    m_sampleRate = sampleRate.reply();
     ShowForm();
-    // The reads run at the 2 ms rate, but only when the rate found can be put back after
-    // them: otherwise a read would leave the instrument changed.
-    const int rateFound = rateFailed ? 0 : ReadFormNumber(rateReply);
-    if (rateFound != 0) m_line.Send(m_port, command::kSampleRate2ms);
+    sampleRate.SetFast();
 
     m_serialNumber = std::string(text::kSerialNumberLabel) + ask(query::kSerialNumber);
     const std::string modelNumber = ask(query::kModelNumber);
@@ -58,14 +53,12 @@ void SetupForm::ReadFromFlowmeter()
 
     const std::string unitsLetter = ask(query::kUnitsBasis);
     std::string scaleDigit;
-    const bool hasNoCm3 = m_line.Query(m_port, query::kUnitsScale, scaleDigit);
-    if (hasNoCm3) {
-        RemoveListItem(m_window, control::kUnitsList, kStandardCm3);
-        RemoveListItem(m_window, control::kUnitsList, kVolumetricCm3);
+    // Only a flowmeter with cm3/min units answers the scale query.
+    if (m_line.Query(m_port, query::kUnitsScale, scaleDigit) == QueryResult::NoAnswer) {
+        RemoveCm3Units(m_window);
         scaleDigit = "0";
     } else {
-        AddListItemOnce(m_window, control::kUnitsList, kStandardCm3);
-        AddListItemOnce(m_window, control::kUnitsList, kVolumetricCm3);
+        OfferCm3Units(m_window);
     }
     m_flowUnits = DecodeFlowUnits(unitsLetter, scaleDigit);
     ShowForm();
@@ -89,7 +82,7 @@ void SetupForm::ReadFromFlowmeter()
     }
     ShowForm();
 
-    if (rateFound != 0) m_line.Send(m_port, SampleRateCommand(rateFound));
+    sampleRate.PutBack();
 
     m_window.EnableControl(control::kSend, false);
     for (int input : {control::kUnitsList, control::kGasList, control::kAnalogSpan,

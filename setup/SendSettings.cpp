@@ -3,11 +3,11 @@
 #include <string>
 
 #include "protocol/FormNumber.h"
-#include "protocol/Queries.h"
 #include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
+#include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
 
@@ -33,7 +33,10 @@ public:
     }
 
     // True when the flowmeter took the command.
-    bool Command(std::string_view command) { return !m_line.Send(m_port, command); }
+    bool Command(std::string_view command)
+    {
+        return m_line.Send(m_port, command) == CommandResult::Acknowledged;
+    }
 
     // True when the flowmeter took the number; nothing is sent without one.
     bool Number(std::string& field, std::optional<int> value, std::string (*build)(int))
@@ -52,8 +55,7 @@ public:
         // A flowmeter without cm3/min refuses SDU1: the list loses those units and the form
         // falls back to litres on the same basis, with the display scale left as it was.
         if (!Command(units->scale) && units->scale == command::kCm3Scale) {
-            RemoveListItem(m_window, control::kUnitsList, kStandardCm3);
-            RemoveListItem(m_window, control::kUnitsList, kVolumetricCm3);
+            RemoveCm3Units(m_window);
             m_form.m_flowUnits = m_form.m_flowUnits == kStandardCm3 ? kStandardLitres
                                                                     : kVolumetricLitres;
         }
@@ -109,7 +111,7 @@ void SetupForm::SendSettings()
 
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NoPortChosenCause());
         return;
     }
     TakeForm();
@@ -126,12 +128,8 @@ void SetupForm::SendSettings()
     m_modified = false;
 
     SettingsSender send(m_line, m_port, m_window, *this);
-    // The settings go out at the 2 ms rate. It must not stick: learn the rate first, and
-    // when that fails send no 2 ms command at all.
-    std::string rateReply;
-    const bool rateFailed = m_line.Query(m_port, query::kSampleRate, rateReply);
-    const int rateBefore = rateFailed ? 0 : ReadFormNumber(rateReply);
-    if (rateBefore != 0) send.Command(command::kSampleRate2ms);
+    TemporarySampleRate sampleRate(m_line, m_port);
+    sampleRate.SetFast();
 
     send.Number(m_displayUpdateRate, NonZeroNumber(m_displayUpdateRate), DisplayUpdateRateCommand);
     send.Number(m_analogSpan, NonZeroNumber(m_analogSpan), AnalogSpanCommand);
@@ -140,7 +138,7 @@ void SetupForm::SendSettings()
     send.Gas();
     send.ScrollMode(m_flowmeterHasScrollModes);
     const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
-    if (!rateTaken && rateBefore != 0) send.Command(SampleRateCommand(rateBefore));
+    if (!rateTaken) sampleRate.PutBack();  // a rate taken from the form replaces it
     send.Command(command::kSave);
 
     ShowForm();

@@ -1,6 +1,9 @@
 #include "setup/SetupForm.h"
 
+#include "setup/NotFoundCause.h"
+
 #include "protocol/Vocabulary.h"
+#include "setup/FlowmeterLine.h"
 #include "protocol/VocabularyCodes.h"
 #include "setup/Controls.h"
 #include "setup/OperationFrame.h"
@@ -58,12 +61,13 @@ void SetupForm::OnScrollModePicked()
 bool SetupForm::ConnectFlowmeter(int portNumber)
 {
     const auto baud = static_cast<std::uint32_t>(m_baudRate);
-    if (m_line.Probe(portNumber, baud)) {
-        ShowFlowmeterNotFound(m_window);
+    OpenFailure probeFailure;
+    if (m_line.Probe(portNumber, baud, probeFailure) == Presence::NotFound) {
+        ShowFlowmeterNotFound(m_window, NotFoundCause(portNumber, probeFailure, baud));
         return false;
     }
-    if (!m_line.Open(m_port, portNumber, baud)) {
-        ShowFlowmeterNotFound(m_window);
+    if (m_line.Open(m_port, portNumber, baud) == Opening::NotOpen) {
+        ShowFlowmeterNotFound(m_window, NotFoundCause(portNumber, m_port.openFailure(), baud));
         m_line.Close(m_port);
         return false;
     }

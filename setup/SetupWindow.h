@@ -33,9 +33,10 @@ public:
     // Removing -1 does nothing.
     virtual void RemoveListItem(int list, int index) = 0;
 
-    // A message box with an empty title.
+    // A message box with an empty title; `detail`, when not empty, is shown under the text
+    // (what went wrong, where the text is a fixed one).
     virtual MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                                      MessageButtons buttons) = 0;
+                                      MessageButtons buttons, std::string_view detail = {}) = 0;
 
     // Nest: the cursor is back to normal when every begin has had its end.
     virtual void BeginWaitCursor() = 0;

@@ -16,7 +16,7 @@ constexpr int kPortToButton = CSettings::kFirstPortButton - 1;  // port n is but
 constexpr int kFirstRightColumnButton = 1024;                 // "Comm 5" to "Comm 8"
 
 // Dialog units: the width of a caption beside a button, and the gap before it.
-constexpr int kCaptionWidth = 120;
+constexpr int kCaptionWidth = 140;
 constexpr int kCaptionGap = 2;
 
 }  // namespace

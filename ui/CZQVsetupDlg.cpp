@@ -261,13 +261,19 @@ void CZQVsetupDlg::RemoveListItem(int list, int index)
 // --- messages, cursor, profile ----------------------------------------------------------
 
 MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
-                                        MessageButtons buttons)
+                                        MessageButtons buttons, std::string_view detail)
 {
     QMessageBox box(ToQtIcon(icon), QString(), FromLatin1(text),
                     buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                      : QMessageBox::Ok,
                     this);
     box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) {
+        box.setInformativeText(QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));
+        // Device paths and program names are not ours: never read them as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     const int answer = box.exec();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "profile/Profile.h"
-#include "serial/PortDevices.h"
 #include "setup/Controls.h"
-#include "sim/PtyFlowmeter.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
 
 namespace zqv::e2e {
+
+using testing::kReadQueries;
+using testing::ModelOptions;
 
 // Gives the running test a profile of its own, named after it.
 inline void UseFreshProfile()
@@ -42,6 +44,7 @@ struct SeenMessage {
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString informativeText;  // what went wrong, under a fixed text
 };
 
 // Answers the message boxes that the window opens, in order, with the buttons given, and
@@ -76,7 +79,8 @@ private:
             box->reject();
             return;
         }
-        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                          box->informativeText()});
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         QAbstractButton* button = box->button(m_answers.front());
         m_answers.pop_front();
@@ -117,14 +121,12 @@ void WhenModalOpens(std::function<void(Dialog&)> act)
 }
 
 // The main window over a simulated flowmeter on COM1, with port 1 stored (or none).
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public testing::SimulatorOnCom {
 public:
-    explicit MainWindowTest(sim::Options options = {}) : flowmeter(options)
+    explicit MainWindowTest(sim::Options options = {}) : SimulatorOnCom(options)
     {
         UseFreshProfile();
-        SetPortDevice(1, flowmeter.devicePath());
     }
-    ~MainWindowTest() override { ClearPortDevices(); }
 
     static void StorePort(int port) { ASSERT_TRUE(WriteProfileInt("Settings", "CommPort", port)); }
 
@@ -186,7 +188,6 @@ public:
         return window->form();
     }
 
-    sim::PtyFlowmeter flowmeter;
     MessageAnswerer messages;
     std::unique_ptr<CZQVsetupDlg> window;
 };
@@ -196,12 +197,5 @@ inline constexpr int kLockedAtStart[] = {
     control::kSend,      control::kScrollRate, control::kO2Percent, control::kScrollModeList,
     control::kUnitsList, control::kGasList,    control::kAnalogSpan, control::kSampleRate,
     control::kDisplayUpdateRate, control::kAnalogZero};
-
-inline sim::Options ModelOptions(sim::Model model)
-{
-    sim::Options options;
-    options.model = model;
-    return options;
-}
 
 }  // namespace zqv::e2e

@@ -4,7 +4,6 @@
 namespace zqv::e2e {
 namespace {
 
-const std::string kReadQueries = "SN\rMN\rDATE\rRUR\rRAS\rRAZ\rRU\rRDU\rRG\r";
 
 struct RoundTripCase {
     const char* name;

@@ -19,7 +19,7 @@
 #include "profile/Profile.h"
 #include "serial/PortDevices.h"
 #include "setup/Controls.h"
-#include "sim/PtyFlowmeter.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
 
 namespace {
@@ -45,10 +45,7 @@ void AnswerYesToNextMessage()
 // it, and saves its picture.
 bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVsetupDlg&)>& act)
 {
-    sim::Options options;
-    options.model = model;
-    sim::PtyFlowmeter flowmeter(options);
-    SetPortDevice(1, flowmeter.devicePath());
+    testing::SimulatorOnCom simulator(testing::ModelOptions(model));
     CZQVsetupDlg window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
@@ -56,7 +53,6 @@ bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVs
     QTest::qWait(200);  // let the style finish painting
     const bool saved = window.grab().save(path);
     window.reject();
-    ClearPortDevices();
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }
@@ -64,6 +60,34 @@ bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVs
 void Click(CZQVsetupDlg& window, int button)
 {
     QTest::mouseClick(window.GetDlgItem(button), Qt::LeftButton);
+}
+
+// Presses Read with COM1 pointing at a device that is not there, and saves the picture of the
+// not-found box that it opens.
+bool ShootNotFound(const QString& path)
+{
+    testing::SimulatorOnCom simulator;
+    SetPortDevice(1, "/dev/ttyUSB3");
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    bool saved = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, &saved, path] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            QTest::qWait(200);
+            saved = box->grab().save(path);
+            box->accept();
+        }
+    });
+    poll->start();
+    Click(window, control::kRead);
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
 }
 
 }  // namespace
@@ -94,5 +118,6 @@ int main(int argc, char** argv)
         AnswerYesToNextMessage();
         Click(window, control::kSend);
     });
+    ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     return ok ? 0 : 1;
 }

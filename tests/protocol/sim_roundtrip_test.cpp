@@ -9,8 +9,7 @@
 #include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "serial/CommPort.h"
-#include "serial/PortDevices.h"
-#include "sim/PtyFlowmeter.h"
+#include "tests/support/SimulatorOnCom.h"
 
 // Every command the builders produce goes to the simulated instrument over a pseudo-terminal,
 // and what it then answers is decoded again, so the builders, the decoders and the simulator
@@ -24,10 +23,7 @@ constexpr int kPort = 1;
 class SimRoundTrip : public ::testing::Test {
 protected:
     void Start(sim::Model model) {
-        sim::Options options;
-        options.model = model;
-        m_sim = std::make_unique<sim::PtyFlowmeter>(options);
-        SetPortDevice(kPort, m_sim->devicePath());
+        m_sim = std::make_unique<testing::SimulatorOnCom>(testing::ModelOptions(model), kPort);
         m_port = std::make_unique<CommPort>(kPort, 38400);
         ASSERT_EQ(m_port->OpenCommPort(2000, true), 0) << m_port->errorText();
     }
@@ -35,7 +31,6 @@ protected:
     void Stop() {
         m_port.reset();
         m_sim.reset();
-        ClearPortDevices();
     }
 
     void TearDown() override { Stop(); }
@@ -57,9 +52,9 @@ protected:
         return failed;
     }
 
-    sim::PtyFlowmeter& Sim() { return *m_sim; }
+    sim::PtyFlowmeter& Sim() { return m_sim->flowmeter; }
 
-    std::unique_ptr<sim::PtyFlowmeter> m_sim;
+    std::unique_ptr<testing::SimulatorOnCom> m_sim;
     std::unique_ptr<CommPort> m_port;
 };
 

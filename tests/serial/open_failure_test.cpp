@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "serial/CommPort.h"
-#include "serial/ExclusiveOpen.h"
 #include "serial/PortDevices.h"
 #include "serial/UucpLock.h"
 #include "tests/support/FakeDeviceTree.h"
+#include "tests/support/OtherProgram.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
 
@@ -19,48 +16,11 @@ namespace zqv {
 namespace {
 
 using testing::FakeDeviceTree;
+using testing::OtherProgram;
 using testing::PortOverride;
 using testing::PtyPair;
 
 constexpr int kPort = 4;
-
-// Another process, named `name`, that holds the device exclusively (or, with no device,
-// merely lives) until it is stopped.
-class OtherProcess {
-public:
-    explicit OtherProcess(const char* name, const std::string& device = {})
-    {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_NAME, name);
-            const int fd = device.empty() ? 0 : OpenDeviceExclusively(device);
-            const char state = fd >= 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &state, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char state = 'n';
-        (void)!::read(ready[0], &state, 1);
-        m_ready = state == 'y';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~OtherProcess() { Stop(); }
-    void Stop()
-    {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);  // reaped: its id now names no process
-    }
-    int pid() const { return m_pid; }
-    bool ready() const { return m_ready; }
-
-private:
-    int m_pid = -1;
-    bool m_ready = false;
-};
 
 class OpenFailureTest : public ::testing::Test {
 protected:
@@ -72,7 +32,9 @@ protected:
         CommPort port(kPort, 38400);
         const int status = port.OpenCommPort(2000, true);
         EXPECT_EQ(status == 0, port.openFailure().error == OpenError::None);
-        if (status != 0) EXPECT_EQ(port.errorText(), "Unable to CreateFile HANDLE for CommPort");
+        if (status != 0) {
+            EXPECT_EQ(port.errorText(), "Unable to CreateFile HANDLE for CommPort");
+        }
         return port.openFailure();
     }
 
@@ -94,8 +56,8 @@ TEST_F(OpenFailureTest, APortThatStandsForNothingOrForAMissingPathSaysSo)
 TEST_F(OpenFailureTest, ADeviceHeldByAnotherProcessNamesTheHolder)
 {
     PortOverride mapping(kPort, pty.devicePath());
-    OtherProcess holder("holder", pty.devicePath());
-    ASSERT_TRUE(holder.ready());
+    OtherProgram holder("holder", pty.devicePath());
+    ASSERT_TRUE(holder.holds());
 
     const OpenFailure failure = Open();
 
@@ -114,7 +76,7 @@ TEST_F(OpenFailureTest, ALiveLockFileMakesTheDeviceBusyAndADeadOneIsIgnoredAndKe
     const std::string lockName = LockFileName(pty.devicePath());
     ASSERT_EQ(lockName, "LCK.." + pty.devicePath().substr(5).replace(3, 1, "_"));  // LCK..pts_N
 
-    OtherProcess terminalProgram("terminal");
+    OtherProgram terminalProgram("terminal");
     tree.AddLockFile(lockName, "      " + std::to_string(terminalProgram.pid()) + "\n");
     OpenFailure failure = Open();
     EXPECT_EQ(failure.error, OpenError::Busy);
@@ -134,7 +96,7 @@ TEST_F(OpenFailureTest, ALiveLockFileMakesTheDeviceBusyAndADeadOneIsIgnoredAndKe
 TEST_F(OpenFailureTest, ALockFileOnTheNodeAlsoHoldsItsByIdName)
 {
     tree.AddUsbAdapter({"ttyUSB0", "usb-A-if00-port0", "", "", "", pty.devicePath()});
-    OtherProcess terminalProgram("terminal");
+    OtherProgram terminalProgram("terminal");
     tree.AddLockFile(LockFileName(pty.devicePath()), std::to_string(terminalProgram.pid()) + "\n");
 
     const OpenFailure failure = Open();  // COM4 is nothing; look at COM1, the adapter

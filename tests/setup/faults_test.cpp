@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "setup/Controls.h"
-#include "tests/setup/SetupOnSimulator.h"
+#include "tests/support/SetupOnSimulator.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -126,4 +126,4 @@ TEST(Probe, ShortAnswerOfARealFlowmeterIsWaitedOutThenTheReadGoesOn)
 }
 
 }  // namespace
-}  // namespace zqv::test
+}  // namespace zqv::testing

@@ -4,9 +4,9 @@
 #include "setup/FlowmeterLine.h"
 #include "setup/FormMessages.h"
 #include "setup/SetupForm.h"
-#include "tests/setup/FakeSetupWindow.h"
+#include "tests/support/FakeSetupWindow.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 namespace {
 
 struct FormInFakeWindow : ::testing::Test {
@@ -93,4 +93,4 @@ TEST_F(FormInFakeWindow, ChangesReportedWhileTheFormIsShownAreDropped)
 }
 
 }  // namespace
-}  // namespace zqv::test
+}  // namespace zqv::testing

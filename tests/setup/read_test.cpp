@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "setup/Controls.h"
-#include "tests/setup/SetupOnSimulator.h"
+#include "tests/support/SetupOnSimulator.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 namespace {
 
 using Enables = std::vector<std::pair<int, bool>>;
@@ -39,7 +39,7 @@ class ReadOfModel : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(ReadOfModel, AsksEverythingInOrderAndFillsTheForm)
 {
     const ModelCase& c = GetParam();
-    SetupOnSimulator setup(Model(c.model));
+    SetupOnSimulator setup(ModelOptions(c.model));
     setup.flowmeter.setCurrent(c.settings);
     setup.form.m_modified = true;
 
@@ -61,7 +61,6 @@ TEST_P(ReadOfModel, AsksEverythingInOrderAndFillsTheForm)
     EXPECT_EQ(setup.flowmeter.current(), c.settings);
 }
 
-const std::string kReadQueries = "SN\rMN\rDATE\rRUR\rRAS\rRAZ\rRU\rRDU\rRG\r";
 const std::vector<std::string> kAllUnits{"Standard L/min", "Volumetric L/min", "Standard cm3/min",
                                          "Volumetric cm3/min"};
 
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Read, UnitsListLosesCm3WithoutScaleQueryAndRegainsItFromAFlowmeterThatHasIt)
 {
-    SetupOnSimulator setup(Model(sim::Model::Series58));
+    SetupOnSimulator setup(ModelOptions(sim::Model::Series58));
     sim::Settings settings = setup.flowmeter.current();
     settings.unitsBasis = 'V';
     setup.flowmeter.setCurrent(settings);
@@ -146,8 +145,7 @@ TEST(Read, UnitsListLosesCm3WithoutScaleQueryAndRegainsItFromAFlowmeterThatHasIt
               (std::vector<std::string>{"Standard L/min", "Volumetric L/min"}));
     EXPECT_EQ(setup.window.controls.m_flowUnits, "Volumetric L/min");
 
-    sim::PtyFlowmeter withCm3(Model(sim::Model::Series59));
-    SetPortDevice(1, withCm3.devicePath());
+    SimulatorOnCom withCm3(ModelOptions(sim::Model::Series59));
     setup.form.ReadSettings();
     setup.form.ReadSettings();  // a second read adds nothing
     EXPECT_EQ(setup.window.items(control::kUnitsList), kAllUnits);
@@ -213,4 +211,4 @@ TEST(Read, EditsAndOperationsArrivingWhileTheReadRunsAreDropped)
 }
 
 }  // namespace
-}  // namespace zqv::test
+}  // namespace zqv::testing

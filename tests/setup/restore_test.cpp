@@ -5,9 +5,9 @@
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
 #include "sim/Flowmeter.h"
-#include "tests/setup/SetupOnSimulator.h"
+#include "tests/support/SetupOnSimulator.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 namespace {
 
 std::vector<std::string> WithoutShows(std::vector<std::string> events)
@@ -80,4 +80,4 @@ TEST(RestoreDefaults, FlowmeterGoneAfterTheSaveLeavesTheReadNotFoundAndTheFormUn
 }
 
 }  // namespace
-}  // namespace zqv::test
+}  // namespace zqv::testing

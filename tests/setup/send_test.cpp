@@ -5,9 +5,9 @@
 
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
-#include "tests/setup/SetupOnSimulator.h"
+#include "tests/support/SetupOnSimulator.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 namespace {
 
 // What the user has entered in the window before pressing Send.
@@ -181,7 +181,7 @@ class O2Percent : public ::testing::TestWithParam<O2Case> {};
 TEST_P(O2Percent, IsBroughtInto21To99AndShownAsSent)
 {
     const O2Case& c = GetParam();
-    SetupOnSimulator setup(Model(sim::Model::Series58));
+    SetupOnSimulator setup(ModelOptions(sim::Model::Series58));
     Enter(setup.window, {"", "", "", "", "", "Air/Oxygen Mixture", c.entered, "", ""});
 
     setup.form.SendSettings();
@@ -213,7 +213,7 @@ class Cm3Refused : public ::testing::TestWithParam<Cm3Case> {};
 TEST_P(Cm3Refused, FallsBackToLitresUntilAReadFindsCm3)
 {
     const Cm3Case& c = GetParam();
-    SetupOnSimulator setup(Model(sim::Model::Series59));
+    SetupOnSimulator setup(ModelOptions(sim::Model::Series59));
     setup.flowmeter.refuse("SDU1");
     Entries entries;
     entries.units = c.units;
@@ -253,7 +253,7 @@ class ScrollModeNamingNoMode : public ::testing::TestWithParam<NoModeCase> {};
 TEST_P(ScrollModeNamingNoMode, SendsNothingAndWaitsForNothing)
 {
     const NoModeCase& c = GetParam();
-    SetupOnSimulator setup(Model(sim::Model::Series59));
+    SetupOnSimulator setup(ModelOptions(sim::Model::Series59));
     setup.window.AddListItem(control::kScrollModeList, "Unavailable");
     Entries entries;
     entries.scrollMode = c.unavailablePicked ? "Unavailable" : "";
@@ -284,8 +284,8 @@ TEST(Send, SendsNoScrollModeToAFlowmeterReadWithout)
     setup.form.ReadSettings();
     ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
 
-    sim::PtyFlowmeter series58(Model(sim::Model::Series58));
-    SetPortDevice(1, series58.devicePath());
+    SimulatorOnCom another(ModelOptions(sim::Model::Series58));
+    sim::PtyFlowmeter& series58 = another.flowmeter;
     setup.form.ReadSettings();
     ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
     setup.window.answers = {MessageAnswer::Yes};
@@ -337,4 +337,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zqv::test
+}  // namespace zqv::testing

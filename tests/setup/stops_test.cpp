@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "serial/CommPort.h"
+#include "serial/PortDevices.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
-#include "tests/setup/SetupOnSimulator.h"
+#include "tests/support/SetupOnSimulator.h"
 
-namespace zqv::test {
+namespace zqv::testing {
 namespace {
 
 enum class Operation { Read, Send, Restore };
@@ -119,4 +120,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zqv::test
+}  // namespace zqv::testing
