@@ -110,6 +110,7 @@ TEST(NotFoundCauseUnprivileged, NoPermissionAdvisesTheDeviceGroup)
                       "in again.");
         return;
     }
+    ASSERT_EQ(std::getenv(kDeviceVariable), nullptr) << "setpriv left the copy with root's rights";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a device that this user cannot open";
     const group* dialout = ::getgrnam("dialout");
     if (!dialout) GTEST_SKIP() << "this system has no dialout group";
