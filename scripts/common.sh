@@ -2,12 +2,16 @@
 # Sourced, not run.
 
 ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The two font families are the ones the window tests lay the dialogs out in.
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
-              qt6-base-dev xvfb xauth)
+              qt6-base-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2)
+# What ./test needs beyond the build: making the Debian package and checking it.
+ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream)
 
+# zqv_install_packages [more packages...]
 zqv_install_packages() {
   local missing=()
-  for p in "${ZQV_PACKAGES[@]}"; do
+  for p in "${ZQV_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -16,12 +20,13 @@ zqv_install_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=900 \
       "${missing[@]}" >/dev/null
 }
 
-# zqv_build DIR [cmake options...]
+# zqv_build PRESET [cmake options...]: configure and build one preset of CMakePresets.json.
 zqv_build() {
-  local dir=$1; shift
-  cmake -S "$ZQV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
-    cmake --build "$dir" -- -j "$(nproc)"
+  local preset=$1; shift
+  cmake --preset "$preset" "$@" >/dev/null &&
+    cmake --build --preset "$preset" -- -j "$(nproc)"
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QShowEvent>
 
 #include "DialogUnits.h"
 #include "PortCaptions.h"
@@ -23,14 +24,29 @@ constexpr int kCaptionGap = 2;
 
 CSettings::CSettings(QWidget* parent) : TemplateDialog(res::kSettingsDialog, parent)
 {
-    MakeRoomForCaptions();
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        auto* caption = new QLabel(this);
+        caption->setTextFormat(Qt::PlainText);  // device names come from the hardware
+        m_captions.push_back(caption);
+    }
+    m_captionTexts.resize(m_captions.size());
 }
 
-// The template leaves no room beside the buttons: the right-hand column and OK and Cancel
-// move right by one caption's width each, and every button gets its caption to its right.
-void CSettings::MakeRoomForCaptions()
+void CSettings::showEvent(QShowEvent* event)
 {
-    const DialogBaseUnits base = MeasureDialogBaseUnits(font());
+    TemplateDialog::showEvent(event);  // places the template's controls for the texts set
+    if (!m_captionsPlaced && !event->spontaneous()) {
+        m_captionsPlaced = true;
+        PlaceCaptions();
+    }
+}
+
+// The template leaves no room beside the buttons: once the template's controls have their
+// places, the right-hand column and OK and Cancel move right by one caption's width each, and
+// every button gets its caption to its right.
+void CSettings::PlaceCaptions()
+{
+    const DialogBaseUnits base = DialogBaseUnitsOf(*this);
     const int shift = DialogUnitsToPixelsX(kCaptionWidth + kCaptionGap, base);
     for (int button : {1, 2}) {
         if (QWidget* w = GetDlgItem(button)) w->move(w->x() + 2 * shift, w->y());
@@ -38,18 +54,19 @@ void CSettings::MakeRoomForCaptions()
     for (int button = kFirstRightColumnButton; button <= kLastPortButton; ++button) {
         if (QWidget* w = GetDlgItem(button)) w->move(w->x() + shift, w->y());
     }
-    for (int button = kFirstPortButton; button <= kLastPortButton; ++button) {
-        QWidget* radio = GetDlgItem(button);
-        auto* caption = new QLabel(this);
-        caption->setTextFormat(Qt::PlainText);  // device names come from the hardware
-        if (radio) {
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        QLabel* caption = m_captions[port - kFirstPort];
+        if (QWidget* radio = GetDlgItem(port + kPortToButton)) {
             caption->setGeometry(radio->geometry().right() + 1 + DialogUnitsToPixelsX(kCaptionGap, base),
                                  radio->y(), DialogUnitsToPixelsX(kCaptionWidth, base),
                                  radio->height());
         }
-        m_captions.push_back(caption);
+        caption->setText(QFontMetrics(caption->font())
+                             .elidedText(m_captionTexts[port - kFirstPort], Qt::ElideMiddle,
+                                         caption->width()));
     }
     setFixedSize(width() + 2 * shift, height());
+    adjustPosition(parentWidget());
 }
 
 QLabel* CSettings::PortCaptionLabel(int portNumber) const
@@ -64,9 +81,8 @@ bool CSettings::OnInitDialog()
         const PortCaption text = DescribePort(m_ports[port - kFirstPort]);
         QLabel* caption = m_captions[port - kFirstPort];
         const QString details = QString::fromStdString(text.details);
-        caption->setText(QFontMetrics(caption->font())
-                             .elidedText(QString::fromStdString(text.caption), Qt::ElideMiddle,
-                                         caption->width()));
+        m_captionTexts[port - kFirstPort] = QString::fromStdString(text.caption);
+        caption->setText(m_captionTexts[port - kFirstPort]);  // elided once placed
         caption->setToolTip(details);
         if (QWidget* radio = GetDlgItem(port + kPortToButton)) {
             radio->setToolTip(details);

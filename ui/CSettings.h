@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TemplateDialog.h"
+#include "res/DialogTemplate.h"
 #include "serial/PortDevices.h"
 
 class QLabel;
@@ -17,8 +18,8 @@ namespace zqv {
 class CSettings : public TemplateDialog {
     Q_OBJECT
 public:
-    static constexpr int kFirstPortButton = 1020;
-    static constexpr int kLastPortButton = 1027;
+    static constexpr int kFirstPortButton = res::kFirstPortButton;
+    static constexpr int kLastPortButton = res::kLastPortButton;
 
     explicit CSettings(QWidget* parent = nullptr);
 
@@ -28,11 +29,14 @@ public:
 protected:
     bool OnInitDialog() override;
     void accept() override;  // OK and Enter
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void MakeRoomForCaptions();
+    void PlaceCaptions();
 
     std::vector<QLabel*> m_captions;
+    std::vector<QString> m_captionTexts;  // whole, before eliding to the room there is
+    bool m_captionsPlaced = false;
     std::vector<PortAssignment> m_ports;  // as shown when the dialog opened
 };
 
