@@ -69,9 +69,9 @@ public:
     explicit CpuCountingLine(FlowmeterLine& line) : m_line(line) {}
     double seconds() const { return m_nanoseconds.load() * 1e-9; }
 
-    Presence Probe(int portNumber, std::uint32_t baud) override
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
-        return Counted([&] { return m_line.Probe(portNumber, baud); });
+        return Counted([&] { return m_line.Probe(portNumber, baud, failure); });
     }
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {

@@ -54,10 +54,10 @@ bool HoldsLineEnd(std::string_view text)
 // found the instrument and its port opened.
 class WatchedLine final : public FlowmeterLine {
 public:
-    Presence Probe(int portNumber, std::uint32_t baud) override
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
         Require(m_inFlight == 0, "the probe starts with no exchange under way");
-        const Presence presence = m_line.Probe(portNumber, baud);
+        const Presence presence = m_line.Probe(portNumber, baud, failure);
         m_found = presence == Presence::Found;
         Require(Line().portsOpen == 0, "the probe closes its own port");
         return presence;

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "serial/PortDevices.h"
 
 namespace {

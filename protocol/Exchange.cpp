@@ -62,11 +62,13 @@ bool IsErrorLine(std::string_view line)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud, CancelToken cancel)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel)
 {
     CommPort port(portNumber, baud);
     port.WatchCancel(cancel);
-    if (port.OpenCommPort(kProbeReadTimeoutMs, true) != 0)
+    const int opened = port.OpenCommPort(kProbeReadTimeoutMs, true);
+    if (failure) *failure = port.openFailure();
+    if (opened != 0)
         return true;
     if (port.WriteCommPort(kProbeQuestion, sizeof kProbeQuestion - 1) != 0)
         return true;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "serial/CancelSignal.h"
+#include "serial/OpenFailure.h"
 
 namespace zqv {
 
@@ -14,8 +15,10 @@ class CommPort;
 // flowmeter answered) and never throws or shows anything.
 
 // Opens its own port at the given number and baud, writes "?\r?\r" and judges the answer.
-// A raised cancel ends its wait: no flowmeter answered.
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud, CancelToken cancel = {});
+// `failure`, when given, receives why the port did not open (error None when it did). A
+// raised cancel ends its wait: no flowmeter answered.
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = nullptr,
+                    CancelToken cancel = {});
 
 // Time allowed for one whole exchange, from the moment its command has been written.
 inline constexpr int kExchangeDeadlineMs = 10000;

@@ -64,7 +64,9 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
     CloseCommPort();
 
-    m_handle = OpenDeviceExclusively(DevicePathForPort(m_portNumber));
+    const std::string path = DevicePathForPort(m_portNumber);
+    m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot());
+    m_openFailure.device = path;  // also on success: where the port went
     if (m_handle == kClosed) {
         m_errorText = kOpenFailed;
         return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "serial/CancelSignal.h"
+#include "serial/OpenFailure.h"
 
 namespace zqv {
 
@@ -52,6 +53,9 @@ public:
     int handle() const { return m_handle; }
     std::uint32_t baud() const { return m_baud; }
     const std::string& errorText() const { return m_errorText; }
+    // Why the last OpenCommPort could not open the device; error None once it did. Its device
+    // is the path that open went to, either way.
+    const OpenFailure& openFailure() const { return m_openFailure; }
 
 private:
     std::string m_errorText;
@@ -62,6 +66,7 @@ private:
     std::uint32_t m_readTimeout = 0;
     bool m_waitForCount = true;
     CancelToken m_cancel;
+    OpenFailure m_openFailure;
 };
 
 }  // namespace zqv

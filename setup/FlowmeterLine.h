@@ -9,6 +9,7 @@
 namespace zqv {
 
 class CommPort;
+struct OpenFailure;
 
 // What each step on the line came to. The exchanges below report "true on failure"; the seam
 // says it in words once, so that no caller has to remember which way a flag points.
@@ -26,7 +27,9 @@ enum class QueryResult { Answered, NoAnswer, Cancelled };               // a val
 class FlowmeterLine {
 public:
     virtual ~FlowmeterLine() = default;
-    virtual Presence Probe(int portNumber, std::uint32_t baud) = 0;
+    // On NotFound, `failure` says why the probe's port did not open (error None: it opened
+    // and nothing answered).
+    virtual Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) = 0;
     virtual Opening Open(CommPort& port, int portNumber, std::uint32_t baud) = 0;
     virtual CommandResult Send(CommPort& port, std::string_view command) = 0;
     virtual QueryResult Query(CommPort& port, std::string_view command, std::string& reply) = 0;
@@ -49,7 +52,7 @@ class PortLine final : public FlowmeterLine {
 public:
     explicit PortLine(CancelToken cancel = {}) : m_cancel(cancel) {}
 
-    Presence Probe(int portNumber, std::uint32_t baud) override;
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;

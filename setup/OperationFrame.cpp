@@ -10,9 +10,9 @@
 
 namespace zqv {
 
-void ShowFlowmeterNotFound(SetupWindow& window)
+void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause)
 {
-    window.ShowMessage(text::kFlowmeterNotFound, MessageIcon::Error, MessageButtons::Ok);
+    window.ShowMessage(text::kFlowmeterNotFound, MessageIcon::Error, MessageButtons::Ok, cause);
 }
 
 bool Confirm(SetupWindow& window, std::string_view question)

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "serial/PortDevices.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/OperationLine.h"
 #include "setup/SetupWindow.h"
@@ -12,10 +13,8 @@ namespace zqv {
 // Pieces that Read, Send and Restore defaults share. Each operation fits them together in
 // its own order.
 
-// COM1 to COM8; anything else stored means no port has been chosen.
-inline bool IsPortNumber(int portNumber) { return portNumber >= 1 && portNumber <= 8; }
-
-void ShowFlowmeterNotFound(SetupWindow& window);
+// The not-found message, with what went wrong under it.
+void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause);
 
 // Asks a Yes/No question; true on Yes.
 bool Confirm(SetupWindow& window, std::string_view question);

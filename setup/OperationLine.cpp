@@ -24,11 +24,11 @@ void OperationLine::NextStep()
     m_window.ShowProgress(m_progress);
 }
 
-Presence OperationLine::Probe(int portNumber, std::uint32_t baud)
+Presence OperationLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
 {
     if (m_cancelled) return Presence::Cancelled;
     NextStep();
-    const Presence presence = m_line.Probe(portNumber, baud);
+    const Presence presence = m_line.Probe(portNumber, baud, failure);
     m_cancelled = presence == Presence::Cancelled;
     return presence;
 }

@@ -20,7 +20,7 @@ public:
     void End();
     bool cancelled() const { return m_cancelled; }
 
-    Presence Probe(int portNumber, std::uint32_t baud) override;
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;

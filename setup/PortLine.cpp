@@ -14,10 +14,10 @@ constexpr std::uint32_t kReadMsPerByte = 10;
 // The exchanges answer true on failure; these are the only places that read them. A failure
 // with the cancel raised was the cancel's doing, not the flowmeter's.
 
-Presence PortLine::Probe(int portNumber, std::uint32_t baud)
+Presence PortLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
 {
     if (m_cancel.raised()) return Presence::Cancelled;
-    const bool notFound = ProbeFlowmeter(portNumber, baud, m_cancel);
+    const bool notFound = ProbeFlowmeter(portNumber, baud, &failure, m_cancel);
     // The probe judges what came before its wait ended; a cancel cut that wait short.
     if (m_cancel.raised()) return Presence::Cancelled;
     return notFound ? Presence::NotFound : Presence::Found;

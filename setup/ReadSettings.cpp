@@ -4,6 +4,7 @@
 #include "protocol/Vocabulary.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
+#include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
 
@@ -35,7 +36,7 @@ Ending SetupForm::ReadFromFlowmeter()
     WaitCursorScope waitCursor(m_window);
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NoPortChosenCause());
         return Ending::Completed;
     }
     TakeForm();

@@ -7,6 +7,7 @@
 #include "protocol/Vocabulary.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
+#include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
 
@@ -117,7 +118,7 @@ void SetupForm::SendSettings()
 
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NoPortChosenCause());
         return;
     }
     TakeForm();

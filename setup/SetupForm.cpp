@@ -1,5 +1,7 @@
 #include "setup/SetupForm.h"
 
+#include "setup/NotFoundCause.h"
+
 #include "protocol/Vocabulary.h"
 #include "setup/FlowmeterLine.h"
 #include "protocol/VocabularyCodes.h"
@@ -62,13 +64,16 @@ void SetupForm::OnScrollModePicked()
 SetupForm::Connection SetupForm::ConnectFlowmeter(int portNumber)
 {
     const auto baud = static_cast<std::uint32_t>(m_baudRate);
-    switch (m_line.Probe(portNumber, baud)) {
+    OpenFailure probeFailure;
+    switch (m_line.Probe(portNumber, baud, probeFailure)) {
     case Presence::Cancelled: return Connection::Cancelled;
-    case Presence::NotFound: ShowFlowmeterNotFound(m_window); return Connection::NotFound;
+    case Presence::NotFound:
+        ShowFlowmeterNotFound(m_window, NotFoundCause(portNumber, probeFailure, baud));
+        return Connection::NotFound;
     case Presence::Found: break;
     }
     if (m_line.Open(m_port, portNumber, baud) == Opening::NotOpen) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NotFoundCause(portNumber, m_port.openFailure(), baud));
         m_line.Close(m_port);
         return Connection::NotFound;
     }

@@ -46,9 +46,10 @@ public:
     // notification.
     virtual void SelectNoListItem(int list) = 0;
 
-    // A message box with an empty title.
+    // A message box with an empty title; `detail`, when not empty, is shown under the text
+    // (what went wrong, where the text is a fixed one).
     virtual MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                                      MessageButtons buttons) = 0;
+                                      MessageButtons buttons, std::string_view detail = {}) = 0;
 
     // Nest: the cursor is back to normal when every begin has had its end.
     virtual void BeginWaitCursor() = 0;

@@ -16,9 +16,9 @@ class BackgroundLine final : public FlowmeterLine {
 public:
     explicit BackgroundLine(FlowmeterLine& line) : m_line(line) {}
 
-    Presence Probe(int portNumber, std::uint32_t baud) override
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
-        return RunAside([&] { return m_line.Probe(portNumber, baud); });
+        return RunAside([&] { return m_line.Probe(portNumber, baud, failure); });
     }
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {

@@ -19,9 +19,10 @@
 #include "Latin1.h"
 #include "NumberKeyFilter.h"
 #include "Tooltips.h"
-#include "app/Profile.h"
+#include "profile/StoredPort.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
+#include "serial/PortDevices.h"
 #include "setup/Controls.h"
 
 namespace zqv {
@@ -116,8 +117,7 @@ bool CZQVsetupDlg::OnInitDialog()
 
     ApplyTooltips(*this);
 
-    const int port = StoredPort();
-    if (port < 1 || port > 8) {
+    if (!IsPortNumber(StoredPort())) {
         CSettings settings;
         settings.DoModal();
     }
@@ -271,7 +271,7 @@ void CZQVsetupDlg::SelectNoListItem(int list)
 // --- messages, cursor, profile ----------------------------------------------------------
 
 MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
-                                        MessageButtons buttons)
+                                        MessageButtons buttons, std::string_view detail)
 {
     // The wait cursor is the application's: over a box that waits for the user it would lie.
     const bool arrow = m_waitCursorDepth > 0;
@@ -281,6 +281,12 @@ MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
                                                      : QMessageBox::Ok,
                     this);
     box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) {
+        box.setInformativeText(QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));
+        // Device paths and program names are not ours: never read them as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     const int answer = box.exec();
     if (arrow) QApplication::restoreOverrideCursor();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
@@ -302,7 +308,7 @@ void CZQVsetupDlg::EndWaitCursor()
 
 int CZQVsetupDlg::StoredPort()
 {
-    return GetProfileInt("Settings", "Commport", 0);
+    return zqv::StoredPort();
 }
 
 // --- operations: progress and cancel -------------------------------------------------------

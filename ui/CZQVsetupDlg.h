@@ -44,8 +44,8 @@ private:
     void AddListItem(int list, std::string_view text) override;
     void RemoveListItem(int list, int index) override;
     void SelectNoListItem(int list) override;
-    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                              MessageButtons buttons) override;
+    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                              std::string_view detail = {}) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     int StoredPort() override;

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "setup/Controls.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
@@ -44,6 +44,7 @@ struct SeenMessage {
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString informativeText;  // what went wrong, under a fixed text
 };
 
 // Answers the message boxes that the window opens, in order, with the buttons given, and
@@ -78,7 +79,8 @@ private:
             box->reject();
             return;
         }
-        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                          box->informativeText()});
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         QAbstractButton* button = box->button(m_answers.front());
         m_answers.pop_front();

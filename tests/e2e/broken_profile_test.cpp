@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "MainWindowTesting.h"
+#include "profile/StoredPort.h"
 #include "serial/PortDevices.h"
 #include "ui/CSettings.h"
 

@@ -19,7 +19,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
+#include "serial/PortDevices.h"
 #include "setup/Controls.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
@@ -62,6 +63,34 @@ bool Shoot(sim::Model model, const QString& path, const std::function<void(CZQVs
 void Click(CZQVsetupDlg& window, int button)
 {
     QTest::mouseClick(window.GetDlgItem(button), Qt::LeftButton);
+}
+
+// Presses Read with COM1 pointing at a device that is not there, and saves the picture of the
+// not-found box that it opens.
+bool ShootNotFound(const QString& path)
+{
+    testing::SimulatorOnCom simulator;
+    SetPortDevice(1, "/dev/ttyUSB3");
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    bool saved = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, &saved, path] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            QTest::qWait(200);
+            saved = box->grab().save(path);
+            box->accept();
+        }
+    });
+    poll->start();
+    Click(window, control::kRead);
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
 }
 
 // The window's picture under a strip that shows its title, as a title bar would.
@@ -137,5 +166,6 @@ int main(int argc, char** argv)
         Click(window, control::kSend);
     });
     ok &= ShootMidRead(out.filePath("main-reading.png"));
+    ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     return ok ? 0 : 1;
 }

@@ -75,6 +75,7 @@ public:
     std::map<int, bool> enabled;                   // each control's state after the last call
     std::vector<std::pair<int, bool>> enableCalls;
     std::vector<Message> messages;
+    std::vector<std::string> details;  // what each message said under its text
     std::deque<MessageAnswer> answers;  // for Yes/No boxes, in order; Yes once it runs out
     int storedPort = 1;
     int cursorDepth = 0;
@@ -141,11 +142,12 @@ public:
         MirrorLists();
     }
 
-    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                              MessageButtons buttons) override
+    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                              std::string_view detail = {}) override
     {
         events.push_back("message");
         messages.push_back({std::string(text), icon, buttons});
+        details.emplace_back(detail);
         if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
         if (answers.empty()) return MessageAnswer::Yes;
         const MessageAnswer answer = answers.front();

@@ -30,7 +30,8 @@ struct BackgroundLineTest : ::testing::Test, testing::SimulatorOnCom {
 TEST_F(BackgroundLineTest, HandsBackWhatTheExchangesGave)
 {
     std::string reply;
-    EXPECT_EQ(line.Probe(1, 38400), Presence::Found);
+    OpenFailure failure;
+    EXPECT_EQ(line.Probe(1, 38400, failure), Presence::Found);
     ASSERT_EQ(line.Open(port, 1, 38400), Opening::Open);
     EXPECT_EQ(line.Query(port, "RSR\r", reply), QueryResult::Answered);
     EXPECT_EQ(reply, std::to_string(flowmeter.current().sampleRate));

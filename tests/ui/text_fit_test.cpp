@@ -26,7 +26,7 @@
 #include <tuple>
 
 #include "DialogTesting.h"
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "res/DialogTemplate.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
