@@ -5,9 +5,11 @@ ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
               qt6-base-dev xvfb xauth)
 
+# zqv_install_packages [PACKAGE...]: the build's packages, or those named.
 zqv_install_packages() {
-  local missing=()
-  for p in "${ZQV_PACKAGES[@]}"; do
+  local wanted=("$@") missing=()
+  [ $# -gt 0 ] || wanted=("${ZQV_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -16,6 +18,7 @@ zqv_install_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=900 \
       "${missing[@]}" >/dev/null
 }
 

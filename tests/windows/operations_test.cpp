@@ -52,8 +52,8 @@ TEST_F(OperationsOnSimulator, SendThenReadRoundTripsAndRestoreDefaultsUndoesIt)
     form.RestoreDefaults();
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages.front().text, text::kConfirmDefaults);  // answered Yes
-    EXPECT_EQ(window.controls.m_sampleRate, "100");
-    EXPECT_EQ(window.controls.m_displayUpdateRate, "250");
+    EXPECT_EQ(window.controls.m_sampleRate, "250");
+    EXPECT_EQ(window.controls.m_displayUpdateRate, "500");
     EXPECT_FALSE(form.m_port.isOpen());
     EXPECT_EQ(window.cursorDepth, 0);
 }
