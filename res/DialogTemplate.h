@@ -12,6 +12,13 @@ inline constexpr int kAppIcon = 128;
 inline constexpr int kSettingsDialog = 130;
 inline constexpr int kHelpDialog = 131;
 
+// The port-selection dialog's radio buttons: "Comm n" is control 1019 + n.
+inline constexpr int kFirstPortButton = 1020;
+inline constexpr int kLastPortButton = 1027;
+// The help window's topic list and description box.
+inline constexpr int kHelpTopicList = 1026;
+inline constexpr int kHelpDescriptionBox = 1028;
+
 // Control numbers that the dialogs route to their OK and Cancel commands.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;

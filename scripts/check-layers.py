@@ -21,6 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # Libraries that are not a whole folder: what of the tree they stand for.
 PARTIAL = {
     "zqv_vocabulary": "protocol/Vocabulary",  # the header-only list names and their codes
+    "zqv_controls": "setup/Controls.h",  # the main window's control numbers
     "zqv_res_icons": "res/",
     "zqv_profile": "app/Profile",  # the profile, kept beside the application
 }

@@ -3,7 +3,7 @@
 
 ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
-              qt6-base-dev xvfb xauth)
+              qt6-base-dev xvfb xauth python3)
 
 # zqv_install_packages [PACKAGE...]: the build's packages, or those named.
 zqv_install_packages() {
@@ -22,9 +22,9 @@ zqv_install_packages() {
       "${missing[@]}" >/dev/null
 }
 
-# zqv_build DIR [cmake options...]
+# zqv_build PRESET [cmake options...]: configure and build one preset of CMakePresets.json.
 zqv_build() {
-  local dir=$1; shift
-  cmake -S "$ZQV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
-    cmake --build "$dir" -- -j "$(nproc)"
+  local preset=$1; shift
+  cmake --preset "$preset" "$@" >/dev/null &&
+    cmake --build --preset "$preset" -- -j "$(nproc)"
 }

@@ -10,7 +10,7 @@ cd "$ZQV_ROOT"
 
 started=$SECONDS
 zqvsim=$(realpath "${1:-build/sim/zqvsim}")
-build=$ZQV_ROOT/build-windows
+build=$ZQV_ROOT/build-windows  # the binary folder of the windows-cross preset
 com_ports=(5 6 7)  # one per test program that talks to the simulator
 
 zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ||
@@ -18,8 +18,7 @@ zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ||
 [ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
 
 echo "== build (Windows, mingw-w64)"
-zqv_build "$build" --toolchain "$ZQV_ROOT/cmake/mingw-w64.cmake" -DZQV_WITH_QT=OFF \
-  -DZQV_BUILD_BENCH=OFF "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" || exit 1
+zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" || exit 1
 
 # Debian keeps Wine's launcher and server in its library folder.
 export PATH=/usr/lib/wine:$PATH
@@ -50,8 +49,7 @@ for n in "${com_ports[@]}"; do
 done
 
 status=0
-ctest --test-dir "$build" -j "${#com_ports[@]}" --timeout 120 --output-on-failure \
-  >"$build/ctest.out" 2>&1 || status=1
+ctest --preset windows-cross -j "${#com_ports[@]}" >"$build/ctest.out" 2>&1 || status=1
 grep -v -e '^ *Start ' -e '^ *[0-9]*/[0-9]* Test *#' "$build/ctest.out"
 
 # What was skipped, and why: Google Test prints the reason on the line after "Skipped".

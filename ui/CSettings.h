@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TemplateDialog.h"
+#include "res/DialogTemplate.h"
 
 namespace zqv {
 
@@ -11,8 +12,8 @@ namespace zqv {
 class CSettings : public TemplateDialog {
     Q_OBJECT
 public:
-    static constexpr int kFirstPortButton = 1020;
-    static constexpr int kLastPortButton = 1027;
+    static constexpr int kFirstPortButton = res::kFirstPortButton;
+    static constexpr int kLastPortButton = res::kLastPortButton;
 
     explicit CSettings(QWidget* parent = nullptr);
 

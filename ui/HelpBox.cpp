@@ -21,25 +21,26 @@ struct HelpTopic {
 
 // In the order the list shows them.
 constexpr std::array kTopics{
-    HelpTopic{"Gas", 118},
-    HelpTopic{"%O2", 119},
-    HelpTopic{"Sample Rate", 120},
-    HelpTopic{"Flow Units", 121},
-    HelpTopic{"Analog Span", 122},
-    HelpTopic{"Analog Zero", 123},
-    HelpTopic{"Display Update Rate", 124},
-    HelpTopic{"Display Scroll Mode", 125},
-    HelpTopic{"Scroll Rate", 126},
-    HelpTopic{"Serial Number", 116},
-    HelpTopic{"Model Number", 117},
-    HelpTopic{"Calibration Date", 127},
-    HelpTopic{"Close", 128},
-    HelpTopic{"Default", 129},
-    HelpTopic{"Read", 130},
-    HelpTopic{"Send", 131},
-    HelpTopic{"Com Port", 132},
-    HelpTopic{"About", 133},
+    HelpTopic{"Gas", res::kGasHelpString},
+    HelpTopic{"%O2", res::kO2PercentHelpString},
+    HelpTopic{"Sample Rate", res::kSampleRateHelpString},
+    HelpTopic{"Flow Units", res::kFlowUnitsHelpString},
+    HelpTopic{"Analog Span", res::kAnalogSpanHelpString},
+    HelpTopic{"Analog Zero", res::kAnalogZeroHelpString},
+    HelpTopic{"Display Update Rate", res::kDisplayUpdateRateHelpString},
+    HelpTopic{"Display Scroll Mode", res::kScrollModeHelpString},
+    HelpTopic{"Scroll Rate", res::kScrollRateHelpString},
+    HelpTopic{"Serial Number", res::kSerialNumberHelpString},
+    HelpTopic{"Model Number", res::kModelNumberHelpString},
+    HelpTopic{"Calibration Date", res::kCalDateHelpString},
+    HelpTopic{"Close", res::kCloseHelpString},
+    HelpTopic{"Default", res::kDefaultHelpString},
+    HelpTopic{"Read", res::kReadHelpString},
+    HelpTopic{"Send", res::kSendHelpString},
+    HelpTopic{"Com Port", res::kComPortHelpString},
+    HelpTopic{"About", res::kAboutHelpString},
 };
+static_assert(kTopics.size() == res::kHelpStringCount, "every help string has its topic");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TemplateDialog.h"
+#include "res/DialogTemplate.h"
 
 class QListWidget;
 class QPlainTextEdit;
@@ -15,8 +16,8 @@ namespace zqv {
 class HelpBox : public TemplateDialog {
     Q_OBJECT
 public:
-    static constexpr int kTopicList = 1026;
-    static constexpr int kDescriptionBox = 1028;
+    static constexpr int kTopicList = res::kHelpTopicList;
+    static constexpr int kDescriptionBox = res::kHelpDescriptionBox;
 
     explicit HelpBox(QWidget* parent = nullptr);
 

@@ -18,14 +18,15 @@ struct Tooltip {
 };
 
 constexpr std::array kTooltips{
-    Tooltip{control::kSampleRate, 109},      Tooltip{control::kDisplayUpdateRate, 110},
-    Tooltip{control::kAnalogSpan, 108},      Tooltip{control::kAnalogZero, 111},
-    Tooltip{control::kGasList, 103},         Tooltip{control::kO2Percent, 106},
-    Tooltip{control::kDefault, 112},         Tooltip{control::kRead, 113},
-    Tooltip{control::kComPort, 114},         Tooltip{control::kScrollModeList, 104},
-    Tooltip{control::kScrollRate, 107},      Tooltip{control::kUnitsList, 105},
-    Tooltip{control::kSend, 115},
+    Tooltip{control::kSampleRate, res::kSampleRateTipString},      Tooltip{control::kDisplayUpdateRate, res::kDisplayUpdateRateTipString},
+    Tooltip{control::kAnalogSpan, res::kAnalogSpanTipString},      Tooltip{control::kAnalogZero, res::kAnalogZeroTipString},
+    Tooltip{control::kGasList, res::kGasTipString},         Tooltip{control::kO2Percent, res::kO2PercentTipString},
+    Tooltip{control::kDefault, res::kDefaultTipString},         Tooltip{control::kRead, res::kReadTipString},
+    Tooltip{control::kComPort, res::kComPortTipString},         Tooltip{control::kScrollModeList, res::kScrollModeTipString},
+    Tooltip{control::kScrollRate, res::kScrollRateTipString},      Tooltip{control::kUnitsList, res::kUnitsTipString},
+    Tooltip{control::kSend, res::kSendTipString},
 };
+static_assert(kTooltips.size() == res::kTipStringCount, "every tooltip string has its control");
 
 }  // namespace
 

@@ -25,12 +25,12 @@ protected:
     {
         std::vector<int> ports;
         for (int port = 1; port <= 8; ++port) {
-            if (dialog_.GetDlgItemAs<QAbstractButton>(1019 + port)->isChecked()) ports.push_back(port);
+            if (dialog_.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)->isChecked()) ports.push_back(port);
         }
         return ports;
     }
 
-    void Click(int port) { QTest::mouseClick(dialog_.GetDlgItem(1019 + port), Qt::LeftButton); }
+    void Click(int port) { QTest::mouseClick(dialog_.GetDlgItem(CSettings::kFirstPortButton - 1 + port), Qt::LeftButton); }
     void PressOk() { QTest::mouseClick(dialog_.GetDlgItem(1), Qt::LeftButton); }
 
     CSettings dialog_;
@@ -77,7 +77,7 @@ TEST_F(SettingsTest, StoredValueOutsideOneToEightChecksNothing)
         CSettings dialog;
         RunModal(dialog, [&] {
             for (int port = 1; port <= 8; ++port) {
-                EXPECT_FALSE(dialog.GetDlgItemAs<QAbstractButton>(1019 + port)->isChecked());
+                EXPECT_FALSE(dialog.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)->isChecked());
             }
             dialog.reject();
         });
