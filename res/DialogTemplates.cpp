@@ -4,6 +4,7 @@
 
 #include "protocol/Vocabulary.h"
 #include "setup/Controls.h"
+#include "res/Version.h"
 
 namespace zqv::res {
 namespace {
@@ -21,7 +22,7 @@ static_assert(kLastPortButton == kFirstPortButton + 7, "Comm 1 to Comm 8");
 
 constexpr std::array kAboutControls{
     ControlTemplate{Icon, kNoControl, "", 11, 17, 20, 20, 0, {}, kAppIcon},
-    ControlTemplate{Label, kNoControl, "ZQVsetup Version 1.2", 40, 10, 119, 8, kNoPrefix},
+    ControlTemplate{Label, kNoControl, ZQV_ABOUT_VERSION_LINE, 40, 10, 119, 8, kNoPrefix},
     ControlTemplate{Label, kNoControl, "Flowmeter set-up over RS-232", 40, 25, 119, 8, 0},
     ControlTemplate{DefaultPushButton, kIdOk, "OK", 178, 7, 32, 14, kTabStop},
 };

@@ -4,12 +4,13 @@
 ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
               qt6-base-dev xvfb xauth python3)
+# What ./test needs beyond the build: making the Debian package and checking it.
+ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream)
 
-# zqv_install_packages [PACKAGE...]: the build's packages, or those named.
+# zqv_install_packages [more packages...]
 zqv_install_packages() {
-  local wanted=("$@") missing=()
-  [ $# -gt 0 ] || wanted=("${ZQV_PACKAGES[@]}")
-  for p in "${wanted[@]}"; do
+  local missing=()
+  for p in "${ZQV_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
