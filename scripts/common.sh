@@ -2,8 +2,9 @@
 # Sourced, not run.
 
 ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The two font families are the ones the window tests lay the dialogs out in.
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
-              qt6-base-dev xvfb xauth python3)
+              qt6-base-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2)
 # What ./test needs beyond the build: making the Debian package and checking it.
 ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream)
 

@@ -16,6 +16,7 @@
 #include "DialogUnits.h"
 #include "Latin1.h"
 #include "NumberKeyFilter.h"
+#include "TextSpace.h"
 
 namespace zqv {
 namespace {
@@ -25,6 +26,15 @@ using res::ControlTemplate;
 namespace style = res::style;
 
 constexpr int kIconPixels = 32;  // a static icon shows at the standard icon size
+constexpr int kMaxFitRounds = 12;
+// A text that needs the window more than this much larger is a fault of the template or of
+// the text, which no font explains: the window stops growing there.
+constexpr double kMaxGrowth = 3.0;
+
+constexpr char kTemplateIdProperty[] = "templateId";
+constexpr char kTemplateIndexProperty[] = "templateIndex";
+constexpr char kBaseUnitXProperty[] = "baseUnitX";
+constexpr char kBaseUnitYProperty[] = "baseUnitY";
 
 bool Has(const ControlTemplate& control, unsigned flag)
 {
@@ -41,21 +51,17 @@ QWidget* MakePushButton(QDialog& dialog, const ControlTemplate& control)
     return button;
 }
 
-QWidget* MakeDropDownList(QDialog& dialog, const ControlTemplate& control, DialogBaseUnits base)
+QWidget* MakeDropDownList(QDialog& dialog, const ControlTemplate& control)
 {
     auto* list = new QComboBox(&dialog);
     list->setEditable(false);
     list->setInsertPolicy(QComboBox::InsertAtBottom);
     for (std::string_view item : control.items) list->addItem(FromLatin1(item));
     list->setCurrentIndex(-1);  // a list starts with no selection
-    // The template's height is the dropped list's; show as many lines of the font as fit
-    // below the closed box.
-    const int dropped = DialogUnitsToPixelsY(control.height, base);
-    list->setMaxVisibleItems(std::max(1, (dropped - list->sizeHint().height()) / base.y));
     return list;
 }
 
-QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& control, DialogBaseUnits base)
+QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& control)
 {
     if (Has(control, style::kMultiLine)) {
         auto* edit = new QPlainTextEdit(FromLatin1(control.text), &dialog);
@@ -67,7 +73,6 @@ QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& control, DialogBaseUni
         edit->setVerticalScrollBarPolicy(Has(control, style::kVScroll) ? Qt::ScrollBarAlwaysOn
                                                                        : Qt::ScrollBarAlwaysOff);
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        edit->setTabStopDistance(DialogUnitsToPixelsX(32, base));  // tab stops every 32 units
         return edit;
     }
     auto* edit = new QLineEdit(FromLatin1(control.text), &dialog);
@@ -75,6 +80,16 @@ QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& control, DialogBaseUni
     edit->setReadOnly(Has(control, style::kReadOnly));
     if (Has(control, style::kNumber)) edit->installEventFilter(new NumberKeyFilter(edit));
     return edit;
+}
+
+// Template labels hold one line per 8 vertical units. A label whose text runs longer than its
+// box is wide, counted in average characters of 4 units, is a paragraph meant to wrap over
+// all those lines; any other label is a caption, each line of which stays one line.
+int WrapLines(const ControlTemplate& label)
+{
+    const int lines = std::max(1, label.height / 8);
+    const bool paragraph = static_cast<int>(label.text.size()) * 4 > label.width;
+    return paragraph ? lines : 1;
 }
 
 QWidget* MakeLabel(QDialog& dialog, const ControlTemplate& control)
@@ -86,6 +101,7 @@ QWidget* MakeLabel(QDialog& dialog, const ControlTemplate& control)
     label->setText(FromLatin1(control.text));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
+    label->setProperty(kWrapLinesProperty, WrapLines(control));
     return label;
 }
 
@@ -109,14 +125,14 @@ QWidget* MakeIcon(QDialog& dialog, const ControlTemplate& control)
     return label;
 }
 
-QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, DialogBaseUnits base)
+QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control)
 {
     switch (control.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefaultPushButton: return MakePushButton(dialog, control);
     case ControlKind::AutoRadioButton: return new QRadioButton(FromLatin1(control.text), &dialog);
-    case ControlKind::DropDownList: return MakeDropDownList(dialog, control, base);
-    case ControlKind::Edit: return MakeEdit(dialog, control, base);
+    case ControlKind::DropDownList: return MakeDropDownList(dialog, control);
+    case ControlKind::Edit: return MakeEdit(dialog, control);
     case ControlKind::Label: return MakeLabel(dialog, control);
     case ControlKind::ListBox: return MakeListBox(dialog, control);
     case ControlKind::Icon: return MakeIcon(dialog, control);
@@ -133,16 +149,6 @@ QRect Geometry(const ControlTemplate& control, const QWidget& widget, DialogBase
     return pixels;
 }
 
-// This platform's fonts run wider than the one the templates were laid out for, so a label's
-// text may need a line more than its box holds: the label then grows downwards, as far as the
-// dialog allows, rather than cut its last line.
-void FitLabelHeight(QWidget& label, int dialogHeight)
-{
-    const int needed = label.heightForWidth(label.width());
-    if (needed <= label.height()) return;
-    label.resize(label.width(), std::min(needed, std::max(label.height(), dialogHeight - label.y())));
-}
-
 Qt::FocusPolicy FocusPolicyFor(const ControlTemplate& control)
 {
     if (control.kind == ControlKind::Label || control.kind == ControlKind::Icon) return Qt::NoFocus;
@@ -155,39 +161,69 @@ QString ObjectName(const ControlTemplate& control, std::size_t index)
                                          : QStringLiteral("control%1").arg(control.id);
 }
 
+// Sets every control's place and size from the template in these units.
+void PlaceControls(QDialog& dialog, const res::DialogTemplate& dialogTemplate, DialogBaseUnits base)
+{
+    for (QWidget* widget : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        bool made = false;
+        const int index = widget->property(kTemplateIndexProperty).toInt(&made);
+        if (!made || index < 0 || index >= static_cast<int>(dialogTemplate.controls.size())) continue;
+        const ControlTemplate& control = dialogTemplate.controls[index];
+        widget->setGeometry(Geometry(control, *widget, base));
+        if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            // The template's height is the dropped list's; show as many lines of the font as
+            // fit below the closed box.
+            const int dropped = DialogUnitsToPixelsY(control.height, base);
+            const int line = list->fontMetrics().lineSpacing();
+            list->setMaxVisibleItems(std::max(1, (dropped - list->height()) / std::max(1, line)));
+        }
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+            edit->setTabStopDistance(DialogUnitsToPixelsX(32, base));  // tab stops every 32 units
+        }
+    }
+}
+
+// The largest ratio, over every visible control made from the template, of the space its
+// texts need to the room it gives them, across and down; 1 or less when every text fits.
+// Widgets placed by other means do not grow with the units, so they are left out.
+double WorstTextShortfall(const QDialog& dialog)
+{
+    double worst = 0;
+    for (const QWidget* widget : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!widget->property(kTemplateIndexProperty).isValid() || !widget->isVisibleTo(&dialog)) continue;
+        const TextSpace space = MeasureTextSpace(*widget);
+        const auto ratio = [](int needed, int room) {
+            if (needed <= 0) return 0.0;
+            return room <= 0 ? 2.0 : static_cast<double>(needed) / room;
+        };
+        worst = std::max({worst, ratio(space.needed.width(), space.room.width()),
+                          ratio(space.needed.height(), space.room.height())});
+    }
+    return worst;
+}
+
 }  // namespace
 
 bool BuildDialog(QDialog& dialog, int templateId)
 {
     const res::DialogTemplate* dialogTemplate = res::FindDialogTemplate(templateId);
     if (dialogTemplate == nullptr) return false;
-    BuildDialog(dialog, *dialogTemplate);
-    return true;
-}
 
-void BuildDialog(QDialog& dialog, const res::DialogTemplate& dialogTemplate)
-{
-    // The templates name "MS Sans Serif" 8 pt, which this platform lacks: the dialog keeps the
-    // application's default font, and every measure follows from it.
-    const DialogBaseUnits base = MeasureDialogBaseUnits(dialog.font());
-
-    dialog.setWindowTitle(FromLatin1(dialogTemplate.caption));
+    dialog.setProperty(kTemplateIdProperty, templateId);
+    dialog.setWindowTitle(FromLatin1(dialogTemplate->caption));
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    dialog.setFixedSize(DialogUnitsToPixelsX(dialogTemplate.width, base),
-                        DialogUnitsToPixelsY(dialogTemplate.height, base));
 
     QButtonGroup* radioGroup = nullptr;
     int radioGroups = 0;
     std::vector<QWidget*> tabStops;
-    for (std::size_t index = 0; index < dialogTemplate.controls.size(); ++index) {
-        const ControlTemplate& control = dialogTemplate.controls[index];
-        QWidget* widget = MakeControl(dialog, control, base);
+    for (std::size_t index = 0; index < dialogTemplate->controls.size(); ++index) {
+        const ControlTemplate& control = dialogTemplate->controls[index];
+        QWidget* widget = MakeControl(dialog, control);
         widget->setObjectName(ObjectName(control, index));
         widget->setProperty(kControlIdProperty, control.id);
+        widget->setProperty(kTemplateIndexProperty, static_cast<int>(index));
         widget->setFocusPolicy(FocusPolicyFor(control));
-        widget->setGeometry(Geometry(control, *widget, base));
-        if (control.kind == ControlKind::Label) FitLabelHeight(*widget, dialog.height());
         if (widget->focusPolicy() & Qt::TabFocus) tabStops.push_back(widget);
 
         if (control.kind == ControlKind::AutoRadioButton) {
@@ -200,6 +236,43 @@ void BuildDialog(QDialog& dialog, const res::DialogTemplate& dialogTemplate)
         }
     }
     for (std::size_t i = 1; i < tabStops.size(); ++i) QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
+    FitDialogToTexts(dialog);
+    return true;
+}
+
+void FitDialogToTexts(QDialog& dialog)
+{
+    const res::DialogTemplate* dialogTemplate =
+        res::FindDialogTemplate(dialog.property(kTemplateIdProperty).toInt());
+    if (dialogTemplate == nullptr) return;
+
+    // The templates name "MS Sans Serif" 8 pt, which this platform lacks: the dialog keeps the
+    // application's default font, and every measure starts from it. Fonts differ in how wide
+    // their captions run for the same average letter, so the units then grow, in both
+    // directions alike, until every text has room; the chrome around a text (frames,
+    // indicators, arrows) does not grow with them, so a few rounds may be needed.
+    const DialogBaseUnits measured = MeasureDialogBaseUnits(dialog.font());
+    double factor = 1;
+    DialogBaseUnits base = measured;
+    for (int round = 0;; ++round) {
+        base = ScaleBaseUnits(measured, factor);
+        PlaceControls(dialog, *dialogTemplate, base);
+        const double shortfall = WorstTextShortfall(dialog);
+        if (shortfall <= 1 || round == kMaxFitRounds || factor >= kMaxGrowth) break;
+        // Past the first rounds, a little more each time, so that pixel rounding cannot
+        // keep a text a pixel short.
+        factor = std::min(kMaxGrowth, factor * (shortfall + (round < 2 ? 0 : 0.005 * round)));
+    }
+    // Sized once, at the end: a window already made would pass on every passing size.
+    dialog.setProperty(kBaseUnitXProperty, base.x);
+    dialog.setProperty(kBaseUnitYProperty, base.y);
+    dialog.setFixedSize(DialogUnitsToPixelsX(dialogTemplate->width, base),
+                        DialogUnitsToPixelsY(dialogTemplate->height, base));
+}
+
+DialogBaseUnits DialogBaseUnitsOf(const QWidget& dialog)
+{
+    return {dialog.property(kBaseUnitXProperty).toDouble(), dialog.property(kBaseUnitYProperty).toDouble()};
 }
 
 QWidget* FindControl(const QWidget& dialog, int controlId)

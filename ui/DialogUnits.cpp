@@ -2,36 +2,32 @@
 
 #include <QFontMetrics>
 
+#include <cmath>
+
 namespace zqv {
-namespace {
-
-// value * numerator / denominator, rounded to the nearest whole pixel.
-int ScaleRounded(int value, int numerator, int denominator)
-{
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator
-                                         : -((-product + half) / denominator));
-}
-
-}  // namespace
 
 DialogBaseUnits MeasureDialogBaseUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
     const int letters =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(letters / 26 + 1) / 2, metrics.height()};
+    return {static_cast<double>((letters / 26 + 1) / 2), static_cast<double>(metrics.height())};
 }
 
+DialogBaseUnits ScaleBaseUnits(DialogBaseUnits base, double factor)
+{
+    return {base.x * factor, base.y * factor};
+}
+
+// Halves round away from zero.
 int DialogUnitsToPixelsX(int dialogUnits, DialogBaseUnits base)
 {
-    return ScaleRounded(dialogUnits, base.x, 4);
+    return static_cast<int>(std::lround(dialogUnits * base.x / 4));
 }
 
 int DialogUnitsToPixelsY(int dialogUnits, DialogBaseUnits base)
 {
-    return ScaleRounded(dialogUnits, base.y, 8);
+    return static_cast<int>(std::lround(dialogUnits * base.y / 8));
 }
 
 QRect DialogRectToPixels(const QRect& dialogUnits, DialogBaseUnits base)

@@ -20,7 +20,12 @@ void TemplateDialog::showEvent(QShowEvent* event)
 {
     if (!m_initialised && !event->spontaneous()) {
         m_initialised = true;
-        if (OnInitDialog()) FocusFirstTabStop();
+        const bool focusFirst = OnInitDialog();
+        // The dialog has now set its own texts, which the template did not know.
+        const QSize templateSize = size();
+        FitDialogToTexts(*this);
+        if (size() != templateSize) adjustPosition(parentWidget());
+        if (focusFirst) FocusFirstTabStop();
     }
     QDialog::showEvent(event);
 }

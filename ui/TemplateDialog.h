@@ -7,7 +7,8 @@
 namespace zqv {
 
 // A modal dialog made from a dialog template: its controls are built at construction and
-// found by number; OnInitDialog runs once, just before the dialog first shows.
+// found by number; OnInitDialog runs once, just before the dialog first shows, and the dialog
+// is then sized anew to the texts it has set.
 class TemplateDialog : public QDialog {
     Q_OBJECT
 public:

@@ -29,6 +29,11 @@ TEST(DialogUnits, ConvertWithRoundingFromTheBaseUnits)
     const QRect upper = DialogRectToPixels(QRect(10, 7, 45, 15), base);
     const QRect lower = DialogRectToPixels(QRect(10, 22, 45, 15), base);
     EXPECT_EQ(upper.bottom() + 1, lower.top());
+
+    // Grown units keep their fraction of a pixel until the final rounding.
+    const DialogBaseUnits grown = ScaleBaseUnits(base, 1.1);  // 6.6 x 14.3
+    EXPECT_EQ(DialogUnitsToPixelsX(365, grown), 602);  // 602.25
+    EXPECT_EQ(DialogUnitsToPixelsY(186, grown), 332);  // 332.4750
 }
 
 TEST(DialogUnits, FollowTheFont)
@@ -50,9 +55,18 @@ protected:
     QDialog dialog_;
 };
 
-TEST_F(MainTemplateTest, PlacesAndSizesFromDialogUnitsInTheDialogFont)
+TEST_F(MainTemplateTest, BaseUnitsAreTheFontsGrownAlikeAcrossAndDown)
 {
-    const DialogBaseUnits base = MeasureDialogBaseUnits(dialog_.font());
+    const DialogBaseUnits measured = MeasureDialogBaseUnits(dialog_.font());
+    const DialogBaseUnits base = DialogBaseUnitsOf(dialog_);
+    EXPECT_GE(base.x, measured.x);
+    EXPECT_GE(base.y, measured.y);
+    EXPECT_DOUBLE_EQ(base.x / measured.x, base.y / measured.y);
+}
+
+TEST_F(MainTemplateTest, PlacesAndSizesFromDialogUnits)
+{
+    const DialogBaseUnits base = DialogBaseUnitsOf(dialog_);
     EXPECT_EQ(dialog_.windowTitle(), "ZQVsetup");
     EXPECT_EQ(dialog_.size(), QSize(DialogUnitsToPixelsX(365, base), DialogUnitsToPixelsY(186, base)));
     EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
