@@ -19,10 +19,11 @@ constexpr std::string_view kAcknowledgement = "OK";
 constexpr std::string_view kErrorPrefix = "ERR";
 
 struct ExchangeClock {
+    int deadlineMs = kExchangeDeadlineMs;
     Clock::time_point written = Clock::now();
     bool expired() const
     {
-        return Clock::now() - written > std::chrono::milliseconds(kExchangeDeadlineMs);
+        return Clock::now() - written > std::chrono::milliseconds(deadlineMs);
     }
 };
 
@@ -61,9 +62,10 @@ bool IsErrorLine(std::string_view line)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, CancelToken cancel)
 {
     CommPort port(portNumber, baud);
+    port.WatchCancel(cancel);
     if (port.OpenCommPort(kProbeReadTimeoutMs, true) != 0)
         return true;
     if (port.WriteCommPort(kProbeQuestion, sizeof kProbeQuestion - 1) != 0)
@@ -78,11 +80,11 @@ bool ProbeFlowmeter(int portNumber, std::uint32_t baud)
     return text != kProbeAnswerEnd;
 }
 
-bool SendCommand(CommPort& port, std::string_view command)
+bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
 {
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
         return true;
-    const ExchangeClock clock;
+    const ExchangeClock clock{deadlineMs};
     std::string line;
     if (!ReadReplyLine(port, clock, line))
         return true;

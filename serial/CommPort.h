@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/CancelSignal.h"
+
 namespace zqv {
 
 // One serial port, opened by its number n as COMn (see PortDevices.h for how n names a
@@ -42,6 +44,15 @@ public:
     // 1 when the read fails or fewer than count bytes arrive; leaves errorText() alone.
     int ReadCommPortQuiet(void* buffer, std::uint32_t count);
 
+    // The reads and writes end their waits at once when this token is raised, and fail. It
+    // outlives an open and a close; a default token is never raised.
+    void WatchCancel(CancelToken cancel) { m_cancel = cancel; }
+    CancelToken cancelWatched() const { return m_cancel; }
+
+    // The read time-out chosen at open, changed for the reads that follow (until the next open).
+    void SetReadTimeout(std::uint32_t readTimeout) { m_readTimeout = readTimeout; }
+    std::uint32_t readTimeout() const { return m_readTimeout; }
+
     bool isOpen() const { return m_handle != kClosed; }
     NativeHandle handle() const { return m_handle; }
     std::uint32_t baud() const { return m_baud; }
@@ -55,6 +66,7 @@ private:
     // The time-outs chosen at open; see the read functions for what they mean.
     std::uint32_t m_readTimeout = 0;
     bool m_waitForCount = true;
+    CancelToken m_cancel;
 };
 
 }  // namespace zqv

@@ -62,10 +62,16 @@ struct Received {
     std::uint32_t count = 0;
 };
 
-Received ReadOnce(CommPort::NativeHandle handle, void* buffer, std::uint32_t wanted)
+// The read time-out may have changed since the open (SetReadTimeout), so the driver is given
+// the current one with each read; a raised cancel fails the read before it waits.
+Received ReadOnce(const CommPort& port, bool waitForCount, void* buffer, std::uint32_t wanted)
 {
+    if (!port.isOpen() || port.cancelWatched().raised())
+        return {true, 0};
+    const HANDLE handle = Native(port.handle());
+    COMMTIMEOUTS timeouts = TimeoutsFor(port.readTimeout(), waitForCount);
     DWORD got = 0;
-    if (handle == CommPort::kClosed || !::ReadFile(Native(handle), buffer, wanted, &got, nullptr))
+    if (!::SetCommTimeouts(handle, &timeouts) || !::ReadFile(handle, buffer, wanted, &got, nullptr))
         return {true, 0};
     return {false, static_cast<std::uint32_t>(got)};
 }
@@ -161,7 +167,7 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
     // A write cut short by its time-out still succeeds: the count written is not compared.
     DWORD written = 0;
-    if (!isOpen() || !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
+    if (!isOpen() || m_cancel.raised() || !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
         m_errorText = kWriteFailed;
         return 1;
     }
@@ -170,7 +176,7 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 {
-    const Received received = ReadOnce(m_handle, buffer, count);
+    const Received received = ReadOnce(*this, m_waitForCount, buffer, count);
     if (received.failed) {
         m_errorText = kReadFailed;
         return 1;
@@ -184,7 +190,7 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 {
-    const Received received = ReadOnce(m_handle, buffer, *count);
+    const Received received = ReadOnce(*this, m_waitForCount, buffer, *count);
     *count = received.count;
     if (received.failed) {
         m_errorText = kReadFailed;
@@ -195,7 +201,7 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
 {
-    const Received received = ReadOnce(m_handle, buffer, count);
+    const Received received = ReadOnce(*this, m_waitForCount, buffer, count);
     return received.failed || received.count < count ? 1 : 0;
 }
 

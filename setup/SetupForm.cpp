@@ -8,7 +8,10 @@
 
 namespace zqv {
 
-SetupForm::SetupForm(SetupWindow& window, FlowmeterLine& line) : m_window(window), m_line(line) {}
+SetupForm::SetupForm(SetupWindow& window, FlowmeterLine& line)
+    : m_window(window), m_line(line, window)
+{
+}
 
 void SetupForm::TakeForm()
 {
@@ -56,19 +59,20 @@ void SetupForm::OnScrollModePicked()
     MarkModified();
 }
 
-bool SetupForm::ConnectFlowmeter(int portNumber)
+SetupForm::Connection SetupForm::ConnectFlowmeter(int portNumber)
 {
     const auto baud = static_cast<std::uint32_t>(m_baudRate);
-    if (m_line.Probe(portNumber, baud) == Presence::NotFound) {
-        ShowFlowmeterNotFound(m_window);
-        return false;
+    switch (m_line.Probe(portNumber, baud)) {
+    case Presence::Cancelled: return Connection::Cancelled;
+    case Presence::NotFound: ShowFlowmeterNotFound(m_window); return Connection::NotFound;
+    case Presence::Found: break;
     }
     if (m_line.Open(m_port, portNumber, baud) == Opening::NotOpen) {
         ShowFlowmeterNotFound(m_window);
         m_line.Close(m_port);
-        return false;
+        return Connection::NotFound;
     }
-    return true;
+    return Connection::Connected;
 }
 
 }  // namespace zqv

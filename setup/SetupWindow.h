@@ -10,6 +10,16 @@ enum class MessageIcon { Error, Warning, Question, Information };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
+// What an operation is doing, for the window to show while it runs: the exchange in progress
+// (the probe is step 1) out of the most the operation makes. The default value: nothing runs.
+enum class Activity { None, Reading, Sending, RestoringDefaults };
+struct Progress {
+    Activity activity = Activity::None;
+    int step = 0;
+    int steps = 0;
+    bool operator==(const Progress&) const = default;
+};
+
 // What the setup operations need of the main window. The window implements it with widgets;
 // tests implement it with a fake. Controls and lists are named by their control numbers
 // (Controls.h).
@@ -43,6 +53,9 @@ public:
 
     // The stored port setting; 0 when none is stored.
     virtual int StoredPort() = 0;
+
+    // Before each exchange of an operation, and once with the default value at its end.
+    virtual void ShowProgress(const Progress&) {}
 };
 
 }  // namespace zqv

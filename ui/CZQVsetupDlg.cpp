@@ -1,5 +1,7 @@
 #include "CZQVsetupDlg.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,6 +91,7 @@ CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
         qDeleteAll(zero->findChildren<NumberKeyFilter*>(Qt::FindDirectChildrenOnly));
         zero->installEventFilter(new NumberKeyFilter(zero, NumberKeyFilter::kLeadingMinus));
     }
+    m_title = windowTitle();
     LabelInputs();
     ConnectControls();
 }
@@ -132,10 +135,10 @@ void CZQVsetupDlg::ConnectControls()
         if (auto* button = GetDlgItemAs<QPushButton>(id))
             connect(button, &QPushButton::clicked, this, slot);
     };
-    onClick(kDefault, [this] { m_form.RestoreDefaults(); });
-    onClick(kRead, [this] { m_form.ReadSettings(); });
+    onClick(kDefault, [this] { RunOperation([this] { m_form.RestoreDefaults(); }); });
+    onClick(kRead, [this] { RunOperation([this] { m_form.ReadSettings(); }); });
     onClick(kComPort, [this] { CSettings(this).DoModal(); });
-    onClick(kSend, [this] { m_form.SendSettings(); });
+    onClick(kSend, [this] { RunOperation([this] { m_form.SendSettings(); }); });
     onClick(kAbout, [this] { OnAbout(); });
     onClick(kHelp, [this] { HelpBox(this).DoModal(); });
     onClick(kClose, [this] { OnCloseButton(); });
@@ -263,12 +266,16 @@ void CZQVsetupDlg::RemoveListItem(int list, int index)
 MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
                                         MessageButtons buttons)
 {
+    // The wait cursor is the application's: over a box that waits for the user it would lie.
+    const bool arrow = m_waitCursorDepth > 0;
+    if (arrow) QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(ToQtIcon(icon), QString(), FromLatin1(text),
                     buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                      : QMessageBox::Ok,
                     this);
     box.setTextFormat(Qt::PlainText);
     const int answer = box.exec();
+    if (arrow) QApplication::restoreOverrideCursor();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
@@ -291,6 +298,46 @@ int CZQVsetupDlg::StoredPort()
     return GetProfileInt("Settings", "Commport", 0);
 }
 
+// --- operations: progress and cancel -------------------------------------------------------
+
+void CZQVsetupDlg::ShowProgress(const Progress& progress)
+{
+    const auto doing = [](Activity activity) {
+        switch (activity) {
+        case Activity::Reading: return "Reading";
+        case Activity::Sending: return "Sending";
+        case Activity::RestoringDefaults: return "Restoring defaults";
+        case Activity::None: break;
+        }
+        return "";
+    };
+    if (progress.activity == Activity::None) {
+        setWindowTitle(m_title);
+        return;
+    }
+    setWindowTitle(QString("%1 - %2 (%3 of %4)")
+                       .arg(m_title, doing(progress.activity))
+                       .arg(progress.step)
+                       .arg(progress.steps));
+}
+
+void CZQVsetupDlg::RunOperation(const std::function<void()>& operation)
+{
+    if (m_operationRunning) return;
+    m_operationRunning = true;
+    m_cancel.Clear();
+    qApp->installEventFilter(&m_busyInput);
+    operation();
+    qApp->removeEventFilter(&m_busyInput);
+    m_operationRunning = false;
+    if (std::exchange(m_closeAfterOperation, false)) close();
+}
+
+void CZQVsetupDlg::CancelOperation()
+{
+    if (m_operationRunning) m_cancel.Raise();
+}
+
 // --- closing and About --------------------------------------------------------------------
 
 bool CZQVsetupDlg::ConfirmClose()
@@ -307,6 +354,12 @@ void CZQVsetupDlg::OnCloseButton()
 
 void CZQVsetupDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_operationRunning) {
+        CancelOperation();
+        m_closeAfterOperation = true;
+        event->ignore();
+        return;
+    }
     if (!ConfirmClose()) {
         event->ignore();
         return;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
+#include "BackgroundLine.h"
+#include "BusyInputFilter.h"
 #include "TemplateDialog.h"
+#include "serial/CancelSignal.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "setup/SetupWindow.h"
@@ -14,6 +19,9 @@ namespace zqv {
 // The main window: the setup form in its controls (template 102), the buttons that run the
 // operations and open the other dialogs, and the prompt before closing with unsent edits.
 // It is the setup operations' window: they reach the controls only through SetupWindow.
+// An operation runs on the window's thread, its exchanges on another (BackgroundLine), so the
+// window keeps painting; meanwhile its input is dropped, its title shows the progress, and
+// Escape or the close box cancel the operation.
 class CZQVsetupDlg : public TemplateDialog, private SetupWindow {
     Q_OBJECT
 public:
@@ -40,6 +48,12 @@ private:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     int StoredPort() override;
+    void ShowProgress(const Progress& progress) override;
+
+    // Runs one of the form's operations with the window's input held off and the cancel
+    // armed; a close asked for meanwhile follows it, under the usual closing rules.
+    void RunOperation(const std::function<void()>& operation);
+    void CancelOperation();
 
     void ConnectControls();
     void LabelInputs();
@@ -49,8 +63,15 @@ private:
     void OnCloseButton();
     void OnAbout();
 
-    PortLine m_line;
+    // Declared in the order they are built: each takes the one before.
+    CancelSignal m_cancel;
+    PortLine m_portLine{m_cancel.token()};
+    BackgroundLine m_line{m_portLine};
     SetupForm m_form;
+    BusyInputFilter m_busyInput{*this, [this] { CancelOperation(); }};
+    QString m_title;
+    bool m_operationRunning = false;
+    bool m_closeAfterOperation = false;
     int m_waitCursorDepth = 0;
 };
 

@@ -83,6 +83,8 @@ public:
     std::vector<std::string> events;
     // Runs while the controls are being written, as a widget reporting the change would.
     std::function<void()> whileShowing;
+    // Every progress shown, in order.
+    std::vector<Progress> progress;
 
     FakeList& list(int control) { return lists.at(control); }
     std::vector<std::string>& items(int control) { return lists.at(control).items; }
@@ -162,6 +164,8 @@ public:
         events.push_back("port");
         return storedPort;
     }
+
+    void ShowProgress(const Progress& shown) override { progress.push_back(shown); }
 
 private:
     void MirrorLists()
