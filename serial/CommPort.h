@@ -13,7 +13,12 @@ namespace zqv {
 // but ReadCommPortQuiet's leaves a fixed text in errorText(), kept until the next failure.
 class CommPort {
 public:
-    static constexpr int kClosed = -1;
+#ifdef _WIN32
+    using NativeHandle = std::intptr_t;  // a HANDLE; the invalid one is all bits set too
+#else
+    using NativeHandle = int;  // a file descriptor
+#endif
+    static constexpr NativeHandle kClosed = -1;
 
     CommPort() = default;
     CommPort(int portNumber, std::uint32_t baud);
@@ -50,7 +55,7 @@ public:
     std::uint32_t readTimeout() const { return m_readTimeout; }
 
     bool isOpen() const { return m_handle != kClosed; }
-    int handle() const { return m_handle; }
+    NativeHandle handle() const { return m_handle; }
     std::uint32_t baud() const { return m_baud; }
     const std::string& errorText() const { return m_errorText; }
     // Why the last OpenCommPort could not open the device; error None once it did. Its device
@@ -59,7 +64,7 @@ public:
 
 private:
     std::string m_errorText;
-    int m_handle = kClosed;
+    NativeHandle m_handle = kClosed;
     std::int32_t m_portNumber = 0;
     std::uint32_t m_baud = 0;
     // The time-outs chosen at open; see the read functions for what they mean.

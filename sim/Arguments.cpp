@@ -71,14 +71,15 @@ ParsedArguments ParseProgramArguments(const std::vector<std::string>& args) {
             else faults.replyDelayMs = *count;
         } else if (name == "--probe12" || name == "--pace" || name == "--lf-first" ||
                    name == "--value-first" || name == "--split" || name == "--noise" ||
-                   name == "--transcript") {
+                   name == "--transcript" || name == "--controlling-terminal") {
             bool& target = name == "--probe12"       ? result.options.twelveByteProbeAnswer
                            : name == "--pace"        ? result.options.paceAtLineSpeed
                            : name == "--lf-first"    ? faults.lineFeedFirst
                            : name == "--value-first" ? faults.valueBeforeOk
                            : name == "--split"       ? faults.splitReplies
                            : name == "--noise"       ? faults.noise
-                                                     : result.printTranscript;
+                           : name == "--transcript"  ? result.printTranscript
+                                                     : result.controllingTerminal;
             if (!flag(target)) return fail(name + " takes no value");
         } else {
             return fail("unknown option: " + args[i]);
@@ -100,6 +101,11 @@ at 38400 baud until stopped with Ctrl+C (SIGINT) or SIGTERM.
                        short answer of a real instrument ("OK\r\n" for each "?")
   --pace               send and take bytes no faster than 38400 baud (10 bits a byte)
   --transcript         print every command line received to standard error
+  --controlling-terminal
+                       make the pseudo-terminal this program's controlling terminal (in a
+                       session of its own), so that no program that opens the device, such
+                       as Wine's server, takes it and gets a hang-up signal
+                       when the simulator stops
 
 Faults:
   --silent-after N     answer N command lines (probe lines not counted), then nothing

@@ -14,6 +14,7 @@ struct ProgramArguments {
     std::vector<std::string> refused;   // --refuse, in the order given
     std::string linkPath;               // --link; empty: no link
     bool printTranscript = false;       // --transcript
+    bool controllingTerminal = false;   // --controlling-terminal
     bool help = false;                  // --help: print the usage and do nothing else
 };
 

@@ -1,5 +1,7 @@
 // zqvsim: the simulated flowmeter as a program, for the demo and for manual testing.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,25 @@ void RemoveLink(const std::string& linkPath, const std::string& target) {
     if (length >= 0 && std::string(buffer.data(), static_cast<std::size_t>(length)) == target) {
         ::unlink(linkPath.c_str());
     }
+}
+
+// Makes the device this program's controlling terminal, in a new session. A terminal belongs
+// to one session at most, so a program that opens it later without O_NOCTTY (Wine's server
+// does) cannot take it, and gets no hang-up signal when the simulator stops. The descriptor
+// stays open for the program's life.
+bool TakeAsControllingTerminal(const std::string& device, std::string& error) {
+    // A process group leader cannot start a session; it may already lead one of its own.
+    if (::setsid() < 0 && ::getsid(0) != ::getpid()) {
+        error = std::string("cannot start a session: ") + std::strerror(errno);
+        return false;
+    }
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) {
+        error = "cannot take " + device + " as the controlling terminal: " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // Prints received command lines as they complete, control bytes made visible.
@@ -102,6 +123,10 @@ int main(int argc, char** argv) {
     for (const auto& word : arguments.refused) meter.refuse(word);
 
     std::string error;
+    if (arguments.controllingTerminal && !TakeAsControllingTerminal(meter.devicePath(), error)) {
+        std::cerr << "zqvsim: " << error << '\n';
+        return 1;
+    }
     if (!arguments.linkPath.empty() && !PlaceLink(arguments.linkPath, meter.devicePath(), error)) {
         std::cerr << "zqvsim: " << error << '\n';
         return 1;

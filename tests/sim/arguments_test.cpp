@@ -19,13 +19,15 @@ TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults) {
     EXPECT_EQ(arguments.options.faults.silentAfterCommands, -1);
     EXPECT_EQ(arguments.options.faults.hangUpAfterCommands, -1);
     EXPECT_TRUE(arguments.linkPath.empty());
+    EXPECT_FALSE(arguments.controllingTerminal);
 }
 
 TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign) {
     const auto arguments = Parsed({"--model", "58", "--link=/tmp/fm", "--probe12", "--pace",
                                    "--silent-after", "3", "--hang-up-after=0", "--lf-first",
                                    "--value-first", "--delay", "250", "--split", "--noise",
-                                   "--refuse", "SDU1", "--refuse=SG", "--transcript"});
+                                   "--refuse", "SDU1", "--refuse=SG", "--transcript",
+                                   "--controlling-terminal"});
     const Faults& faults = arguments.options.faults;
     EXPECT_EQ(arguments.options.model, Model::Series58);
     EXPECT_EQ(arguments.linkPath, "/tmp/fm");
@@ -40,6 +42,7 @@ TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign) {
     EXPECT_TRUE(faults.noise);
     EXPECT_EQ(arguments.refused, (std::vector<std::string>{"SDU1", "SG"}));
     EXPECT_TRUE(arguments.printTranscript);
+    EXPECT_TRUE(arguments.controllingTerminal);
     EXPECT_EQ(Parsed({"--model", "59"}).options.model, Model::Series59);
     EXPECT_TRUE(Parsed({"--help"}).help);
 }
@@ -50,6 +53,7 @@ TEST(ProgramArguments, RejectsBadCommandLinesWithAReason) {
         {"--silent-after"},    {"--silent-after", "-1"}, {"--hang-up-after", "x"},
         {"--delay", "2s"},     {"--delay="},          {"--link"},
         {"--refuse", ""},      {"--pace=yes"},        {"--frobnicate"},
+        {"--controlling-terminal=1"},
         {"58"},
     };
     for (const auto& args : cases) {
