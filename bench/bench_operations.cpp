@@ -59,7 +59,8 @@ std::size_t AnswerBytes(const std::string& transcript, const sim::Settings& curr
     std::size_t bytes = 0;
     std::istringstream lines(transcript);
     for (std::string line; std::getline(lines, line, '\r');)
-        bytes += line == "?" ? model.ProbeAnswer(twelveByteProbe).size() : model.Handle(line).size();
+        bytes +=
+            line == "?" ? model.ProbeAnswer(twelveByteProbe).size() : model.Handle(line).size();
     return bytes;
 }
 
@@ -108,7 +109,10 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_gapsMs.push_back(m_clock.nsecsElapsed() / 1e6); m_clock.restart(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_gapsMs.push_back(m_clock.nsecsElapsed() / 1e6);
+            m_clock.restart();
+        });
     }
     void Start()
     {
@@ -159,11 +163,14 @@ void Report(const char* name, std::vector<Run> runs, bool judged = true)
     const double wire = static_cast<double>(median.bytes) * kBitsPerByte / kBaud;
     const double cpuShare = 100.0 * median.cpu / median.wall;
     const bool wallMet = median.wall <= 1.10 * wire + 0.020;
-    std::printf("%-28s wall %8.1f ms  wire %7.1f ms (%4zu bytes)  wall/wire %5.2f  cpu %6.2f ms "
-                "(%4.2f %%)  target %s\n",
-                name, median.wall * 1e3, wire * 1e3, median.bytes, median.wall / wire,
-                median.cpu * 1e3, cpuShare,
-                !judged ? "n/a (probe's 2120 ms wait)" : wallMet && cpuShare < 2.0 ? "met" : "missed");
+    std::printf(
+        "%-28s wall %8.1f ms  wire %7.1f ms (%4zu bytes)  wall/wire %5.2f  cpu %6.2f ms "
+        "(%4.2f %%)  target %s\n",
+        name, median.wall * 1e3, wire * 1e3, median.bytes, median.wall / wire, median.cpu * 1e3,
+        cpuShare,
+        !judged                     ? "n/a (probe's 2120 ms wait)"
+        : wallMet && cpuShare < 2.0 ? "met"
+                                    : "missed");
 }
 
 void Bench(bool twelveByteProbe, bool allOperations)
@@ -183,14 +190,20 @@ void Bench(bool twelveByteProbe, bool allOperations)
 
     const int runs = allOperations ? kRuns : 1;
     std::vector<Run> reads, sends, restores;
-    for (int i = 0; i < runs; ++i) reads.push_back(Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
+    for (int i = 0; i < runs; ++i)
+        reads.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
     if (!allOperations) {
         Report("Read, short probe answer", reads, false);
         return;
     }
     // Send sends back what the read put in the form.
-    for (int i = 0; i < runs; ++i) sends.push_back(Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.SendSettings(); }));
-    for (int i = 0; i < runs; ++i) restores.push_back(Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.RestoreDefaults(); }));
+    for (int i = 0; i < runs; ++i)
+        sends.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.SendSettings(); }));
+    for (int i = 0; i < runs; ++i)
+        restores.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.RestoreDefaults(); }));
     Report("Read", reads);
     Report("Send", sends);
     Report("Restore defaults", restores);
@@ -198,7 +211,9 @@ void Bench(bool twelveByteProbe, bool allOperations)
     // The same Read with its exchanges in place, for what the hand-off costs.
     std::vector<Run> inPlace;
     SetupForm plainForm(window, exchanges);
-    for (int i = 0; i < runs; ++i) inPlace.push_back(Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
+    for (int i = 0; i < runs; ++i)
+        inPlace.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
     Report("Read, exchanges in place", inPlace);
 
     // Apart from the timed runs: the 1 ms timer costs CPU time of its own.
@@ -253,8 +268,9 @@ void BenchCancel()
                 "Cancel to end of Read", longest, kCancelRuns, longest < 100 ? "met" : "missed");
     // With 2 ms set, the rate goes back first; a dead line holds it for its 1 s bound.
     const double withRate = CancelToEndMs(2, "?\r?\rRSR\rSSR0002\rSN\r");
-    std::printf("%-28s     %6.1f ms (silent after 2 ms was set: the rate put back, 1 s bound)  target %s\n",
-                "Cancel to end of Read", withRate, withRate < 1100 ? "met" : "missed");
+    std::printf(
+        "%-28s     %6.1f ms (silent after 2 ms was set: the rate put back, 1 s bound)  target %s\n",
+        "Cancel to end of Read", withRate, withRate < 1100 ? "met" : "missed");
 }
 
 }  // namespace
@@ -262,7 +278,8 @@ void BenchCancel()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("597x simulator paced at 38400 baud; median of %d runs (one for the short probe)\n", kRuns);
+    std::printf("597x simulator paced at 38400 baud; median of %d runs (one for the short probe)\n",
+                kRuns);
     Bench(true, true);
     Bench(false, false);
     BenchCancel();

@@ -52,7 +52,8 @@ void Enter(FakeSetupWindow& window, std::mt19937& random)
 {
     auto pick = [&](int list) {
         const auto& items = window.items(list);
-        window.Pick(list, items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)]);
+        window.Pick(list,
+                    items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)]);
     };
     auto number = [&](int low, int high) {
         return std::to_string(std::uniform_int_distribution<int>(low, high)(random));
@@ -127,9 +128,12 @@ int main(int argc, char** argv)
         line.acknowledged.clear();
 
         const auto began = std::chrono::steady_clock::now();
-        if (kind == 0) form.ReadSettings();
-        else if (kind == 1) form.SendSettings();
-        else form.RestoreDefaults();
+        if (kind == 0)
+            form.ReadSettings();
+        else if (kind == 1)
+            form.SendSettings();
+        else
+            form.RestoreDefaults();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         tally.longestSeconds = std::max(tally.longestSeconds, seconds);
@@ -168,11 +172,11 @@ int main(int argc, char** argv)
     const std::size_t descriptorsAfter = CountOpenDescriptors();
     const long residentAfter = ResidentKilobytes();
 
-    std::printf("soak: seed %u: %d operations, %d faults met, %d invariant violations, "
-                "descriptors %zu -> %zu, resident %ld kB -> %ld kB (halfway) -> %ld kB, "
-                "longest operation %.1f s, %.0f s in all\n",
-                seed, tally.operations, tally.faults, tally.violations, descriptorsBefore,
-                descriptorsAfter, residentBefore, residentHalfway, residentAfter,
-                tally.longestSeconds, elapsed);
+    std::printf(
+        "soak: seed %u: %d operations, %d faults met, %d invariant violations, "
+        "descriptors %zu -> %zu, resident %ld kB -> %ld kB (halfway) -> %ld kB, "
+        "longest operation %.1f s, %.0f s in all\n",
+        seed, tally.operations, tally.faults, tally.violations, descriptorsBefore, descriptorsAfter,
+        residentBefore, residentHalfway, residentAfter, tally.longestSeconds, elapsed);
     return 0;
 }

@@ -116,7 +116,8 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 {
     const fuzz::Taken taken =
-        isOpen() ? fuzz::Take(static_cast<unsigned char*>(buffer), count, m_waitForCount) : fuzz::Taken{true, 0};
+        isOpen() ? fuzz::Take(static_cast<unsigned char*>(buffer), count, m_waitForCount)
+                 : fuzz::Taken{true, 0};
     if (taken.failed) {
         m_errorText = "ReadFile failed in ReadCommPort";
         return 1;
@@ -131,7 +132,8 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 {
     const fuzz::Taken taken =
-        isOpen() ? fuzz::Take(static_cast<unsigned char*>(buffer), *count, m_waitForCount) : fuzz::Taken{true, 0};
+        isOpen() ? fuzz::Take(static_cast<unsigned char*>(buffer), *count, m_waitForCount)
+                 : fuzz::Taken{true, 0};
     *count = taken.count;
     if (taken.failed) {
         m_errorText = "ReadFile failed in ReadCommPort";
@@ -143,7 +145,8 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
 {
     if (!isOpen()) return 1;
-    const fuzz::Taken taken = fuzz::Take(static_cast<unsigned char*>(buffer), count, m_waitForCount);
+    const fuzz::Taken taken =
+        fuzz::Take(static_cast<unsigned char*>(buffer), count, m_waitForCount);
     return taken.failed || taken.count < count ? 1 : 0;
 }
 

@@ -94,8 +94,8 @@ void CheckDecoders(const std::string& a, const std::string& b)
 void CheckNumberCommands(const std::string& text)
 {
     const int value = ReadFormNumber(text);
-    for (auto build : {SampleRateCommand, DisplayUpdateRateCommand, AnalogSpanCommand,
-                       AnalogZeroCommand}) {
+    for (auto build :
+         {SampleRateCommand, DisplayUpdateRateCommand, AnalogSpanCommand, AnalogZeroCommand}) {
         const std::string command = build(value);
         Require(IsCommandLine(command), "number command is a command line");
         Require(ReadFormNumber(command.substr(3)) == value, "the number sent is the number read");

@@ -105,7 +105,8 @@ private:
 };
 
 // The user's picks, one byte per list (none, or an item), and the six edits' texts.
-void FillForm(FuzzedDataProvider& input, const std::uint8_t* picks, testing::FakeSetupWindow& window)
+void FillForm(FuzzedDataProvider& input, const std::uint8_t* picks,
+              testing::FakeSetupWindow& window)
 {
     int i = 0;
     for (int list : {control::kGasList, control::kUnitsList, control::kScrollModeList}) {

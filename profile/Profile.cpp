@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace zqv {
 namespace {
 
@@ -19,8 +18,8 @@ std::unique_ptr<QSettings> OpenProfile()
 {
     QString application = QCoreApplication::applicationName();
     if (application.isEmpty()) application = kFallbackApplication;  // no application object
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       kOrganisation, application);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganisation,
+                                       application);
 }
 
 QString ToQString(std::string_view text)

@@ -15,7 +15,10 @@ constexpr auto kPortReadAs = "Commport";
 
 constexpr auto kPortsSection = "Ports";
 
-std::string PortsEntry(int portNumber) { return "COM" + std::to_string(portNumber); }
+std::string PortsEntry(int portNumber)
+{
+    return "COM" + std::to_string(portNumber);
+}
 
 }  // namespace
 

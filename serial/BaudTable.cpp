@@ -13,10 +13,8 @@ std::uint32_t LineSpeedFor(std::uint32_t requestedBaud)
     case 57600:
     case 115200:
     case 128000:
-    case 256000:
-        return requestedBaud;
-    default:
-        return 9600;
+    case 256000: return requestedBaud;
+    default: return 9600;
     }
 }
 

@@ -33,11 +33,11 @@ constexpr std::uint64_t kWriteFixedMs = 2000;
 ReadOutcome Receive(int fd, std::uint32_t readTimeout, bool waitForCount, CancelToken cancel,
                     void* buffer, std::uint32_t wanted)
 {
-    if (fd == CommPort::kClosed)
-        return {.failed = true};
+    if (fd == CommPort::kClosed) return {.failed = true};
     // Waiting for the count: up to 10 ms a byte plus the read time-out, for all of it.
     // Otherwise: what is waiting now, or else the first bytes within the read time-out.
-    const std::uint64_t allowedMs = waitForCount ? kReadMsPerByte * wanted + readTimeout : readTimeout;
+    const std::uint64_t allowedMs =
+        waitForCount ? kReadMsPerByte * wanted + readTimeout : readTimeout;
     return ReadBefore(fd, static_cast<unsigned char*>(buffer), wanted,
                       steady_clock::now() + milliseconds(allowedMs),
                       waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes, cancel);
@@ -87,22 +87,16 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     }
 
     switch (ConfigureLine(m_handle, m_baud)) {
-    case LineSetup::CannotRead:
-        m_errorText = kGetStateFailed;
-        return 1;
-    case LineSetup::CannotWrite:
-        m_errorText = kSetStateFailed;
-        return 1;
-    case LineSetup::Done:
-        break;
+    case LineSetup::CannotRead: m_errorText = kGetStateFailed; return 1;
+    case LineSetup::CannotWrite: m_errorText = kSetStateFailed; return 1;
+    case LineSetup::Done: break;
     }
     return 0;
 }
 
 void CommPort::CloseCommPort()
 {
-    if (m_handle != kClosed)
-        CloseExclusiveDevice(m_handle);
+    if (m_handle != kClosed) CloseExclusiveDevice(m_handle);
     m_handle = kClosed;
 }
 
@@ -111,7 +105,8 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     const auto deadline =
         steady_clock::now() + milliseconds(kWriteMsPerByte * count + kWriteFixedMs);
     const WriteOutcome written =
-        isOpen() ? WriteBefore(m_handle, static_cast<const unsigned char*>(bytes), count, deadline, m_cancel)
+        isOpen() ? WriteBefore(m_handle, static_cast<const unsigned char*>(bytes), count, deadline,
+                               m_cancel)
                  : WriteOutcome::Refused;
     if (written != WriteOutcome::Done) {
         m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
@@ -122,7 +117,8 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
+    const ReadOutcome received =
+        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
     if (received.failed || received.cancelled) {
         m_errorText = received.failed ? kReadFailed : kReadCancelled;
         return 1;
@@ -136,7 +132,8 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, *count);
+    const ReadOutcome received =
+        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, *count);
     *count = received.count;
     if (received.failed || received.cancelled) {
         m_errorText = received.failed ? kReadFailed : kReadCancelled;
@@ -147,7 +144,8 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
+    const ReadOutcome received =
+        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
     return received.failed || received.cancelled || received.count < count ? 1 : 0;
 }
 

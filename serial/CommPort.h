@@ -47,20 +47,47 @@ public:
 
     // The reads and writes end their waits at once when this token is raised, and fail. It
     // outlives an open and a close; a default token is never raised.
-    void WatchCancel(CancelToken cancel) { m_cancel = cancel; }
-    CancelToken cancelWatched() const { return m_cancel; }
+    void WatchCancel(CancelToken cancel)
+    {
+        m_cancel = cancel;
+    }
+    CancelToken cancelWatched() const
+    {
+        return m_cancel;
+    }
 
     // The read time-out chosen at open, changed for the reads that follow (until the next open).
-    void SetReadTimeout(std::uint32_t readTimeout) { m_readTimeout = readTimeout; }
-    std::uint32_t readTimeout() const { return m_readTimeout; }
+    void SetReadTimeout(std::uint32_t readTimeout)
+    {
+        m_readTimeout = readTimeout;
+    }
+    std::uint32_t readTimeout() const
+    {
+        return m_readTimeout;
+    }
 
-    bool isOpen() const { return m_handle != kClosed; }
-    NativeHandle handle() const { return m_handle; }
-    std::uint32_t baud() const { return m_baud; }
-    const std::string& errorText() const { return m_errorText; }
+    bool isOpen() const
+    {
+        return m_handle != kClosed;
+    }
+    NativeHandle handle() const
+    {
+        return m_handle;
+    }
+    std::uint32_t baud() const
+    {
+        return m_baud;
+    }
+    const std::string& errorText() const
+    {
+        return m_errorText;
+    }
     // Why the last OpenCommPort could not open the device; error None once it did. Its device
     // is the path that open went to, either way.
-    const OpenFailure& openFailure() const { return m_openFailure; }
+    const OpenFailure& openFailure() const
+    {
+        return m_openFailure;
+    }
 
 private:
     std::string m_errorText;

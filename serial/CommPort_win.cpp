@@ -66,8 +66,7 @@ struct Received {
 // the current one with each read; a raised cancel fails the read before it waits.
 Received ReadOnce(const CommPort& port, bool waitForCount, void* buffer, std::uint32_t wanted)
 {
-    if (!port.isOpen() || port.cancelWatched().raised())
-        return {true, 0};
+    if (!port.isOpen() || port.cancelWatched().raised()) return {true, 0};
     const HANDLE handle = Native(port.handle());
     COMMTIMEOUTS timeouts = TimeoutsFor(port.readTimeout(), waitForCount);
     DWORD got = 0;
@@ -99,9 +98,10 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     const std::string device = DevicePathForPort(m_portNumber);
     // Share mode 0: no other open of the port succeeds while this one holds it.
-    const HANDLE opened = device.empty() ? INVALID_HANDLE_VALUE
-                                         : ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE opened =
+        device.empty() ? INVALID_HANDLE_VALUE
+                       : ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_handle = reinterpret_cast<NativeHandle>(opened);
     if (opened == INVALID_HANDLE_VALUE) {
         m_handle = kClosed;
@@ -158,8 +158,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
 void CommPort::CloseCommPort()
 {
-    if (m_handle != kClosed)
-        ::CloseHandle(Native(m_handle));
+    if (m_handle != kClosed) ::CloseHandle(Native(m_handle));
     m_handle = kClosed;
 }
 
@@ -167,7 +166,8 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
     // A write cut short by its time-out still succeeds: the count written is not compared.
     DWORD written = 0;
-    if (!isOpen() || m_cancel.raised() || !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
+    if (!isOpen() || m_cancel.raised() ||
+        !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
         m_errorText = kWriteFailed;
         return 1;
     }

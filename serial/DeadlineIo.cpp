@@ -16,8 +16,7 @@ constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 int MillisecondsUntil(Deadline deadline)
 {
     const auto now = steady_clock::now();
-    if (deadline <= now)
-        return 0;
+    if (deadline <= now) return 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
@@ -30,8 +29,8 @@ bool WouldBlock(int error)
 // One wait on the device and, when there is one, on the cancel descriptor with it: the
 // cancel wakes the wait instead of being looked for at intervals.
 struct Wait {
-    int ready = 0;       // poll()'s result
-    short revents = 0;   // the device's events
+    int ready = 0;      // poll()'s result
+    short revents = 0;  // the device's events
     bool cancelled = false;
 };
 
@@ -52,15 +51,13 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
                        ReadUntil until, CancelToken cancel)
 {
     ReadOutcome outcome;
-    if (wanted == 0)
-        return outcome;
+    if (wanted == 0) return outcome;
     for (;;) {
         // Read first and wait only when nothing is there: bytes already waiting cost one call.
         const ssize_t got = ::read(fd, buffer + outcome.count, wanted - outcome.count);
         if (got > 0) {
             outcome.count += static_cast<std::uint32_t>(got);
-            if (outcome.count == wanted || until == ReadUntil::FirstBytes)
-                return outcome;
+            if (outcome.count == wanted || until == ReadUntil::FirstBytes) return outcome;
             continue;
         }
         // With VMIN 1 an empty line gives EAGAIN; end of file means it hung up or went away.
@@ -68,10 +65,8 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
             outcome.failed = true;
             return outcome;
         }
-        if (errno == EINTR)
-            continue;
-        if (steady_clock::now() >= deadline)
-            return outcome;
+        if (errno == EINTR) continue;
+        if (steady_clock::now() >= deadline) return outcome;
 
         const Wait wait = WaitFor(fd, POLLIN, deadline, cancel);
         if (wait.ready < 0 && errno != EINTR) {
@@ -89,8 +84,8 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
     }
 }
 
-WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count,
-                         Deadline deadline, CancelToken cancel)
+WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline,
+                         CancelToken cancel)
 {
     std::uint32_t sent = 0;
     while (sent < count) {
@@ -99,17 +94,13 @@ WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count
             sent += static_cast<std::uint32_t>(written);
             continue;
         }
-        if (written < 0 && !WouldBlock(errno))
-            return WriteOutcome::Refused;
-        if (written < 0 && errno == EINTR)
-            continue;
+        if (written < 0 && !WouldBlock(errno)) return WriteOutcome::Refused;
+        if (written < 0 && errno == EINTR) continue;
 
         // The output queue is full: wait for room until the deadline.
         const Wait wait = WaitFor(fd, POLLOUT, deadline, cancel);
-        if (wait.ready < 0 && errno != EINTR)
-            return WriteOutcome::Refused;
-        if (wait.cancelled)
-            return WriteOutcome::Cancelled;
+        if (wait.ready < 0 && errno != EINTR) return WriteOutcome::Refused;
+        if (wait.cancelled) return WriteOutcome::Cancelled;
         if (wait.ready > 0 && (wait.revents & kGone) && !(wait.revents & POLLOUT))
             return WriteOutcome::Refused;
         if (steady_clock::now() >= deadline)

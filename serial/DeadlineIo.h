@@ -33,7 +33,7 @@ enum class WriteOutcome { Done, Refused, Cancelled };
 // Writes all bytes unless the deadline cuts the write short, which is not a failure either
 // (Done). Refused when the device refuses the write; Cancelled when a raised cancel ends the
 // wait for room in the output queue.
-WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count,
-                         Deadline deadline, CancelToken cancel = {});
+WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline,
+                         CancelToken cancel = {});
 
 }  // namespace zqv

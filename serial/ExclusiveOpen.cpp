@@ -52,8 +52,7 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
                           const std::filesystem::path& lockRoot)
 {
     if (failure) *failure = {};
-    if (path.empty())
-        return Refuse(failure, {OpenError::NoDevice, path});
+    if (path.empty()) return Refuse(failure, {OpenError::NoDevice, path});
     if (const int holder = LiveLockHolder(path, lockRoot))
         return Refuse(failure, Held(path, 0, {holder, ProcessName(holder)}));
 
@@ -66,7 +65,8 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
         switch (ErrorOfOpen(error)) {
         case OpenError::Busy: return Refuse(failure, Held(path, error, FindDeviceHolder(path)));
         case OpenError::NoPermission:
-            return Refuse(failure, {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)});
+            return Refuse(failure,
+                          {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)});
         default: return Refuse(failure, {ErrorOfOpen(error), path, error});
         }
     }

@@ -45,8 +45,7 @@ void MakeRawBinary(termios& t)
 LineSetup ConfigureLine(int fd, std::uint32_t requestedBaud)
 {
     termios t{};
-    if (::tcgetattr(fd, &t) != 0)
-        return LineSetup::CannotRead;
+    if (::tcgetattr(fd, &t) != 0) return LineSetup::CannotRead;
 
     MakeRawBinary(t);
     const std::uint32_t speed = LineSpeedFor(requestedBaud);
@@ -61,11 +60,9 @@ LineSetup ConfigureLine(int fd, std::uint32_t requestedBaud)
     do {
         result = ::tcsetattr(fd, TCSANOW, &t);
     } while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return LineSetup::CannotWrite;
+    if (result != 0) return LineSetup::CannotWrite;
 
-    if (!constant && !SetArbitraryLineSpeed(fd, speed))
-        return LineSetup::CannotWrite;
+    if (!constant && !SetArbitraryLineSpeed(fd, speed)) return LineSetup::CannotWrite;
 
     // A driver may take the settings yet put a speed of its own in place; the line would then
     // carry only garbage, so that counts as the settings refused.

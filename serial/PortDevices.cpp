@@ -62,7 +62,8 @@ std::vector<PortAssignment> AssignPorts()
     for (PortAssignment& assignment : ports) {
         if (assignment.set) continue;
         while (unclaimed != present.end() &&
-               std::find(claimed.begin(), claimed.end(), SameDeviceKey(unclaimed->node)) != claimed.end())
+               std::find(claimed.begin(), claimed.end(), SameDeviceKey(unclaimed->node)) !=
+                   claimed.end())
             ++unclaimed;
         if (unclaimed == present.end()) break;
         assignment.path = unclaimed->path();

@@ -11,16 +11,19 @@ namespace zqv {
 // COM1 to COM8; any other number names no port (and, stored, means none has been chosen).
 inline constexpr int kFirstPort = 1;
 inline constexpr int kLastPort = 8;
-constexpr bool IsPortNumber(int portNumber) { return portNumber >= kFirstPort && portNumber <= kLastPort; }
+constexpr bool IsPortNumber(int portNumber)
+{
+    return portNumber >= kFirstPort && portNumber <= kLastPort;
+}
 
 // What COMn stands for on this platform. A port with a device set for it (from the profile's
 // "Ports" section, or by a test) keeps that device. The other ports take the serial devices
 // present that no set port names, in ListSerialDevices' order: so with nothing set, COM1 is the
 // first USB adapter. A port left over stands for nothing.
 struct PortAssignment {
-    std::string path;                     // empty: nothing stands behind this port
-    bool set = false;                     // the path was set, not discovered
-    std::optional<SerialDevice> device;   // the device present at the path, if one is
+    std::string path;                    // empty: nothing stands behind this port
+    bool set = false;                    // the path was set, not discovered
+    std::optional<SerialDevice> device;  // the device present at the path, if one is
 };
 
 // Ports kFirstPort to kLastPort, in order, from one fresh look at the devices present.

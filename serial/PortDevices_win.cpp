@@ -24,13 +24,11 @@ std::string DevicePathForPort(int portNumber)
     Overrides& o = overrides();
     {
         std::lock_guard lock(o.mutex);
-        if (auto it = o.paths.find(portNumber); it != o.paths.end())
-            return it->second;
+        if (auto it = o.paths.find(portNumber); it != o.paths.end()) return it->second;
     }
     // COMn is the device itself. The device namespace prefix lets numbers above 9 open too;
     // COM0 and below name no device, and an empty name fails like a missing one.
-    if (portNumber < 1)
-        return {};
+    if (portNumber < 1) return {};
     return "\\\\.\\COM" + std::to_string(portNumber);
 }
 

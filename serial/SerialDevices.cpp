@@ -16,7 +16,10 @@ bool IsUsbSerialName(const std::string& name)
     return name.starts_with("ttyUSB") || name.starts_with("ttyACM");
 }
 
-bool IsOnBoardName(const std::string& name) { return name.starts_with("ttyS"); }
+bool IsOnBoardName(const std::string& name)
+{
+    return name.starts_with("ttyS");
+}
 
 std::string ReadFirstLine(const fs::path& file)
 {
@@ -110,7 +113,8 @@ std::vector<SerialDevice> ListSerialDevices(const fs::path& root)
         device.node = (root / "dev" / name).string();
         device.usbAdapter = usb;
         if (usb) {
-            if (auto it = stableNames.find(name); it != stableNames.end()) device.stableName = it->second;
+            if (auto it = stableNames.find(name); it != stableNames.end())
+                device.stableName = it->second;
             ReadUsbIdentity(sysRoot, entry.path(), device);
             adapters.push_back(std::move(device));
         } else {

@@ -8,10 +8,10 @@ namespace zqv {
 
 // One serial device present on this computer.
 struct SerialDevice {
-    std::string node;          // the kernel's name for it: /dev/ttyUSB0, /dev/ttyS0
-    std::string stableName;    // /dev/serial/by-id/... for an adapter that has one, else empty
+    std::string node;        // the kernel's name for it: /dev/ttyUSB0, /dev/ttyS0
+    std::string stableName;  // /dev/serial/by-id/... for an adapter that has one, else empty
     bool usbAdapter = false;
-    std::string maker;         // as the adapter reports them; empty when it does not
+    std::string maker;  // as the adapter reports them; empty when it does not
     std::string product;
     std::string serialNumber;
 

@@ -15,10 +15,18 @@ struct OpenFailure;
 // says it in words once, so that no caller has to remember which way a flag points.
 // Cancelled: the user asked the operation to stop, and the wait ended at once; the command
 // may have gone out, but its answer was not awaited. It is never a refusal.
-enum class Presence { Found, NotFound, Cancelled };                    // the probe
-enum class Opening { Open, NotOpen };                                  // the form's port
-enum class CommandResult { Acknowledged, NotAcknowledged, Cancelled };  // the first reply line was "OK", or not
-enum class QueryResult { Answered, NoAnswer, Cancelled };               // a value line came with the "OK", or not
+enum class Presence { Found, NotFound, Cancelled };  // the probe
+enum class Opening { Open, NotOpen };                // the form's port
+enum class CommandResult {
+    Acknowledged,
+    NotAcknowledged,
+    Cancelled
+};  // the first reply line was "OK", or not
+enum class QueryResult {
+    Answered,
+    NoAnswer,
+    Cancelled
+};  // a value line came with the "OK", or not
 
 // The exchanges as the setup operations use them, behind one seam so that the window can run
 // them off its own thread (and keep painting) without the operations knowing.

@@ -7,7 +7,10 @@ namespace {
 
 constexpr const char* kChooseThePort = "Choose the port with Com Port.";
 
-std::string ComName(int portNumber) { return "COM" + std::to_string(portNumber); }
+std::string ComName(int portNumber)
+{
+    return "COM" + std::to_string(portNumber);
+}
 
 }  // namespace
 

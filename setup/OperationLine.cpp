@@ -59,7 +59,10 @@ QueryResult OperationLine::Query(CommPort& port, std::string_view command, std::
     return result;
 }
 
-void OperationLine::Close(CommPort& port) { m_line.Close(port); }
+void OperationLine::Close(CommPort& port)
+{
+    m_line.Close(port);
+}
 
 CommandResult OperationLine::SendAfterCancel(CommPort& port, std::string_view command)
 {

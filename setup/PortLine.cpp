@@ -49,7 +49,10 @@ QueryResult PortLine::Query(CommPort& port, std::string_view command, std::strin
     return m_cancel.raised() ? QueryResult::Cancelled : QueryResult::NoAnswer;
 }
 
-void PortLine::Close(CommPort& port) { port.CloseCommPort(); }
+void PortLine::Close(CommPort& port)
+{
+    port.CloseCommPort();
+}
 
 CommandResult PortLine::SendAfterCancel(CommPort& port, std::string_view command)
 {

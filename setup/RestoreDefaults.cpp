@@ -44,7 +44,8 @@ Ending SetupForm::RestoreAndReadBack(int portNumber)
             return Ending::Cancelled;
         }
         // Once the save has gone out, a cancel only spares the read.
-        if (m_line.Send(m_port, command::kSave) == CommandResult::Cancelled) return Ending::Completed;
+        if (m_line.Send(m_port, command::kSave) == CommandResult::Cancelled)
+            return Ending::Completed;
     }  // the port is closed here; the read opens it afresh
     ReadFromFlowmeter();
     return Ending::Completed;

@@ -62,8 +62,8 @@ public:
         // falls back to litres on the same basis, with the display scale left as it was.
         if (!Command(units->scale) && units->scale == command::kCm3Scale && !m_line.cancelled()) {
             RemoveCm3Units(m_window);
-            m_form.m_flowUnits = m_form.m_flowUnits == kStandardCm3 ? kStandardLitres
-                                                                    : kVolumetricLitres;
+            m_form.m_flowUnits =
+                m_form.m_flowUnits == kStandardCm3 ? kStandardLitres : kVolumetricLitres;
         }
     }
 
@@ -123,8 +123,7 @@ void SetupForm::SendSettings()
     }
     TakeForm();
     if (m_gas == kAirOxygenMixture && m_o2Percent.empty()) {
-        m_window.ShowMessage(text::kO2PercentMissing, MessageIcon::Information,
-                             MessageButtons::Ok);
+        m_window.ShowMessage(text::kO2PercentMissing, MessageIcon::Information, MessageButtons::Ok);
         return;
     }
     if (!Confirm(m_window, text::kConfirmSend)) return;
@@ -156,7 +155,8 @@ Ending SetupForm::SendToFlowmeter(int portNumber)
     send.Units();
     send.Gas();
     send.ScrollMode();
-    const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
+    const bool rateTaken =
+        send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
     if (!rateTaken) sampleRate.PutBack();  // a rate taken from the form replaces it
     if (m_line.cancelled()) {
         // No save: the instrument keeps its saved settings, and the form its edits.

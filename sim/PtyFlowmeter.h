@@ -35,7 +35,7 @@ struct Faults {
     bool splitReplies = false;     // send each reply a byte at a time with small gaps
     bool noise = false;            // put stray bytes in front of every reply line
     OneFault oneFault = OneFault::None;
-    int oneFaultAtCommand = -1;    // counted like the counters above, from 0
+    int oneFaultAtCommand = -1;  // counted like the counters above, from 0
 };
 
 struct Options {

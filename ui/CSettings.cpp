@@ -14,7 +14,7 @@ namespace zqv {
 namespace {
 
 constexpr int kPortToButton = CSettings::kFirstPortButton - 1;  // port n is button n + 1019
-constexpr int kFirstRightColumnButton = 1024;                 // "Comm 5" to "Comm 8"
+constexpr int kFirstRightColumnButton = 1024;                   // "Comm 5" to "Comm 8"
 
 // Dialog units: the width of a caption beside a button, and the gap before it.
 constexpr int kCaptionWidth = 140;
@@ -57,13 +57,13 @@ void CSettings::PlaceCaptions()
     for (int port = kFirstPort; port <= kLastPort; ++port) {
         QLabel* caption = m_captions[port - kFirstPort];
         if (QWidget* radio = GetDlgItem(port + kPortToButton)) {
-            caption->setGeometry(radio->geometry().right() + 1 + DialogUnitsToPixelsX(kCaptionGap, base),
-                                 radio->y(), DialogUnitsToPixelsX(kCaptionWidth, base),
-                                 radio->height());
+            caption->setGeometry(
+                radio->geometry().right() + 1 + DialogUnitsToPixelsX(kCaptionGap, base), radio->y(),
+                DialogUnitsToPixelsX(kCaptionWidth, base), radio->height());
         }
-        caption->setText(QFontMetrics(caption->font())
-                             .elidedText(m_captionTexts[port - kFirstPort], Qt::ElideMiddle,
-                                         caption->width()));
+        caption->setText(
+            QFontMetrics(caption->font())
+                .elidedText(m_captionTexts[port - kFirstPort], Qt::ElideMiddle, caption->width()));
     }
     setFixedSize(width() + 2 * shift, height());
     adjustPosition(parentWidget());
@@ -100,7 +100,8 @@ bool CSettings::OnInitDialog()
 void CSettings::accept()
 {
     // No button checked gives 0 - 1019 = -1019, which every reader takes as no port chosen.
-    const int port = GetCheckedRadioButton(*this, kFirstPortButton, kLastPortButton) - kPortToButton;
+    const int port =
+        GetCheckedRadioButton(*this, kFirstPortButton, kLastPortButton) - kPortToButton;
     StorePort(port);
     // A port that stood for a device found present now keeps naming that device, by its
     // by-id name for an adapter, whatever else is plugged in later.

@@ -37,7 +37,8 @@ constexpr char kFormTextProperty[] = "formText";
 constexpr int kEdits[] = {kSampleRate, kDisplayUpdateRate, kAnalogSpan,
                           kAnalogZero, kO2Percent,         kScrollRate};
 
-constexpr char kClosePrompt[] = "Are you sure you want to close?\n\nThe changes have not been saved.";
+constexpr char kClosePrompt[] =
+    "Are you sure you want to close?\n\nThe changes have not been saved.";
 
 // The captions that name each input, for screen readers and UI automation.
 struct InputLabel {
@@ -276,13 +277,14 @@ MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
     // The wait cursor is the application's: over a box that waits for the user it would lie.
     const bool arrow = m_waitCursorDepth > 0;
     if (arrow) QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox box(ToQtIcon(icon), QString(), FromLatin1(text),
-                    buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                     : QMessageBox::Ok,
-                    this);
+    QMessageBox box(
+        ToQtIcon(icon), QString(), FromLatin1(text),
+        buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+        this);
     box.setTextFormat(Qt::PlainText);
     if (!detail.empty()) {
-        box.setInformativeText(QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));
+        box.setInformativeText(
+            QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));
         // Device paths and program names are not ours: never read them as markup.
         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             label->setTextFormat(Qt::PlainText);

@@ -60,7 +60,8 @@ public:
     }
     ~MessageAnswerer()
     {
-        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected message box(es) never shown";
+        EXPECT_TRUE(m_answers.empty())
+            << m_answers.size() << " expected message box(es) never shown";
     }
 
     void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
@@ -194,8 +195,9 @@ public:
 
 // The ten controls locked until the first read, in the order the window locks them.
 inline constexpr int kLockedAtStart[] = {
-    control::kSend,      control::kScrollRate, control::kO2Percent, control::kScrollModeList,
-    control::kUnitsList, control::kGasList,    control::kAnalogSpan, control::kSampleRate,
-    control::kDisplayUpdateRate, control::kAnalogZero};
+    control::kSend,           control::kScrollRate, control::kO2Percent,
+    control::kScrollModeList, control::kUnitsList,  control::kGasList,
+    control::kAnalogSpan,     control::kSampleRate, control::kDisplayUpdateRate,
+    control::kAnalogZero};
 
 }  // namespace zqv::e2e

@@ -19,7 +19,10 @@ struct BrokenProfile {
     const char* name;
     std::function<void(const QString& path)> make;
 };
-void PrintTo(const BrokenProfile& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenProfile& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void WriteFile(const QString& path, const QByteArray& content)
 {
@@ -36,9 +39,10 @@ const BrokenProfile kBrokenProfiles[] = {
     {"FolderInPlaceOfTheFile", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
     {"ValuesOfTheWrongType",
      [](const QString& path) {
-         WriteFile(path, "[Settings]\nCommPort=@Rect(1 2 3 4)\nCommport=1, 2, 3\n"
-                         "[Ports]\nCOM1=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QFont)\n"
-                         "COM2=@ByteArray(\\xff\\0)\n");
+         WriteFile(path,
+                   "[Settings]\nCommPort=@Rect(1 2 3 4)\nCommport=1, 2, 3\n"
+                   "[Ports]\nCOM1=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QFont)\n"
+                   "COM2=@ByteArray(\\xff\\0)\n");
      }},
     {"AbsurdSizes",
      [](const QString& path) {
@@ -48,7 +52,9 @@ const BrokenProfile kBrokenProfiles[] = {
     // Unreadable whoever runs the test, root included: a link that points at itself.
     {"UnreadableFile",
      [](const QString& path) {
-         ASSERT_EQ(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(path).constData()), 0);
+         ASSERT_EQ(
+             ::symlink(QFile::encodeName(path).constData(), QFile::encodeName(path).constData()),
+             0);
      }},
 };
 

@@ -29,8 +29,9 @@ protected:
             ADD_FAILURE() << seen.size() << " message boxes";
             return {};
         }
-        EXPECT_EQ(seen[0].text, QString::fromLatin1(text::kFlowmeterNotFound.data(),
-                                                    static_cast<qsizetype>(text::kFlowmeterNotFound.size())));
+        EXPECT_EQ(seen[0].text,
+                  QString::fromLatin1(text::kFlowmeterNotFound.data(),
+                                      static_cast<qsizetype>(text::kFlowmeterNotFound.size())));
         EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
         EXPECT_EQ(seen[0].buttons, QMessageBox::Ok);
         return seen[0].informativeText;
@@ -49,25 +50,29 @@ TEST_F(NotFoundBox, ADeviceHeldByAnotherProcess)
 {
     OtherProgram holder("minicom", flowmeter.devicePath());
     ASSERT_TRUE(holder.holds());
-    EXPECT_EQ(ReadAndTellWhy(), Q(flowmeter.devicePath() + " is in use by another program (minicom, process " +
-                                  std::to_string(holder.pid()) + ")."));
+    EXPECT_EQ(ReadAndTellWhy(),
+              Q(flowmeter.devicePath() + " is in use by another program (minicom, process " +
+                std::to_string(holder.pid()) + ")."));
 }
 
 TEST_F(NotFoundBox, ALockFileOfALiveProcess)
 {
     OtherProgram terminal("terminal");
-    devices.AddLockFile(LockFileName(flowmeter.devicePath()), std::to_string(terminal.pid()) + "\n");
-    EXPECT_EQ(ReadAndTellWhy(), Q(flowmeter.devicePath() + " is in use by another program (terminal, process " +
-                                  std::to_string(terminal.pid()) + ")."));
+    devices.AddLockFile(LockFileName(flowmeter.devicePath()),
+                        std::to_string(terminal.pid()) + "\n");
+    EXPECT_EQ(ReadAndTellWhy(),
+              Q(flowmeter.devicePath() + " is in use by another program (terminal, process " +
+                std::to_string(terminal.pid()) + ")."));
 }
 
 TEST_F(NotFoundBox, NothingAnswersOnTheLine)
 {
     PtyPair silent;
     SetPortDevice(1, silent.devicePath());
-    EXPECT_EQ(ReadAndTellWhy(), Q(silent.devicePath() +
-                                  " opened, but no flowmeter answered at 38400 baud. Check the power and "
-                                  "the cable."));
+    EXPECT_EQ(ReadAndTellWhy(),
+              Q(silent.devicePath() +
+                " opened, but no flowmeter answered at 38400 baud. Check the power and "
+                "the cable."));
 }
 
 TEST_F(MainWindowTest, ALockFileOfADeadProcessIsIgnoredAndLeftInPlace)
@@ -90,8 +95,8 @@ TEST_F(MainWindowTest, ALockFileOfADeadProcessIsIgnoredAndLeftInPlace)
 TEST_F(MainWindowTest, PlugInPickThePortAndRead)
 {
     SetPortDevice(1, "");  // no mapping: only what is present counts
-    devices.AddUsbAdapter({"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A1-if00-port0", "FTDI", "FT232R USB UART",
-                           "A1", flowmeter.devicePath()});
+    devices.AddUsbAdapter({"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A1-if00-port0", "FTDI",
+                           "FT232R USB UART", "A1", flowmeter.devicePath()});
     const std::string byId = devices.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
 
     WhenModalOpens<CSettings>([&](CSettings& settings) {

@@ -55,9 +55,8 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
     qint64 longestGapMs = 0;
     QTimer heartbeat;
     heartbeat.setInterval(20);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, sinceTick.restart());
-    });
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
 
     QString titleWhileWaiting;
     bool waitCursorWhileWaiting = false;
@@ -68,7 +67,7 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
         waitCursorWhileWaiting = QApplication::overrideCursor() &&
                                  QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         Type(control::kAnalogSpan, "77");  // dropped
-        Click(control::kDefault);           // dropped: no question, no second operation
+        Click(control::kDefault);          // dropped: no question, no second operation
         sinceTick.start();
         heartbeat.start();
         QTimer::singleShot(300, [&] {
@@ -111,7 +110,7 @@ TEST_F(Responsive, TheCloseBoxCancelsASendThenAsksBeforeClosing)
     const std::vector<SeenMessage> seen = messages.TakeSeen();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].text, QString::fromLatin1(text::kCancelledNothingSaved.data(),
-                                                 text::kCancelledNothingSaved.size()));
+                                                text::kCancelledNothingSaved.size()));
     EXPECT_EQ(seen[1].icon, QMessageBox::Information);
     EXPECT_FALSE(window->isVisible());
 }
@@ -126,8 +125,9 @@ TEST_F(Responsive, MessageBoxesOfAnOperationShowTheArrow)
         bool eventFilter(QObject* target, QEvent* event) override
         {
             if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(target))
-                shapes.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
-                                                                : Qt::ArrowCursor);
+                shapes.push_back(QApplication::overrideCursor()
+                                     ? QApplication::overrideCursor()->shape()
+                                     : Qt::ArrowCursor);
             return false;
         }
         std::vector<Qt::CursorShape> shapes;

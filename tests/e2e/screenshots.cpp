@@ -157,14 +157,15 @@ int main(int argc, char** argv)
     ok &= Shoot(sim::Model::Series597, out.filePath("main-start.png"), [](CZQVsetupDlg&) {});
     ok &= Shoot(sim::Model::Series597, out.filePath("main-read-597x.png"), read);
     ok &= Shoot(sim::Model::Series58, out.filePath("main-read-58xx.png"), read);
-    ok &= Shoot(sim::Model::Series597, out.filePath("main-send-refused.png"), [&](CZQVsetupDlg& window) {
-        read(window);
-        auto* span = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
-        span->selectAll();
-        QTest::keyClicks(span, "5000");
-        AnswerYesToNextMessage();
-        Click(window, control::kSend);
-    });
+    ok &= Shoot(sim::Model::Series597, out.filePath("main-send-refused.png"),
+                [&](CZQVsetupDlg& window) {
+                    read(window);
+                    auto* span = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
+                    span->selectAll();
+                    QTest::keyClicks(span, "5000");
+                    AnswerYesToNextMessage();
+                    Click(window, control::kSend);
+                });
     ok &= ShootMidRead(out.filePath("main-reading.png"));
     ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     return ok ? 0 : 1;

@@ -139,13 +139,13 @@ TEST_P(MalformedProfileTest, ReadsTheDefaultAndCanBeWrittenAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, MalformedProfileTest,
-    ::testing::Values(
-        MalformedCase{"Binary", QByteArray("\x01\xff\xfe[\x00\x80garbage\n=\n\n[[[", 20)},
-        MalformedCase{"NotANumber", "[Settings]\nCommPort=abc\n"},
-        MalformedCase{"Empty", "[Settings]\nCommPort=\n"},
-        MalformedCase{"TooLarge", "[Settings]\nCommPort=99999999999\n"},
-        MalformedCase{"TrailingText", "[Settings]\nCommPort=3x\n"},
-        MalformedCase{"OutsideTheSection", "CommPort=3\n"}),
+    ::testing::Values(MalformedCase{"Binary",
+                                    QByteArray("\x01\xff\xfe[\x00\x80garbage\n=\n\n[[[", 20)},
+                      MalformedCase{"NotANumber", "[Settings]\nCommPort=abc\n"},
+                      MalformedCase{"Empty", "[Settings]\nCommPort=\n"},
+                      MalformedCase{"TooLarge", "[Settings]\nCommPort=99999999999\n"},
+                      MalformedCase{"TrailingText", "[Settings]\nCommPort=3x\n"},
+                      MalformedCase{"OutsideTheSection", "CommPort=3\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileTest, UnusableProfileFileReadsTheDefaultAndRefusesWrites)

@@ -45,8 +45,8 @@ TEST_F(Exchanges, SendCommandIsAcknowledgedOnlyByAFirstLineOfExactlyOk)
         bool failed;
     };
     const Case cases[] = {
-        {"OK\r\n", false},  {"\nOK\r", false},       {"O\rK\n", false},  {"OK\r\r\n", false},
-        {"ERR03\r\n", true}, {"ERR\r\n", true},      {"ok\r\n", true},   {"OK \r\n", true},
+        {"OK\r\n", false},   {"\nOK\r", false},        {"O\rK\n", false}, {"OK\r\r\n", false},
+        {"ERR03\r\n", true}, {"ERR\r\n", true},        {"ok\r\n", true},  {"OK \r\n", true},
         {"\r\n", true},      {"0100\r\nOK\r\n", true},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,8 @@ TEST_F(Exchanges, QueryHandsBackTheLastLineOnceOkAndAValueHaveCome)
 TEST_F(Exchanges, RepliesThatTrickleInAreAssembled)
 {
     reopen();
-    auto peer = AnswerAfterReceiving(pty, 4, {{50ms, "O"}, {300ms, "K"}, {300ms, "\r"},
-                                              {300ms, "\n01"}, {300ms, "00\r\n"}});
+    auto peer = AnswerAfterReceiving(
+        pty, 4, {{50ms, "O"}, {300ms, "K"}, {300ms, "\r"}, {300ms, "\n01"}, {300ms, "00\r\n"}});
     std::string reply;
     EXPECT_FALSE(QueryCommand(port, "RSR\r", reply));
     EXPECT_EQ(reply, "0100");

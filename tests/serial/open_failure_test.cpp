@@ -90,7 +90,8 @@ TEST_F(OpenFailureTest, ALiveLockFileMakesTheDeviceBusyAndADeadOneIsIgnoredAndKe
 
     terminalProgram.Stop();
     EXPECT_EQ(Open().error, OpenError::None);
-    EXPECT_TRUE(std::filesystem::exists(tree.root() / "run/lock" / lockName)) << "not ours to remove";
+    EXPECT_TRUE(std::filesystem::exists(tree.root() / "run/lock" / lockName))
+        << "not ours to remove";
 }
 
 TEST_F(OpenFailureTest, ALockFileOnTheNodeAlsoHoldsItsByIdName)

@@ -27,7 +27,8 @@ TEST(SerialDevices, AnAdapterIsFoundByItsByIdNameWithMakerProductAndSerialNumber
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_TRUE(devices[0].usbAdapter);
     EXPECT_EQ(devices[0].node, tree.Dev("ttyUSB0"));
-    EXPECT_EQ(devices[0].path(), tree.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"));
+    EXPECT_EQ(devices[0].path(),
+              tree.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"));
     EXPECT_EQ(devices[0].maker, "FTDI");
     EXPECT_EQ(devices[0].product, "FT232R USB UART");
     EXPECT_EQ(devices[0].serialNumber, "A1B2C3");
@@ -37,8 +38,8 @@ TEST(SerialDevices, AnAdapterIsFoundByItsByIdNameWithMakerProductAndSerialNumber
 TEST(SerialDevices, OnBoardPortsCountOnlyWithARealUartAndVirtualTerminalsNever)
 {
     FakeDeviceTree tree;
-    tree.AddOnBoardPort("ttyS0", 4);   // a 16550A
-    tree.AddOnBoardPort("ttyS1", 0);   // a node with nothing behind it
+    tree.AddOnBoardPort("ttyS0", 4);  // a 16550A
+    tree.AddOnBoardPort("ttyS1", 0);  // a node with nothing behind it
     tree.AddOnBoardPort("ttyS10", 4);
     tree.AddOnBoardPort("ttyS2", 4);
     tree.AddVirtualTerminal("tty0");
@@ -46,8 +47,8 @@ TEST(SerialDevices, OnBoardPortsCountOnlyWithARealUartAndVirtualTerminalsNever)
 
     const auto devices = ListSerialDevices(tree.root());
 
-    EXPECT_EQ(Paths(devices), (std::vector<std::string>{tree.Dev("ttyS0"), tree.Dev("ttyS2"),
-                                                        tree.Dev("ttyS10")}));
+    EXPECT_EQ(Paths(devices),
+              (std::vector<std::string>{tree.Dev("ttyS0"), tree.Dev("ttyS2"), tree.Dev("ttyS10")}));
     ASSERT_FALSE(devices.empty());
     EXPECT_FALSE(devices[0].usbAdapter);
     EXPECT_EQ(Describe(devices[0]), "on-board serial port");
@@ -63,10 +64,10 @@ TEST(SerialDevices, AdaptersComeFirstInByIdOrderThenThoseWithoutThenOnBoardPorts
 
     const auto devices = ListSerialDevices(tree.root());
 
-    EXPECT_EQ(Paths(devices), (std::vector<std::string>{
-                                  tree.Dev("serial/by-id/usb-Arduino_Uno_7543-if00"),
-                                  tree.Dev("serial/by-id/usb-Prolific_PL2303-if00-port0"),
-                                  tree.Dev("ttyUSB1"), tree.Dev("ttyS0")}));
+    EXPECT_EQ(Paths(devices),
+              (std::vector<std::string>{tree.Dev("serial/by-id/usb-Arduino_Uno_7543-if00"),
+                                        tree.Dev("serial/by-id/usb-Prolific_PL2303-if00-port0"),
+                                        tree.Dev("ttyUSB1"), tree.Dev("ttyS0")}));
     ASSERT_EQ(devices.size(), 4u);
     EXPECT_EQ(Describe(devices[0]), "Arduino Uno, serial 7543");
     EXPECT_EQ(Describe(devices[1]), "Prolific PL2303");

@@ -78,7 +78,8 @@ TEST(Cancel, ReadKeepsWhatItReadPutsTheRateBackAndUnlocksNothing)
     EXPECT_EQ(setup.flowmeter.transcript(), sent + SampleRateCommand(rate));
     EXPECT_EQ(setup.window.controls.m_sampleRate, std::to_string(rate));
     EXPECT_EQ(setup.window.controls.m_serialNumber, "");  // never read
-    EXPECT_EQ(setup.window.enableCalls, (std::vector<std::pair<int, bool>>{{control::kSend, false}}));
+    EXPECT_EQ(setup.window.enableCalls,
+              (std::vector<std::pair<int, bool>>{{control::kSend, false}}));
     EXPECT_TRUE(setup.window.messages.empty());
     EXPECT_EQ(setup.window.cursorDepth, 0);
     EXPECT_FALSE(setup.form.m_port.isOpen());

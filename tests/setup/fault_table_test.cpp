@@ -24,10 +24,10 @@ enum class Operation { Read, Send, RestoreDefaults };
 // The command lines each operation writes after its probe, in order, on a 597x holding the
 // entries below: a fault is put at each of them in turn. Restore defaults is given its own
 // two; the read that follows it is the Read's own, faulted in the Read rows.
-const std::vector<std::string> kReadExchanges = {"RSR", "SSR2ms", "SN",  "MN",  "DATE", "RUR",   "RAS",
-                                                 "RAZ", "RU",     "RDU", "RG",  "RDM",  "SSRBack"};
-const std::vector<std::string> kSendExchanges = {"RSR", "SSR2ms", "SUR",  "SAS",   "SAZ", "SUV",
-                                                 "SDU1", "SG1",   "SDMFP", "SSR",  "SAVE"};
+const std::vector<std::string> kReadExchanges = {
+    "RSR", "SSR2ms", "SN", "MN", "DATE", "RUR", "RAS", "RAZ", "RU", "RDU", "RG", "RDM", "SSRBack"};
+const std::vector<std::string> kSendExchanges = {"RSR",  "SSR2ms", "SUR",   "SAS", "SAZ", "SUV",
+                                                 "SDU1", "SG1",    "SDMFP", "SSR", "SAVE"};
 const std::vector<std::string> kRestoreExchanges = {"DEFAULT", "SAVE"};
 
 struct FaultCase {
@@ -52,13 +52,16 @@ const char* FaultName(OneFault fault)
 
 std::string CaseName(const FaultCase& c)
 {
-    const char* operation = c.operation == Operation::Read ? "Read"
+    const char* operation = c.operation == Operation::Read   ? "Read"
                             : c.operation == Operation::Send ? "Send"
                                                              : "Restore";
     return std::string(operation) + "_" + std::to_string(c.at) + "_" + c.exchange + "_" +
            FaultName(c.fault);
 }
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << CaseName(c); }
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << CaseName(c);
+}
 
 std::vector<FaultCase> AllCases()
 {
@@ -139,7 +142,8 @@ TEST_P(FaultAtEveryStep, EndsInTimeClosesEverythingAndLeavesTheInstrumentSound)
     EXPECT_EQ(CountOpenDescriptors(), descriptorsBefore - 2);
 
     if (!line.WasAcknowledged("SAVE\r")) EXPECT_EQ(flowmeter.saved(), savedBefore);
-    if (c.fault != OneFault::HangUp) EXPECT_NE(flowmeter.current().sampleRate, 2) << flowmeter.transcript();
+    if (c.fault != OneFault::HangUp)
+        EXPECT_NE(flowmeter.current().sampleRate, 2) << flowmeter.transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryStep, ::testing::ValuesIn(AllCases()),

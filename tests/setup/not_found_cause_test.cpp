@@ -27,8 +27,8 @@ protected:
     {
         setup.form.ReadSettings();
         if (setup.window.messages.empty()) return {};
-        EXPECT_EQ(setup.window.messages.back(),
-                  (Message{std::string(text::kFlowmeterNotFound), MessageIcon::Error, MessageButtons::Ok}));
+        EXPECT_EQ(setup.window.messages.back(), (Message{std::string(text::kFlowmeterNotFound),
+                                                         MessageIcon::Error, MessageButtons::Ok}));
         return setup.window.details.back();
     }
 
@@ -59,7 +59,8 @@ TEST_F(NotFoundCause, AMissingPath)
 TEST_F(NotFoundCause, ADeviceHeldByAnotherProgramNamesIt)
 {
     OtherProgram minicom("minicom", setup.flowmeter.devicePath());
-    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() + " is in use by another program (minicom, process " +
+    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() +
+                                    " is in use by another program (minicom, process " +
                                     std::to_string(minicom.pid()) + ").");
     EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
 }
@@ -69,7 +70,8 @@ TEST_F(NotFoundCause, ALiveLockFileMeansBusyAndADeadOneIsIgnored)
     OtherProgram terminal("terminal");
     setup.devices.AddLockFile(LockFileName(setup.flowmeter.devicePath()),
                               "      " + std::to_string(terminal.pid()) + "\n");
-    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() + " is in use by another program (terminal, process " +
+    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() +
+                                    " is in use by another program (terminal, process " +
                                     std::to_string(terminal.pid()) + ").");
 
     terminal.Stop();
@@ -82,15 +84,17 @@ TEST_F(NotFoundCause, OpenedButNothingAnswered)
 {
     PtyPair silentLine;
     SetPortDevice(1, silentLine.devicePath());
-    EXPECT_EQ(ReadAndTellWhy(), silentLine.devicePath() +
-                                    " opened, but no flowmeter answered at 38400 baud. Check the power "
-                                    "and the cable.");
+    EXPECT_EQ(ReadAndTellWhy(),
+              silentLine.devicePath() +
+                  " opened, but no flowmeter answered at 38400 baud. Check the power "
+                  "and the cable.");
 }
 
 TEST_F(NotFoundCause, SomethingThatIsNoDeviceAtAll)
 {
     SetPortDevice(1, setup.devices.root().string());  // a folder
-    EXPECT_EQ(ReadAndTellWhy(), setup.devices.root().string() + " could not be opened: Is a directory.");
+    EXPECT_EQ(ReadAndTellWhy(),
+              setup.devices.root().string() + " could not be opened: Is a directory.");
 }
 
 // Root opens every device, so this case runs as nobody: the test program starts itself again
@@ -104,10 +108,11 @@ TEST(NotFoundCauseUnprivileged, NoPermissionAdvisesTheDeviceGroup)
         SetPortDevice(1, device);
         setup.form.ReadSettings();
         ASSERT_EQ(setup.window.details.size(), 1u);
-        EXPECT_EQ(setup.window.details[0],
-                  std::string("No permission to open ") + device +
-                      ". Add your user to the dialout group (sudo usermod -aG dialout $USER) and log "
-                      "in again.");
+        EXPECT_EQ(
+            setup.window.details[0],
+            std::string("No permission to open ") + device +
+                ". Add your user to the dialout group (sudo usermod -aG dialout $USER) and log "
+                "in again.");
         return;
     }
     ASSERT_EQ(std::getenv(kDeviceVariable), nullptr) << "setpriv left the copy with root's rights";

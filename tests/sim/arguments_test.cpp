@@ -5,13 +5,15 @@
 namespace zqv::sim {
 namespace {
 
-ProgramArguments Parsed(const std::vector<std::string>& args) {
+ProgramArguments Parsed(const std::vector<std::string>& args)
+{
     const auto parsed = ParseProgramArguments(args);
     EXPECT_TRUE(parsed.arguments) << parsed.error;
     return parsed.arguments.value_or(ProgramArguments{});
 }
 
-TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults) {
+TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults)
+{
     const auto arguments = Parsed({});
     EXPECT_EQ(arguments.options.model, Model::Series597);
     EXPECT_FALSE(arguments.options.twelveByteProbeAnswer);
@@ -22,12 +24,12 @@ TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults) {
     EXPECT_FALSE(arguments.controllingTerminal);
 }
 
-TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign) {
-    const auto arguments = Parsed({"--model", "58", "--link=/tmp/fm", "--probe12", "--pace",
-                                   "--silent-after", "3", "--hang-up-after=0", "--lf-first",
-                                   "--value-first", "--delay", "250", "--split", "--noise",
-                                   "--refuse", "SDU1", "--refuse=SG", "--transcript",
-                                   "--controlling-terminal"});
+TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign)
+{
+    const auto arguments = Parsed(
+        {"--model", "58", "--link=/tmp/fm", "--probe12", "--pace", "--silent-after", "3",
+         "--hang-up-after=0", "--lf-first", "--value-first", "--delay", "250", "--split", "--noise",
+         "--refuse", "SDU1", "--refuse=SG", "--transcript", "--controlling-terminal"});
     const Faults& faults = arguments.options.faults;
     EXPECT_EQ(arguments.options.model, Model::Series58);
     EXPECT_EQ(arguments.linkPath, "/tmp/fm");
@@ -47,12 +49,21 @@ TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign) {
     EXPECT_TRUE(Parsed({"--help"}).help);
 }
 
-TEST(ProgramArguments, RejectsBadCommandLinesWithAReason) {
+TEST(ProgramArguments, RejectsBadCommandLinesWithAReason)
+{
     const std::vector<std::vector<std::string>> cases = {
-        {"--model"},           {"--model", "5975"},   {"--model=60"},
-        {"--silent-after"},    {"--silent-after", "-1"}, {"--hang-up-after", "x"},
-        {"--delay", "2s"},     {"--delay="},          {"--link"},
-        {"--refuse", ""},      {"--pace=yes"},        {"--frobnicate"},
+        {"--model"},
+        {"--model", "5975"},
+        {"--model=60"},
+        {"--silent-after"},
+        {"--silent-after", "-1"},
+        {"--hang-up-after", "x"},
+        {"--delay", "2s"},
+        {"--delay="},
+        {"--link"},
+        {"--refuse", ""},
+        {"--pace=yes"},
+        {"--frobnicate"},
         {"--controlling-terminal=1"},
         {"58"},
     };

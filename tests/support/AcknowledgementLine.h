@@ -14,7 +14,10 @@ namespace zqv::testing {
 // tell a save that was confirmed from one that was not.
 class AcknowledgementLine final : public FlowmeterLine {
 public:
-    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override { return m_line.Probe(portNumber, baud, failure); }
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
+    {
+        return m_line.Probe(portNumber, baud, failure);
+    }
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {
         return m_line.Open(port, portNumber, baud);

@@ -18,10 +18,11 @@ public:
     std::string Dev(const std::string& name) const { return (m_root / "dev" / name).string(); }
 
     struct Adapter {
-        std::string node;          // ttyUSB0, ttyACM0
-        std::string byId;          // file name under /dev/serial/by-id; empty for none
+        std::string node;  // ttyUSB0, ttyACM0
+        std::string byId;  // file name under /dev/serial/by-id; empty for none
         std::string maker, product, serialNumber;
-        std::string devicePath;    // what /dev/<node> links to (a pseudo-terminal, say); empty: a plain file
+        std::string
+            devicePath;  // what /dev/<node> links to (a pseudo-terminal, say); empty: a plain file
     };
     void AddUsbAdapter(const Adapter& adapter);
     // A ttyS node with the UART type the kernel found (0: none).

@@ -46,8 +46,10 @@ struct FakeList {
     {
         if (index < 0 || index >= static_cast<int>(items.size())) return;
         items.erase(items.begin() + index);
-        if (selected == index) selected = -1;
-        else if (selected > index) --selected;
+        if (selected == index)
+            selected = -1;
+        else if (selected > index)
+            --selected;
     }
 };
 
@@ -72,10 +74,10 @@ public:
     // What the controls show. The three list fields mirror the lists' selections.
     FormTexts controls;
     std::map<int, FakeList> lists;
-    std::map<int, bool> enabled;                   // each control's state after the last call
+    std::map<int, bool> enabled;  // each control's state after the last call
     std::vector<std::pair<int, bool>> enableCalls;
     std::vector<Message> messages;
-    std::vector<std::string> details;  // what each message said under its text
+    std::vector<std::string> details;   // what each message said under its text
     std::deque<MessageAnswer> answers;  // for Yes/No boxes, in order; Yes once it runs out
     int storedPort = 1;
     int cursorDepth = 0;
@@ -99,7 +101,10 @@ public:
         MirrorLists();
     }
 
-    int TakeCount() const { return static_cast<int>(std::count(events.begin(), events.end(), "take")); }
+    int TakeCount() const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), "take"));
+    }
 
     void TakeForm(FormTexts& form) override
     {
@@ -126,7 +131,10 @@ public:
         enableCalls.emplace_back(control, enable);
     }
 
-    int FindListItem(int control, std::string_view text) override { return list(control).Find(text); }
+    int FindListItem(int control, std::string_view text) override
+    {
+        return list(control).Find(text);
+    }
     void AddListItem(int control, std::string_view text) override
     {
         items(control).emplace_back(text);

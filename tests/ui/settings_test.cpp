@@ -29,12 +29,18 @@ protected:
     {
         std::vector<int> ports;
         for (int port = 1; port <= 8; ++port) {
-            if (dialog_.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)->isChecked()) ports.push_back(port);
+            if (dialog_.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)
+                    ->isChecked())
+                ports.push_back(port);
         }
         return ports;
     }
 
-    void Click(int port) { QTest::mouseClick(dialog_.GetDlgItem(CSettings::kFirstPortButton - 1 + port), Qt::LeftButton); }
+    void Click(int port)
+    {
+        QTest::mouseClick(dialog_.GetDlgItem(CSettings::kFirstPortButton - 1 + port),
+                          Qt::LeftButton);
+    }
     void PressOk() { QTest::mouseClick(dialog_.GetDlgItem(1), Qt::LeftButton); }
 
     CSettings dialog_;
@@ -81,7 +87,9 @@ TEST_F(SettingsTest, StoredValueOutsideOneToEightChecksNothing)
         CSettings dialog;
         RunModal(dialog, [&] {
             for (int port = 1; port <= 8; ++port) {
-                EXPECT_FALSE(dialog.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)->isChecked());
+                EXPECT_FALSE(
+                    dialog.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)
+                        ->isChecked());
             }
             dialog.reject();
         });
@@ -151,7 +159,10 @@ protected:
         SetSystemRoot(formerRoot);
     }
 
-    static QString Caption(CSettings& dialog, int port) { return dialog.PortCaptionLabel(port)->text(); }
+    static QString Caption(CSettings& dialog, int port)
+    {
+        return dialog.PortCaptionLabel(port)->text();
+    }
     static QString Details(CSettings& dialog, int port)
     {
         return dialog.GetDlgItem(1019 + port)->toolTip();
@@ -168,10 +179,12 @@ TEST_F(PortCaptionsTest, EachButtonSaysWhatItsPortStandsFor)
     CSettings dialog;
     RunModal(dialog, [&] {
         EXPECT_EQ(Caption(dialog, 1), "ttyUSB0: FTDI FT232R USB UART");
-        EXPECT_EQ(Details(dialog, 1), QString::fromStdString(adapter + "\nFTDI FT232R USB UART, serial A1"));
+        EXPECT_EQ(Details(dialog, 1),
+                  QString::fromStdString(adapter + "\nFTDI FT232R USB UART, serial A1"));
         EXPECT_EQ(dialog.GetDlgItem(1020)->accessibleDescription(), Details(dialog, 1));
         EXPECT_EQ(Caption(dialog, 2), "ttyS0: on-board serial port");
-        EXPECT_TRUE(Caption(dialog, 3).startsWith("not present: ")) << Caption(dialog, 3).toStdString();
+        EXPECT_TRUE(Caption(dialog, 3).startsWith("not present: "))
+            << Caption(dialog, 3).toStdString();
         EXPECT_EQ(Details(dialog, 3), "/nowhere/ttyUSB9 does not exist.");
         for (int port = 4; port <= 8; ++port) {
             EXPECT_EQ(Caption(dialog, port), "nothing connected");
@@ -195,7 +208,8 @@ TEST_F(PortCaptionsTest, OkKeepsTheDeviceOfTheChosenPortSoThatItNoLongerMoves)
     // A second adapter comes: Comm 1 and the rest shift, Comm 2 stays.
     computer.AddUsbAdapter({"ttyUSB1", "usb-Another-if00-port0", "", "", "", ""});
     EXPECT_EQ(DevicePathForPort(2), computer.Dev("ttyS0"));
-    EXPECT_EQ(DevicePathForPort(3), computer.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"));
+    EXPECT_EQ(DevicePathForPort(3),
+              computer.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"));
 }
 
 TEST_F(PortCaptionsTest, OkOnAnAdapterKeepsItsByIdNameAndOnNothingKeepsNoDevice)

@@ -41,8 +41,7 @@ class OnSimulator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SimulatorComPort() == 0)
-            GTEST_SKIP() << testing::kNoSimulator;
+        if (SimulatorComPort() == 0) GTEST_SKIP() << testing::kNoSimulator;
     }
 
     // Asks the probe and waits until its answer is surely in the input queue.
@@ -78,8 +77,8 @@ TEST_F(OnSimulator, RequestedBaudOpensTheLineAtItsRateOrElse9600)
 {
     // Rates that a pseudo-terminal behind Wine can take, and some that fall back.
     const std::pair<std::uint32_t, DWORD> cases[] = {
-        {4800, 9600}, {0, 9600}, {110, 9600}, {12345, 9600},
-        {9600, 9600}, {19200, 19200}, {57600, 57600}, {115200, 115200}, {38400, 38400},
+        {4800, 9600},   {0, 9600},      {110, 9600},      {12345, 9600},  {9600, 9600},
+        {19200, 19200}, {57600, 57600}, {115200, 115200}, {38400, 38400},
     };
     for (const auto& [requested, set] : cases) {
         SCOPED_TRACE(requested);

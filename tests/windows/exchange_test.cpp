@@ -20,8 +20,7 @@ class ExchangesOnSimulator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SimulatorComPort() == 0)
-            GTEST_SKIP() << testing::kNoSimulator;
+        if (SimulatorComPort() == 0) GTEST_SKIP() << testing::kNoSimulator;
     }
 };
 

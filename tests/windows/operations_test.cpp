@@ -15,8 +15,7 @@ class OperationsOnSimulator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SimulatorComPort() == 0)
-            GTEST_SKIP() << kNoSimulator;
+        if (SimulatorComPort() == 0) GTEST_SKIP() << kNoSimulator;
         window.storedPort = SimulatorComPort();
     }
 
