@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "profile/Profile.h"
+#include "profile/StoredPort.h"
 #include "serial/PortDevices.h"
 
 namespace {
