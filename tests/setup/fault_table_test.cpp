@@ -8,6 +8,7 @@
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/setup/SendEntries.h"
 #include "tests/support/AcknowledgementLine.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/FakeSetupWindow.h"
@@ -76,18 +77,6 @@ std::vector<FaultCase> AllCases()
                                    OneFault::Garbage, OneFault::ByteByByte})
                 cases.push_back({operation, at, (*exchanges)[static_cast<std::size_t>(at)], fault});
     return cases;
-}
-
-void EnterForSend(FakeSetupWindow& window)
-{
-    window.controls.m_sampleRate = "100";
-    window.controls.m_displayUpdateRate = "1000";
-    window.controls.m_analogSpan = "150";
-    window.controls.m_analogZero = "-5";
-    window.controls.m_scrollRate = "3";
-    window.Pick(control::kUnitsList, "Volumetric cm3/min");
-    window.Pick(control::kGasList, "Oxygen");
-    window.Pick(control::kScrollModeList, "Flow - Pressure");
 }
 
 void RunOperation(Operation operation, SetupForm& form)
