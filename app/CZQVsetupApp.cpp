@@ -1,6 +1,6 @@
 #include "CZQVsetupApp.h"
 
-#include "app/Profile.h"
+#include "profile/StoredPort.h"
 #include "ui/CZQVsetupDlg.h"
 
 namespace zqv {

@@ -48,8 +48,8 @@ double ApplyOn(int count, const std::string& file)
 
 int main()
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("bench_cli_" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("bench_cli_" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << kSettings;
 
     // The median of five runs each, alternating, so that a busy moment of the machine does

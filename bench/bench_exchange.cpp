@@ -61,7 +61,8 @@ int main()
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kExchanges; ++i)
         failures += zqv::QueryCommand(port, command, reply) ? 1 : 0;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double threadCpu = CpuSeconds(RUSAGE_THREAD) - threadCpuBefore;
     const double processCpu = CpuSeconds(RUSAGE_SELF) - processCpuBefore;
 

@@ -1,22 +1,37 @@
-// Read, Send and Restore defaults against a 597x simulator paced at 38400 baud: how close each
-// operation comes to the time its bytes need on the wire, and what it costs in CPU time.
-// Target: wall time within 1.10 x wire time + 20 ms, CPU time under 2 % of wall time.
+// Read, Send and Restore defaults against a 597x simulator paced at 38400 baud, run as the
+// window runs them (each exchange on a thread of its own while the calling thread serves its
+// event loop): how close each operation comes to the time its bytes need on the wire, and
+// what it costs in CPU time. Target: wall time within 1.10 x wire time + 20 ms, CPU time under
+// 2 % of wall time.
+// Then what the window's user feels: the largest gap between two turns of the event loop
+// during a Read (target: under 50 ms at the 95th percentile, under 100 ms at most), and the
+// time from a cancel to the operation's end while the flowmeter is silent (target: under
+// 100 ms).
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "serial/CancelSignal.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "sim/Flowmeter.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/support/FakeSetupWindow.h"
 #include "tests/support/SimulatorOnCom.h"
+#include "ui/BackgroundLine.h"
 
 namespace {
 
@@ -44,9 +59,79 @@ std::size_t AnswerBytes(const std::string& transcript, const sim::Settings& curr
     std::size_t bytes = 0;
     std::istringstream lines(transcript);
     for (std::string line; std::getline(lines, line, '\r');)
-        bytes += line == "?" ? model.ProbeAnswer(twelveByteProbe).size() : model.Handle(line).size();
+        bytes +=
+            line == "?" ? model.ProbeAnswer(twelveByteProbe).size() : model.Handle(line).size();
     return bytes;
 }
+
+// The CPU time that the exchanges spend on their own threads.
+class CpuCountingLine final : public FlowmeterLine {
+public:
+    explicit CpuCountingLine(FlowmeterLine& line) : m_line(line) {}
+    double seconds() const { return m_nanoseconds.load() * 1e-9; }
+
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
+    {
+        return Counted([&] { return m_line.Probe(portNumber, baud, failure); });
+    }
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
+    {
+        return m_line.Open(port, portNumber, baud);
+    }
+    CommandResult Send(CommPort& port, std::string_view command) override
+    {
+        return Counted([&] { return m_line.Send(port, command); });
+    }
+    QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
+    {
+        return Counted([&] { return m_line.Query(port, command, reply); });
+    }
+    void Close(CommPort& port) override { m_line.Close(port); }
+
+private:
+    template <class Exchange>
+    std::invoke_result_t<Exchange> Counted(Exchange exchange)
+    {
+        const double before = ThreadCpuSeconds();
+        auto result = exchange();
+        m_nanoseconds += static_cast<long long>((ThreadCpuSeconds() - before) * 1e9);
+        return result;
+    }
+
+    FlowmeterLine& m_line;
+    std::atomic<long long> m_nanoseconds = 0;
+};
+
+// The gaps between turns of the calling thread's event loop, seen by a 1 ms timer.
+class LoopGaps {
+public:
+    LoopGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_gapsMs.push_back(m_clock.nsecsElapsed() / 1e6);
+            m_clock.restart();
+        });
+    }
+    void Start()
+    {
+        m_clock.start();
+        m_timer.start();
+    }
+    void Stop() { m_timer.stop(); }
+    double Percentile(double p)
+    {
+        if (m_gapsMs.empty()) return 0;
+        std::sort(m_gapsMs.begin(), m_gapsMs.end());
+        return m_gapsMs[static_cast<std::size_t>(p * static_cast<double>(m_gapsMs.size() - 1))];
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::vector<double> m_gapsMs;
+};
 
 struct Run {
     double wall = 0;
@@ -54,16 +139,17 @@ struct Run {
     std::size_t bytes = 0;
 };
 
-Run Measure(sim::PtyFlowmeter& flowmeter, bool twelveByteProbe, const std::function<void()>& operation)
+Run Measure(sim::PtyFlowmeter& flowmeter, bool twelveByteProbe, const CpuCountingLine& exchanges,
+            const std::function<void()>& operation)
 {
     const sim::Settings current = flowmeter.current();
     const sim::Settings saved = flowmeter.saved();
     flowmeter.clearTranscript();
-    const double cpuBefore = ThreadCpuSeconds();
+    const double cpuBefore = ThreadCpuSeconds() + exchanges.seconds();
     const auto start = std::chrono::steady_clock::now();
     operation();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    Run run{wall.count(), ThreadCpuSeconds() - cpuBefore, 0};
+    Run run{wall.count(), ThreadCpuSeconds() + exchanges.seconds() - cpuBefore, 0};
     const std::string sent = flowmeter.transcript();
     run.bytes = sent.size() + AnswerBytes(sent, current, saved, twelveByteProbe);
     return run;
@@ -77,11 +163,14 @@ void Report(const char* name, std::vector<Run> runs, bool judged = true)
     const double wire = static_cast<double>(median.bytes) * kBitsPerByte / kBaud;
     const double cpuShare = 100.0 * median.cpu / median.wall;
     const bool wallMet = median.wall <= 1.10 * wire + 0.020;
-    std::printf("%-28s wall %8.1f ms  wire %7.1f ms (%4zu bytes)  wall/wire %5.2f  cpu %6.2f ms "
-                "(%4.2f %%)  target %s\n",
-                name, median.wall * 1e3, wire * 1e3, median.bytes, median.wall / wire,
-                median.cpu * 1e3, cpuShare,
-                !judged ? "n/a (probe's 2120 ms wait)" : wallMet && cpuShare < 2.0 ? "met" : "missed");
+    std::printf(
+        "%-28s wall %8.1f ms  wire %7.1f ms (%4zu bytes)  wall/wire %5.2f  cpu %6.2f ms "
+        "(%4.2f %%)  target %s\n",
+        name, median.wall * 1e3, wire * 1e3, median.bytes, median.wall / wire, median.cpu * 1e3,
+        cpuShare,
+        !judged                     ? "n/a (probe's 2120 ms wait)"
+        : wallMet && cpuShare < 2.0 ? "met"
+                                    : "missed");
 }
 
 void Bench(bool twelveByteProbe, bool allOperations)
@@ -94,30 +183,105 @@ void Bench(bool twelveByteProbe, bool allOperations)
     sim::PtyFlowmeter& flowmeter = simulator.flowmeter;
 
     testing::FakeSetupWindow window;  // answers Yes to every question
-    PortLine line;
+    PortLine port;
+    CpuCountingLine exchanges(port);
+    BackgroundLine line(exchanges);
     SetupForm form(window, line);
 
     const int runs = allOperations ? kRuns : 1;
     std::vector<Run> reads, sends, restores;
-    for (int i = 0; i < runs; ++i) reads.push_back(Measure(flowmeter, twelveByteProbe, [&] { form.ReadSettings(); }));
+    for (int i = 0; i < runs; ++i)
+        reads.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
     if (!allOperations) {
         Report("Read, short probe answer", reads, false);
         return;
     }
     // Send sends back what the read put in the form.
-    for (int i = 0; i < runs; ++i) sends.push_back(Measure(flowmeter, twelveByteProbe, [&] { form.SendSettings(); }));
-    for (int i = 0; i < runs; ++i) restores.push_back(Measure(flowmeter, twelveByteProbe, [&] { form.RestoreDefaults(); }));
+    for (int i = 0; i < runs; ++i)
+        sends.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.SendSettings(); }));
+    for (int i = 0; i < runs; ++i)
+        restores.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.RestoreDefaults(); }));
     Report("Read", reads);
     Report("Send", sends);
     Report("Restore defaults", restores);
+
+    // The same Read with its exchanges in place, for what the hand-off costs.
+    std::vector<Run> inPlace;
+    SetupForm plainForm(window, exchanges);
+    for (int i = 0; i < runs; ++i)
+        inPlace.push_back(
+            Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
+    Report("Read, exchanges in place", inPlace);
+
+    // Apart from the timed runs: the 1 ms timer costs CPU time of its own.
+    LoopGaps gaps;
+    gaps.Start();
+    for (int i = 0; i < runs; ++i) form.ReadSettings();
+    gaps.Stop();
+    const double p95 = gaps.Percentile(0.95);
+    const double longest = gaps.Percentile(1.0);
+    std::printf("%-28s p95 %6.1f ms  max %6.1f ms  (1 ms timer, %d Reads)  target %s\n",
+                "Event-loop gap during Read", p95, longest, runs,
+                p95 < 50 && longest < 100 ? "met" : "missed");
+}
+
+// Cancels a Read while the flowmeter keeps silent, once the flowmeter has received `sent`,
+// and gives the time from the cancel to the Read's end.
+double CancelToEndMs(int answered, const std::string& sent)
+{
+    sim::Options options;
+    options.model = sim::Model::Series597;
+    options.faults.silentAfterCommands = answered;
+    testing::SimulatorOnCom simulator(options);
+    testing::FakeSetupWindow window;
+    CancelSignal cancel;
+    PortLine port(cancel.token());
+    BackgroundLine line(port);
+    SetupForm form(window, line);
+
+    QElapsedTimer sinceCancel;
+    QTimer watcher;  // on the calling thread, as the window's Escape is
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (simulator.flowmeter.transcript() != sent) return;
+        watcher.stop();
+        QTimer::singleShot(100, [&] {
+            sinceCancel.start();
+            cancel.Raise();
+        });
+    });
+    watcher.start();
+    form.ReadSettings();
+    return static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6;
+}
+
+void BenchCancel()
+{
+    constexpr int kCancelRuns = 5;
+    std::vector<double> ends;
+    for (int i = 0; i < kCancelRuns; ++i) ends.push_back(CancelToEndMs(0, "?\r?\rRSR\r"));
+    const double longest = *std::max_element(ends.begin(), ends.end());
+    std::printf("%-28s max %6.1f ms of %d (silent from the rate query)  target %s\n",
+                "Cancel to end of Read", longest, kCancelRuns, longest < 100 ? "met" : "missed");
+    // With 2 ms set, the rate goes back first; a dead line holds it for its 1 s bound.
+    const double withRate = CancelToEndMs(2, "?\r?\rRSR\rSSR0002\rSN\r");
+    std::printf(
+        "%-28s     %6.1f ms (silent after 2 ms was set: the rate put back, 1 s bound)  target %s\n",
+        "Cancel to end of Read", withRate, withRate < 1100 ? "met" : "missed");
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("597x simulator paced at 38400 baud; median of %d runs (one for the short probe)\n", kRuns);
+    QCoreApplication app(argc, argv);
+    std::printf("597x simulator paced at 38400 baud; median of %d runs (one for the short probe)\n",
+                kRuns);
     Bench(true, true);
     Bench(false, false);
+    BenchCancel();
     return 0;
 }

@@ -14,17 +14,20 @@ CliWindow::CliWindow(int portNumber, bool answerYes)
 {
     m_lists[control::kGasList].items.assign(kGasNames.begin(), kGasNames.end());
     m_lists[control::kUnitsList].items.assign(kFlowUnitsNames.begin(), kFlowUnitsNames.end());
-    m_lists[control::kScrollModeList].items.assign(kScrollModeNames.begin(), kScrollModeNames.end());
+    m_lists[control::kScrollModeList].items.assign(kScrollModeNames.begin(),
+                                                   kScrollModeNames.end());
 }
 
 // The lists' own search: the first item that begins with the text, ignoring case.
 int CliWindow::List::Find(std::string_view text) const
 {
     const auto same = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].size() >= text.size() && std::equal(text.begin(), text.end(), items[i].begin(), same))
+        if (items[i].size() >= text.size() &&
+            std::equal(text.begin(), text.end(), items[i].begin(), same))
             return static_cast<int>(i);
     }
     return -1;
@@ -59,9 +62,15 @@ void CliWindow::ShowForm(const FormTexts& form)
 
 void CliWindow::EnableControl(int, bool) {}
 
-int CliWindow::FindListItem(int list, std::string_view text) { return m_lists[list].Find(text); }
+int CliWindow::FindListItem(int list, std::string_view text)
+{
+    return m_lists[list].Find(text);
+}
 
-void CliWindow::AddListItem(int list, std::string_view text) { m_lists[list].items.emplace_back(text); }
+void CliWindow::AddListItem(int list, std::string_view text)
+{
+    m_lists[list].items.emplace_back(text);
+}
 
 void CliWindow::RemoveListItem(int list, int index)
 {
@@ -69,17 +78,30 @@ void CliWindow::RemoveListItem(int list, int index)
     if (index < 0 || index >= static_cast<int>(l.items.size())) return;
     l.items.erase(l.items.begin() + index);
     // A removed selection leaves nothing selected, as in the window.
-    if (l.selected == index) l.selected = -1;
-    else if (l.selected > index) --l.selected;
+    if (l.selected == index)
+        l.selected = -1;
+    else if (l.selected > index)
+        --l.selected;
 }
 
-MessageAnswer CliWindow::ShowMessage(std::string_view text, MessageIcon, MessageButtons buttons)
+void CliWindow::SelectNoListItem(int list)
 {
-    if (buttons == MessageButtons::YesNo) return m_answerYes ? MessageAnswer::Yes : MessageAnswer::No;
-    m_messages.emplace_back(text);
+    m_lists[list].selected = -1;
+    MirrorLists();
+}
+
+MessageAnswer CliWindow::ShowMessage(std::string_view text, MessageIcon, MessageButtons buttons,
+                                     std::string_view detail)
+{
+    if (buttons == MessageButtons::YesNo)
+        return m_answerYes ? MessageAnswer::Yes : MessageAnswer::No;
+    m_messages.push_back({std::string(text), std::string(detail)});
     return MessageAnswer::Ok;
 }
 
-std::vector<std::string> CliWindow::TakeMessages() { return std::exchange(m_messages, {}); }
+std::vector<CliWindow::Message> CliWindow::TakeMessages()
+{
+    return std::exchange(m_messages, {});
+}
 
 }  // namespace zqv::cli

@@ -21,14 +21,19 @@ public:
     int FindListItem(int list, std::string_view text) override;
     void AddListItem(int list, std::string_view text) override;
     void RemoveListItem(int list, int index) override;
-    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                              MessageButtons buttons) override;
+    void SelectNoListItem(int list) override;
+    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                              std::string_view detail = {}) override;
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     int StoredPort() override { return m_portNumber; }
 
-    // The texts of the messages shown (not the questions), oldest first; taking clears them.
-    std::vector<std::string> TakeMessages();
+    // The messages shown (not the questions), oldest first; taking clears them.
+    struct Message {
+        std::string text;
+        std::string detail;
+    };
+    std::vector<Message> TakeMessages();
 
 private:
     struct List {
@@ -43,7 +48,7 @@ private:
     bool m_answerYes;
     FormTexts m_controls;
     std::map<int, List> m_lists;
-    std::vector<std::string> m_messages;
+    std::vector<Message> m_messages;
 };
 
 }  // namespace zqv::cli

@@ -15,6 +15,9 @@ enum class ExitStatus {
     Cancelled = 6,     // interrupted
 };
 
-inline ExitStatus Worst(ExitStatus a, ExitStatus b) { return std::max(a, b); }
+inline ExitStatus Worst(ExitStatus a, ExitStatus b)
+{
+    return std::max(a, b);
+}
 
 }  // namespace zqv::cli

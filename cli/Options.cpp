@@ -5,15 +5,17 @@
 namespace zqv::cli {
 namespace {
 
-const QCommandLineOption kPort({"p", "port"},
-                               "The flowmeter's port: COM1 to COM8, a number 1 to 8 or a device path. "
-                               "Give it again for more ports; they run at once.",
-                               "P");
+const QCommandLineOption kPort(
+    {"p", "port"},
+    "The flowmeter's port: COM1 to COM8, a number 1 to 8 or a device path. "
+    "Give it again for more ports; they run at once.",
+    "P");
 const QCommandLineOption kAll("all", "Every port with a device.");
-const QCommandLineOption kOutput({"o", "output"},
-                                 "Write the settings file here (with several ports: into this folder, "
-                                 "one file per serial number) instead of standard output.",
-                                 "FILE");
+const QCommandLineOption kOutput(
+    {"o", "output"},
+    "Write the settings file here (with several ports: into this folder, "
+    "one file per serial number) instead of standard output.",
+    "FILE");
 const QCommandLineOption kYes({"y", "yes"}, "Change the flowmeter without asking.");
 const QCommandLineOption kVerify("verify", "Read the flowmeter back and compare it with the file.");
 const QCommandLineOption kJson("json", "Machine-readable results.");
@@ -75,20 +77,38 @@ ParseResult Usage(const std::string& message)
 const std::vector<Subcommand>& Subcommands()
 {
     static const std::vector<Subcommand> commands{
-        {"ports", "The table of COM1 to COM8: the device each names, and whether you can open it.",
-         {"json"}, nullptr, false},
-        {"read", "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "output"}, nullptr, false},
-        {"diff", "Reads the flowmeter and shows, field by field, what differs from the file. "
-                 "Exit status 0 when equal, 1 when different.",
-         {"port", "all", "json"}, "FILE", true},
-        {"apply", "Reads the flowmeter, puts the file's settings into the form and sends them as "
-                  "the window's Send does. Fields the flowmeter refused are reported by name.",
-         {"port", "all", "yes", "verify"}, "FILE", true},
-        {"default", "Restores the factory settings, then prints the settings read back.",
-         {"port", "all", "yes"}, nullptr, false},
-        {"identify", "Reads the flowmeter's serial number, model number and calibration date.",
-         {"port", "all", "json"}, nullptr, false},
+        {"ports",
+         "The table of COM1 to COM8: the device each names, and whether you can open it.",
+         {"json"},
+         nullptr,
+         false},
+        {"read",
+         "Reads the flowmeter as the window's Read does and writes its settings file.",
+         {"port", "all", "output"},
+         nullptr,
+         false},
+        {"diff",
+         "Reads the flowmeter and shows, field by field, what differs from the file. "
+         "Exit status 0 when equal, 1 when different.",
+         {"port", "all", "json"},
+         "FILE",
+         true},
+        {"apply",
+         "Reads the flowmeter, puts the file's settings into the form and sends them as "
+         "the window's Send does. Fields the flowmeter refused are reported by name.",
+         {"port", "all", "yes", "verify"},
+         "FILE",
+         true},
+        {"default",
+         "Restores the factory settings, then prints the settings read back.",
+         {"port", "all", "yes"},
+         nullptr,
+         false},
+        {"identify",
+         "Reads the flowmeter's serial number, model number and calibration date.",
+         {"port", "all", "json"},
+         nullptr,
+         false},
     };
     return commands;
 }
@@ -126,13 +146,16 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     for (const QString& option : parser.optionNames()) {
         bool allowed = false;
         for (const QCommandLineOption* known : kAllOptions) {
-            if (known->names().contains(option)) allowed = command->options.contains(known->names().constLast());
+            if (known->names().contains(option))
+                allowed = command->options.contains(known->names().constLast());
         }
         if (!allowed) return Usage(name + " takes no option --" + option.toStdString());
     }
     const qsizetype files = command->fileArgument ? 1 : 0;
-    if (positional.size() - 1 > files) return Usage(name + ": unexpected argument " + positional.last().toStdString());
-    if (command->fileRequired && positional.size() - 1 < files) return Usage(name + ": the settings file is missing");
+    if (positional.size() - 1 > files)
+        return Usage(name + ": unexpected argument " + positional.last().toStdString());
+    if (command->fileRequired && positional.size() - 1 < files)
+        return Usage(name + ": the settings file is missing");
 
     Options options;
     options.command = name;
@@ -145,7 +168,8 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     if (files) options.file = positional.at(1).toStdString();
     if (command->options.contains("port")) {
         if (options.ports.empty() && !options.all) return Usage(name + " needs --port or --all");
-        if (!options.ports.empty() && options.all) return Usage(name + ": give --port or --all, not both");
+        if (!options.ports.empty() && options.all)
+            return Usage(name + ": give --port or --all, not both");
     }
     return {options, {}, 0};
 }

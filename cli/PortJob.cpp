@@ -15,13 +15,19 @@
 namespace zqv::cli {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+QString Q(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
 
 // The form, its window and its line for one port, and the steps of a command on it.
 class Session {
 public:
     explicit Session(const PortJob& job)
-        : m_job(job), m_window(job.portNumber, job.confirmed), m_form(m_window, m_line)
+        : m_job(job),
+          m_window(job.portNumber, job.confirmed),
+          m_line(job.cancel),
+          m_form(m_window, m_line)
     {
     }
 
@@ -41,21 +47,34 @@ private:
     void Step(int step, int steps, const char* what)
     {
         if (m_job.progress)
-            m_job.progress("step " + std::to_string(step) + " of " + std::to_string(steps) + ": " + what);
+            m_job.progress("step " + std::to_string(step) + " of " + std::to_string(steps) + ": " +
+                           what);
     }
 
     // Messages the operation showed: the not-found message means no flowmeter; any other
-    // stopped the operation before it sent anything.
+    // stopped the operation before it sent anything. A cancel outweighs them all.
     bool Succeeded()
     {
         bool ok = true;
-        for (const std::string& message : m_window.TakeMessages()) {
-            std::string line = message;
+        for (const CliWindow::Message& message : m_window.TakeMessages()) {
+            const bool notFound = message.text == text::kFlowmeterNotFound;
+            std::string line = message.text;
+            if (notFound) line += " (" + m_job.portLabel + ")";
             std::replace(line.begin(), line.end(), '\n', ' ');
-            const bool notFound = message == text::kFlowmeterNotFound;
-            m_outcome.errors += line + (notFound ? " (" + m_job.portLabel + ")" : "") + "\n";
+            m_outcome.errors += line + "\n";
+            // What went wrong, on a line of its own as the window shows it under the text.
+            if (!message.detail.empty()) {
+                std::string detail = message.detail;
+                std::replace(detail.begin(), detail.end(), '\n', ' ');
+                m_outcome.errors += "  " + detail + "\n";
+            }
             Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
                  notFound ? "no flowmeter" : "not sent");
+            ok = false;
+        }
+        if (m_job.cancel.raised()) {
+            if (ok) m_outcome.errors += "Cancelled.\n";  // a Send says more of itself
+            Fail(ExitStatus::Cancelled, "cancelled");
             ok = false;
         }
         return ok;
@@ -98,10 +117,12 @@ private:
             const auto it = record.flowmeter.find(key);
             return it == record.flowmeter.end() ? std::string() : it->second;
         };
-        m_outcome.text = "Serial number: " + value("serial_number") + "\nModel number: " +
-                         value("model_number") + "\nCalibration date: " + value("calibration_date") + "\n";
+        m_outcome.text = "Serial number: " + value("serial_number") +
+                         "\nModel number: " + value("model_number") +
+                         "\nCalibration date: " + value("calibration_date") + "\n";
         for (const IdentityField& field : IdentityFields())
-            m_outcome.json.insert(Q(std::string(field.key)), Q(value(std::string(field.key).c_str())));
+            m_outcome.json.insert(Q(std::string(field.key)),
+                                  Q(value(std::string(field.key).c_str())));
         m_outcome.result = "identified";
     }
 
@@ -111,10 +132,14 @@ private:
         const std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
         QJsonArray list;
         for (const FieldDifference& d : differences) {
-            const auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : "\"" + v + "\""; };
-            m_outcome.text += d.key + ": flowmeter " + shown(d.flowmeter) + ", file " + shown(d.file) + "\n";
+            const auto shown = [](const std::string& v) {
+                return v.empty() ? std::string("(none)") : "\"" + v + "\"";
+            };
+            m_outcome.text +=
+                d.key + ": flowmeter " + shown(d.flowmeter) + ", file " + shown(d.file) + "\n";
             QJsonObject item{{"key", Q(d.key)}, {"file", Q(d.file)}};
-            item.insert("flowmeter", d.flowmeter.empty() ? QJsonValue() : QJsonValue(Q(d.flowmeter)));
+            item.insert("flowmeter",
+                        d.flowmeter.empty() ? QJsonValue() : QJsonValue(Q(d.flowmeter)));
             list.append(item);
         }
         m_outcome.json.insert("equal", differences.empty());
@@ -196,7 +221,8 @@ private:
         Step(1, 1, "restore defaults and read");
         m_form.RestoreDefaults();
         if (!Succeeded() || !m_form.lastRead()) return;
-        SettingsRecord record = RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+        SettingsRecord record =
+            RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
         if (auto serial = record.flowmeter.find("serial_number"); serial != record.flowmeter.end())
             m_outcome.serialNumber = serial->second;
         m_outcome.text = WriteSettingsFile(record);
@@ -214,6 +240,9 @@ private:
 
 }  // namespace
 
-PortOutcome RunPortJob(const PortJob& job) { return Session(job).Run(); }
+PortOutcome RunPortJob(const PortJob& job)
+{
+    return Session(job).Run();
+}
 
 }  // namespace zqv::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/ExitStatus.h"
+#include "serial/CancelSignal.h"
 #include "settingsfile/SettingsRecord.h"
 
 namespace zqv::cli {
@@ -16,12 +17,13 @@ enum class Command { Read, Diff, Apply, Default, Identify };
 // line: nothing in it is shared with the other ports' jobs.
 struct PortJob {
     Command command = Command::Read;
-    std::string portLabel;  // as the user named it: COM3, 3 or a device path
-    int portNumber = 0;     // the COMn that the operations open
-    SettingsRecord file;    // diff, apply
-    bool confirmed = false; // apply, default: the user said yes
-    bool verify = false;    // apply
+    std::string portLabel;   // as the user named it: COM3, 3 or a device path
+    int portNumber = 0;      // the COMn that the operations open
+    SettingsRecord file;     // diff, apply
+    bool confirmed = false;  // apply, default: the user said yes
+    bool verify = false;     // apply
     std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty
+    CancelToken cancel;  // raised by Ctrl+C: the operation ends as Escape ends it in the window
 };
 
 struct PortOutcome {

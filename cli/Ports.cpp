@@ -12,8 +12,6 @@
 namespace zqv::cli {
 namespace {
 
-constexpr int kPorts = 8;
-
 std::optional<int> PortNumber(std::string_view value)
 {
     if (value.size() > 3 && std::equal(value.begin(), value.begin() + 3, "com", [](char a, char b) {
@@ -22,7 +20,7 @@ std::optional<int> PortNumber(std::string_view value)
         value.remove_prefix(3);
     int number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > kPorts)
+    if (error != std::errc() || end != value.data() + value.size() || !IsPortNumber(number))
         return std::nullopt;
     return number;
 }
@@ -32,6 +30,11 @@ std::optional<int> PortNumber(std::string_view value)
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
                                                    std::string& error)
 {
+    // One look at the devices: a port named by number keeps the device it stands for now,
+    // even when a device path named after it is put on a port before it.
+    const std::vector<PortAssignment> now = AssignPorts();
+    const auto pathOf = [&](int number) { return now[std::size_t(number - kFirstPort)].path; };
+
     std::vector<ChosenPort> chosen;
     std::set<int> taken;
     std::vector<std::string> paths;
@@ -45,42 +48,48 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
         } else if (value.starts_with('/')) {
             paths.push_back(value);
         } else {
-            error = "--port: \"" + value + "\" is not COM1 to COM8, a number 1 to 8 or a device path";
+            error =
+                "--port: \"" + value + "\" is not COM1 to COM8, a number 1 to 8 or a device path";
             return std::nullopt;
         }
     }
     for (const std::string& path : paths) {
         int number = 0;
-        for (int n = 1; n <= kPorts && number == 0; ++n) {
-            if (DevicePathForPort(n) == path) number = n;
+        for (int n = kFirstPort; n <= kLastPort && number == 0; ++n) {
+            if (pathOf(n) == path) number = n;
         }
         if (number != 0 && taken.contains(number)) {
             error = "--port: " + path + " is named twice";
             return std::nullopt;
         }
-        for (int n = 1; n <= kPorts && number == 0; ++n) {
+        for (int n = kFirstPort; n <= kLastPort && number == 0; ++n) {
             if (!taken.contains(n) &&
-                std::none_of(paths.begin(), paths.end(), [&](const std::string& p) { return DevicePathForPort(n) == p; }))
+                std::find(paths.begin(), paths.end(), pathOf(n)) == paths.end())
                 number = n;
         }
         if (number == 0) {
             error = "--port: at most eight ports at once";
             return std::nullopt;
         }
-        SetPortDevice(number, path);
         taken.insert(number);
         chosen.push_back({path, number});
     }
+    // The mapping is process-wide and nothing here is stored: set before any job starts,
+    // it holds while they run.
+    for (ChosenPort& port : chosen)
+        SetPortDevice(port.number, port.label.starts_with('/') ? port.label : pathOf(port.number));
     return chosen;
 }
 
 std::vector<PortRow> PortTable()
 {
     std::vector<PortRow> rows;
-    for (int n = 1; n <= kPorts; ++n) {
-        PortRow row{"COM" + std::to_string(n), DevicePathForPort(n)};
-        row.present = access(row.device.c_str(), F_OK) == 0;
-        row.canOpen = access(row.device.c_str(), R_OK | W_OK) == 0;
+    int number = kFirstPort;
+    for (const PortAssignment& port : AssignPorts()) {
+        PortRow row{"COM" + std::to_string(number++), port.path};
+        if (port.device) row.description = Describe(*port.device);
+        row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;
+        row.canOpen = row.present && access(port.path.c_str(), R_OK | W_OK) == 0;
         rows.push_back(row);
     }
     return rows;

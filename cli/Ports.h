@@ -19,10 +19,12 @@ struct ChosenPort {
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
                                                    std::string& error);
 
-// COM1 to COM8 as mapped now, with their devices.
+// COM1 to COM8 as mapped now (the profile's "Ports" section, then the devices found), with
+// their devices.
 struct PortRow {
-    std::string port;    // COM1
-    std::string device;  // the device path
+    std::string port;         // COM1
+    std::string device;       // the device path; empty when the port stands for nothing
+    std::string description;  // what the device says of itself, for a device found
     bool present = false;
     bool canOpen = false;  // the user may read and write it
 };

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,16 +17,41 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Profile.h"
 #include "cli/Options.h"
 #include "cli/PortJob.h"
 #include "cli/Ports.h"
+#include "profile/StoredPort.h"
+#include "serial/CancelSignal.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv::cli {
 namespace {
 
-int Leave(ExitStatus status) { return static_cast<int>(status); }
+// Ctrl+C and a polite kill cancel every port's operation as Escape does in the window: the
+// exchange in progress ends, the sample rate is put back, nothing is saved. The handler only
+// writes to the signal's descriptor, which is safe there; a second Ctrl+C ends zqv at once.
+CancelSignal* g_interrupt = nullptr;
+
+void OnInterrupt(int)
+{
+    g_interrupt->Raise();
+}
+
+void CancelOnInterrupt(CancelSignal& interrupt)
+{
+    g_interrupt = &interrupt;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int Leave(ExitStatus status)
+{
+    return static_cast<int>(status);
+}
 
 int UsageError(const std::string& message)
 {
@@ -35,7 +61,8 @@ int UsageError(const std::string& message)
 
 std::string Json(const QJsonValue& value)
 {
-    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument document =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return document.toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -47,15 +74,18 @@ int ListPorts(const Options& options)
         for (const PortRow& row : rows)
             list.append(QJsonObject{{"port", QString::fromStdString(row.port)},
                                     {"device", QString::fromStdString(row.device)},
+                                    {"description", QString::fromStdString(row.description)},
                                     {"present", row.present},
                                     {"can_open", row.canOpen}});
         std::cout << Json(list);
         return Leave(ExitStatus::Done);
     }
-    std::printf("%-6s %-40s %-8s %s\n", "PORT", "DEVICE", "PRESENT", "CAN OPEN");
+    std::printf("%-6s %-40s %-8s %-9s %s\n", "PORT", "DEVICE", "PRESENT", "CAN OPEN",
+                "DESCRIPTION");
     for (const PortRow& row : rows)
-        std::printf("%-6s %-40s %-8s %s\n", row.port.c_str(), row.device.c_str(),
-                    row.present ? "yes" : "no", row.canOpen ? "yes" : "no");
+        std::printf("%-6s %-40s %-8s %-9s %s\n", row.port.c_str(),
+                    row.device.empty() ? "-" : row.device.c_str(), row.present ? "yes" : "no",
+                    row.canOpen ? "yes" : "no", row.description.c_str());
     return Leave(ExitStatus::Done);
 }
 
@@ -83,7 +113,10 @@ bool WriteFile(const QString& path, const std::string& text, std::string& error)
 QString FileNameFor(const std::string& serial, int portNumber)
 {
     QString name;
-    for (char c : serial) name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? QChar(c) : QChar('_');
+    for (char c : serial)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'
+                    ? QChar(c)
+                    : QChar('_');
     if (name.isEmpty() || name.startsWith('.')) name = QString("COM%1").arg(portNumber);
     return name + ".json";
 }
@@ -93,10 +126,14 @@ int Run(const Options& options)
     if (options.command == "ports") return ListPorts(options);
 
     Command command = Command::Read;
-    if (options.command == "diff") command = Command::Diff;
-    else if (options.command == "apply") command = Command::Apply;
-    else if (options.command == "default") command = Command::Default;
-    else if (options.command == "identify") command = Command::Identify;
+    if (options.command == "diff")
+        command = Command::Diff;
+    else if (options.command == "apply")
+        command = Command::Apply;
+    else if (options.command == "default")
+        command = Command::Default;
+    else if (options.command == "identify")
+        command = Command::Identify;
 
     // The whole file is checked before any port is touched.
     SettingsRecord file;
@@ -105,8 +142,10 @@ int Run(const Options& options)
         if (!input.open(QIODevice::ReadOnly))
             return UsageError(options.file + ": " + input.errorString().toStdString());
         const QByteArray bytes = input.readAll();
-        auto read = ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        if (auto* error = std::get_if<SettingsFileError>(&read)) return UsageError(options.file + ": " + error->message);
+        auto read =
+            ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (auto* error = std::get_if<SettingsFileError>(&read))
+            return UsageError(options.file + ": " + error->message);
         file = std::get<SettingsRecord>(std::move(read));
     }
 
@@ -133,19 +172,24 @@ int Run(const Options& options)
             return UsageError(options.command + " changes the flowmeter: confirm with --yes");
         std::string where;
         for (const ChosenPort& port : *ports) where += (where.empty() ? "" : ", ") + port.label;
-        const std::string question = command == Command::Apply
-                                         ? "Send the settings of " + options.file + " to " + where + "?"
-                                         : "Restore the factory settings of " + where + "?";
+        const std::string question =
+            command == Command::Apply
+                ? "Send the settings of " + options.file + " to " + where + "?"
+                : "Restore the factory settings of " + where + "?";
         if (!AskYes(question)) return UsageError("not confirmed; nothing was sent");
         confirmed = true;
     }
+
+    static CancelSignal interrupt;
+    CancelOnInterrupt(interrupt);
 
     // Progress only for a person watching.
     std::mutex progressMutex;
     const bool showProgress = isatty(STDERR_FILENO);
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : *ports) {
-        PortJob job{command, port.label, port.number, file, confirmed, options.verify, {}};
+        PortJob job{command,   port.label,     port.number, file,
+                    confirmed, options.verify, {},          interrupt.token()};
         if (showProgress) {
             job.progress = [&progressMutex, label = port.label](const std::string& step) {
                 std::lock_guard lock(progressMutex);
@@ -173,10 +217,13 @@ int Run(const Options& options)
             QString name = FileNameFor(outcome.serialNumber, jobs[i].portNumber);
             // Two flowmeters that give the same serial number must not share a file.
             if (several && usedNames.contains(name))
-                name = FileNameFor(outcome.serialNumber + "_COM" + std::to_string(jobs[i].portNumber), jobs[i].portNumber);
+                name =
+                    FileNameFor(outcome.serialNumber + "_COM" + std::to_string(jobs[i].portNumber),
+                                jobs[i].portNumber);
             usedNames.insert(name);
-            const QString path = several ? QDir(QString::fromStdString(options.output)).filePath(name)
-                                         : QString::fromStdString(options.output);
+            const QString path = several
+                                     ? QDir(QString::fromStdString(options.output)).filePath(name)
+                                     : QString::fromStdString(options.output);
             std::string writeError;
             if (!WriteFile(path, outcome.text, writeError)) {
                 errors += writeError + "\n";
@@ -196,13 +243,14 @@ int Run(const Options& options)
         }
         status = Worst(status, outcome.status);
     }
-    if (!jsonResults.isEmpty()) std::cout << (several ? Json(jsonResults) : Json(jsonResults.first()));
+    if (!jsonResults.isEmpty())
+        std::cout << (several ? Json(jsonResults) : Json(jsonResults.first()));
 
     if (several && !options.json) {
         std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
         for (std::size_t i = 0; i < jobs.size(); ++i)
-            std::printf("%-24s %-16s %s\n", jobs[i].portLabel.c_str(), outcomes[i].serialNumber.c_str(),
-                        outcomes[i].result.c_str());
+            std::printf("%-24s %-16s %s\n", jobs[i].portLabel.c_str(),
+                        outcomes[i].serialNumber.c_str(), outcomes[i].result.c_str());
     }
     std::cout.flush();
     return Leave(status);

@@ -17,7 +17,8 @@ struct LetterCounts {
     bool operator==(const LetterCounts&) const = default;
 };
 
-constexpr LetterCounts CountLetters(std::string_view text) {
+constexpr LetterCounts CountLetters(std::string_view text)
+{
     LetterCounts counts;
     for (char c : text) {
         counts.flow += c == 'F';
@@ -29,7 +30,8 @@ constexpr LetterCounts CountLetters(std::string_view text) {
 
 // Only the counts name a mode, and a single parameter is the same mode however often it
 // appears: FFF shows flow alone, as F does.
-constexpr LetterCounts ModeKey(LetterCounts counts) {
+constexpr LetterCounts ModeKey(LetterCounts counts)
+{
     const int kinds = (counts.flow > 0) + (counts.temperature > 0) + (counts.pressure > 0);
     if (kinds == 1) {
         counts.flow = std::min(counts.flow, 1);
@@ -40,7 +42,8 @@ constexpr LetterCounts ModeKey(LetterCounts counts) {
 }
 
 // Index into kScrollModeNames, or its size for no mode.
-constexpr std::size_t ScrollModeIndex(LetterCounts counts) {
+constexpr std::size_t ScrollModeIndex(LetterCounts counts)
+{
     const LetterCounts key = ModeKey(counts);
     if (key == LetterCounts{}) return kScrollModeNames.size();
     for (std::size_t i = 0; i < kScrollModeLetters.size(); ++i) {
@@ -51,7 +54,8 @@ constexpr std::size_t ScrollModeIndex(LetterCounts counts) {
 
 // Three places allow twenty combinations of counts; every one but "none" must name a mode,
 // and every mode must be reachable, or the table of letters is wrong.
-constexpr bool EveryCombinationNamesOneMode() {
+constexpr bool EveryCombinationNamesOneMode()
+{
     std::array<bool, kScrollModeNames.size()> reached{};
     for (int f = 0; f <= 3; ++f) {
         for (int t = 0; f + t <= 3; ++t) {
@@ -69,7 +73,8 @@ static_assert(EveryCombinationNamesOneMode());
 
 }  // namespace
 
-std::string DecodeFlowUnits(std::string_view unitsLetter, std::string_view scaleDigit) {
+std::string DecodeFlowUnits(std::string_view unitsLetter, std::string_view scaleDigit)
+{
     if (unitsLetter.size() != 1 || scaleDigit.size() != 1) return {};
     // The flowmeter may answer A for the volumetric basis as well as V.
     const char basis = unitsLetter[0] == 'A' ? 'V' : unitsLetter[0];
@@ -81,7 +86,8 @@ std::string DecodeFlowUnits(std::string_view unitsLetter, std::string_view scale
     return {};
 }
 
-DecodedGas DecodeGas(std::string_view code) {
+DecodedGas DecodeGas(std::string_view code)
+{
     const std::size_t mixture = IndexOfName(kAirOxygenMixture, kGasNames);
     for (std::size_t i = 0; i < kGasCodes.size(); ++i) {
         if (i != mixture && kGasCodes[i] == code) return {std::string(kGasNames[i]), {}};
@@ -93,7 +99,8 @@ DecodedGas DecodeGas(std::string_view code) {
     return {};
 }
 
-DecodedScrollMode DecodeScrollMode(std::string_view reply) {
+DecodedScrollMode DecodeScrollMode(std::string_view reply)
+{
     const std::size_t index = ScrollModeIndex(CountLetters(reply.substr(0, kScrollModePlaces)));
     if (index == kScrollModeNames.size()) return {};
 
@@ -106,7 +113,8 @@ DecodedScrollMode DecodeScrollMode(std::string_view reply) {
     return decoded;
 }
 
-bool HasScrollModes(std::string_view modelNumber) {
+bool HasScrollModes(std::string_view modelNumber)
+{
     return modelNumber.starts_with("597");
 }
 

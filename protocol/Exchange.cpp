@@ -19,11 +19,9 @@ constexpr std::string_view kAcknowledgement = "OK";
 constexpr std::string_view kErrorPrefix = "ERR";
 
 struct ExchangeClock {
+    int deadlineMs = kExchangeDeadlineMs;
     Clock::time_point written = Clock::now();
-    bool expired() const
-    {
-        return Clock::now() - written > std::chrono::milliseconds(kExchangeDeadlineMs);
-    }
+    bool expired() const { return Clock::now() - written > std::chrono::milliseconds(deadlineMs); }
 };
 
 // One line of reply, a byte at a time: it ends once both a carriage return and a line feed
@@ -37,8 +35,7 @@ bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line
     for (;;) {
         char byte = 0;
         std::uint32_t count = 1;
-        if (port.ReadCommPort(&byte, &count) != 0)
-            return false;
+        if (port.ReadCommPort(&byte, &count) != 0) return false;
         if (count == 0)
             std::this_thread::yield();  // the read itself already waited
         else if (byte == '\r')
@@ -47,10 +44,8 @@ bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line
             lineFeed = true;
         else
             line.push_back(byte);
-        if (clock.expired())
-            return false;
-        if (carriageReturn && lineFeed)
-            return true;
+        if (clock.expired()) return false;
+        if (carriageReturn && lineFeed) return true;
     }
 }
 
@@ -61,13 +56,14 @@ bool IsErrorLine(std::string_view line)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel)
 {
     CommPort port(portNumber, baud);
-    if (port.OpenCommPort(kProbeReadTimeoutMs, true) != 0)
-        return true;
-    if (port.WriteCommPort(kProbeQuestion, sizeof kProbeQuestion - 1) != 0)
-        return true;
+    port.WatchCancel(cancel);
+    const int opened = port.OpenCommPort(kProbeReadTimeoutMs, true);
+    if (failure) *failure = port.openFailure();
+    if (opened != 0) return true;
+    if (port.WriteCommPort(kProbeQuestion, sizeof kProbeQuestion - 1) != 0) return true;
 
     char answer[20] = {};
     // Whether all 12 bytes came does not matter: what did come is judged.
@@ -78,14 +74,13 @@ bool ProbeFlowmeter(int portNumber, std::uint32_t baud)
     return text != kProbeAnswerEnd;
 }
 
-bool SendCommand(CommPort& port, std::string_view command)
+bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
 {
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
         return true;
-    const ExchangeClock clock;
+    const ExchangeClock clock{deadlineMs};
     std::string line;
-    if (!ReadReplyLine(port, clock, line))
-        return true;
+    if (!ReadReplyLine(port, clock, line)) return true;
     return line != kAcknowledgement;
 }
 

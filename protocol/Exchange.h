@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "serial/CancelSignal.h"
+#include "serial/OpenFailure.h"
+
 namespace zqv {
 
 class CommPort;
@@ -12,16 +15,20 @@ class CommPort;
 // flowmeter answered) and never throws or shows anything.
 
 // Opens its own port at the given number and baud, writes "?\r?\r" and judges the answer.
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud);
+// `failure`, when given, receives why the port did not open (error None when it did). A
+// raised cancel ends its wait: no flowmeter answered.
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = nullptr,
+                    CancelToken cancel = {});
 
-// Writes the command on an open port; false only when the first reply line is "OK".
-bool SendCommand(CommPort& port, std::string_view command);
+// Time allowed for one whole exchange, from the moment its command has been written.
+inline constexpr int kExchangeDeadlineMs = 10000;
+
+// Writes the command on an open port; false only when the first reply line is "OK" within
+// deadlineMs.
+bool SendCommand(CommPort& port, std::string_view command, int deadlineMs = kExchangeDeadlineMs);
 
 // Writes the command on an open port and hands back the value line that comes with the "OK".
 // On failure the reply is empty.
 bool QueryCommand(CommPort& port, std::string_view command, std::string& reply);
-
-// Time allowed for one whole exchange, from the moment its command has been written.
-inline constexpr int kExchangeDeadlineMs = 10000;
 
 }  // namespace zqv

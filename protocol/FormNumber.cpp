@@ -9,15 +9,20 @@ namespace {
 
 // White space as the C locale has it, independent of the process locale and safe for the
 // Latin-1 bytes a form text may hold.
-constexpr bool IsSpace(char c) {
+constexpr bool IsSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-std::optional<int> LeadingNumber(std::string_view text) {
+std::optional<int> LeadingNumber(std::string_view text)
+{
     std::size_t pos = 0;
     while (pos < text.size() && IsSpace(text[pos])) ++pos;
 
@@ -38,6 +43,9 @@ std::optional<int> LeadingNumber(std::string_view text) {
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-int ReadFormNumber(std::string_view text) { return LeadingNumber(text).value_or(0); }
+int ReadFormNumber(std::string_view text)
+{
+    return LeadingNumber(text).value_or(0);
+}
 
 }  // namespace zqv

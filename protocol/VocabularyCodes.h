@@ -26,8 +26,8 @@ inline constexpr std::array<FlowUnitsCode, kFlowUnitsNames.size()> kFlowUnitsCod
 // Gas codes as read with RG and written after SG. The mixture is not a fixed code: it is
 // "M" followed by the oxygen percentage.
 inline constexpr char kMixtureCodePrefix = 'M';
-inline constexpr std::array<std::string_view, kGasNames.size()> kGasCodes{
-    "0", "1", "2", "M", "6", "8"};
+inline constexpr std::array<std::string_view, kGasNames.size()> kGasCodes{"0", "1", "2",
+                                                                          "M", "6", "8"};
 
 // Display parameters in display order: F flow, T temperature, P pressure. A mode of one
 // letter has no scroll rate; the others fill their unused third place with 'x' on the wire.
@@ -36,7 +36,8 @@ inline constexpr std::array<std::string_view, kScrollModeNames.size()> kScrollMo
 
 inline constexpr std::size_t kScrollModePlaces = 3;
 
-constexpr std::size_t IndexOfName(std::string_view name, const auto& names) {
+constexpr std::size_t IndexOfName(std::string_view name, const auto& names)
+{
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) return i;
     }
@@ -44,7 +45,8 @@ constexpr std::size_t IndexOfName(std::string_view name, const auto& names) {
 }
 
 // A mode that shows a single parameter, and so has no scroll rate.
-constexpr bool IsSingleParameterMode(std::string_view scrollMode) {
+constexpr bool IsSingleParameterMode(std::string_view scrollMode)
+{
     const std::size_t index = IndexOfName(scrollMode, kScrollModeNames);
     return index < kScrollModeNames.size() && kScrollModeLetters[index].size() == 1;
 }

@@ -31,9 +31,9 @@ enum class ControlKind {
     AutoRadioButton,
     DropDownList,  // pick-only list; its height is that of the dropped list
     Edit,
-    Label,         // left-aligned text, wrapped at word boundaries
+    Label,  // left-aligned text, wrapped at word boundaries
     ListBox,
-    Icon,          // shows the icon resource named by `icon`, at the icon's own size
+    Icon,  // shows the icon resource named by `icon`, at the icon's own size
 };
 
 // Style flags of a control; which ones apply depends on the kind.

@@ -23,7 +23,7 @@ PARTIAL = {
     "zqv_vocabulary": "protocol/Vocabulary",  # the header-only list names and their codes
     "zqv_controls": "setup/Controls.h",  # the main window's control numbers
     "zqv_res_icons": "res/",
-    "zqv_profile": "app/Profile",  # the profile, kept beside the application
+    "zqv_background_line": "ui/BackgroundLine",  # the exchanges off the window's thread
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')

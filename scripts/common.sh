@@ -8,10 +8,12 @@ ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
 # What ./test needs beyond the build: making the Debian package and checking it.
 ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream)
 
-# zqv_install_packages [more packages...]
+# zqv_install_packages [package...]: the given packages, or else those the build needs.
 zqv_install_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${ZQV_PACKAGES[@]}")
   local missing=()
-  for p in "${ZQV_PACKAGES[@]}" "$@"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -21,6 +21,8 @@ constexpr const char* kSetStateFailed = "SetCommState failed";
 constexpr const char* kWriteFailed = "WriteFile failed in WriteCommPort";
 constexpr const char* kReadFailed = "ReadFile failed in ReadCommPort";
 constexpr const char* kReadTimedOut = "ReadCommPort TimeOut";
+constexpr const char* kWriteCancelled = "WriteCommPort cancelled";
+constexpr const char* kReadCancelled = "ReadCommPort cancelled";
 
 // Per byte and fixed parts of the time allowed for a read (when waiting for the whole count)
 // and for a write.
@@ -28,17 +30,17 @@ constexpr std::uint64_t kReadMsPerByte = 10;
 constexpr std::uint64_t kWriteMsPerByte = 100;
 constexpr std::uint64_t kWriteFixedMs = 2000;
 
-ReadOutcome Receive(int fd, std::uint32_t readTimeout, bool waitForCount, void* buffer,
-                    std::uint32_t wanted)
+ReadOutcome Receive(int fd, std::uint32_t readTimeout, bool waitForCount, CancelToken cancel,
+                    void* buffer, std::uint32_t wanted)
 {
-    if (fd == CommPort::kClosed)
-        return {true, 0};
+    if (fd == CommPort::kClosed) return {.failed = true};
     // Waiting for the count: up to 10 ms a byte plus the read time-out, for all of it.
     // Otherwise: what is waiting now, or else the first bytes within the read time-out.
-    const std::uint64_t allowedMs = waitForCount ? kReadMsPerByte * wanted + readTimeout : readTimeout;
+    const std::uint64_t allowedMs =
+        waitForCount ? kReadMsPerByte * wanted + readTimeout : readTimeout;
     return ReadBefore(fd, static_cast<unsigned char*>(buffer), wanted,
                       steady_clock::now() + milliseconds(allowedMs),
-                      waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes);
+                      waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes, cancel);
 }
 
 }  // namespace
@@ -62,7 +64,9 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
     CloseCommPort();
 
-    m_handle = OpenDeviceExclusively(DevicePathForPort(m_portNumber));
+    const std::string path = DevicePathForPort(m_portNumber);
+    m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot());
+    m_openFailure.device = path;  // also on success: where the port went
     if (m_handle == kClosed) {
         m_errorText = kOpenFailed;
         return 1;
@@ -83,22 +87,16 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     }
 
     switch (ConfigureLine(m_handle, m_baud)) {
-    case LineSetup::CannotRead:
-        m_errorText = kGetStateFailed;
-        return 1;
-    case LineSetup::CannotWrite:
-        m_errorText = kSetStateFailed;
-        return 1;
-    case LineSetup::Done:
-        break;
+    case LineSetup::CannotRead: m_errorText = kGetStateFailed; return 1;
+    case LineSetup::CannotWrite: m_errorText = kSetStateFailed; return 1;
+    case LineSetup::Done: break;
     }
     return 0;
 }
 
 void CommPort::CloseCommPort()
 {
-    if (m_handle != kClosed)
-        CloseExclusiveDevice(m_handle);
+    if (m_handle != kClosed) CloseExclusiveDevice(m_handle);
     m_handle = kClosed;
 }
 
@@ -106,8 +104,12 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
     const auto deadline =
         steady_clock::now() + milliseconds(kWriteMsPerByte * count + kWriteFixedMs);
-    if (!isOpen() || !WriteBefore(m_handle, static_cast<const unsigned char*>(bytes), count, deadline)) {
-        m_errorText = kWriteFailed;
+    const WriteOutcome written =
+        isOpen() ? WriteBefore(m_handle, static_cast<const unsigned char*>(bytes), count, deadline,
+                               m_cancel)
+                 : WriteOutcome::Refused;
+    if (written != WriteOutcome::Done) {
+        m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
         return 1;
     }
     return 0;
@@ -115,9 +117,10 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, count);
-    if (received.failed) {
-        m_errorText = kReadFailed;
+    const ReadOutcome received =
+        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
+    if (received.failed || received.cancelled) {
+        m_errorText = received.failed ? kReadFailed : kReadCancelled;
         return 1;
     }
     if (received.count < count) {
@@ -129,10 +132,11 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, *count);
+    const ReadOutcome received =
+        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, *count);
     *count = received.count;
-    if (received.failed) {
-        m_errorText = kReadFailed;
+    if (received.failed || received.cancelled) {
+        m_errorText = received.failed ? kReadFailed : kReadCancelled;
         return 1;
     }
     return 0;
@@ -140,8 +144,9 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
 {
-    const ReadOutcome received = Receive(m_handle, m_readTimeout, m_waitForCount, buffer, count);
-    return received.failed || received.count < count ? 1 : 0;
+    const ReadOutcome received =
+        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
+    return received.failed || received.cancelled || received.count < count ? 1 : 0;
 }
 
 }  // namespace zqv

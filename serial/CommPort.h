@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/CancelSignal.h"
+#include "serial/OpenFailure.h"
+
 namespace zqv {
 
 // One serial port, opened by its number n as COMn (see PortDevices.h for how n names a
@@ -10,7 +13,12 @@ namespace zqv {
 // but ReadCommPortQuiet's leaves a fixed text in errorText(), kept until the next failure.
 class CommPort {
 public:
-    static constexpr int kClosed = -1;
+#ifdef _WIN32
+    using NativeHandle = std::intptr_t;  // a HANDLE; the invalid one is all bits set too
+#else
+    using NativeHandle = int;  // a file descriptor
+#endif
+    static constexpr NativeHandle kClosed = -1;
 
     CommPort() = default;
     CommPort(int portNumber, std::uint32_t baud);
@@ -37,19 +45,60 @@ public:
     // 1 when the read fails or fewer than count bytes arrive; leaves errorText() alone.
     int ReadCommPortQuiet(void* buffer, std::uint32_t count);
 
-    bool isOpen() const { return m_handle != kClosed; }
-    int handle() const { return m_handle; }
-    std::uint32_t baud() const { return m_baud; }
-    const std::string& errorText() const { return m_errorText; }
+    // The reads and writes end their waits at once when this token is raised, and fail. It
+    // outlives an open and a close; a default token is never raised.
+    void WatchCancel(CancelToken cancel)
+    {
+        m_cancel = cancel;
+    }
+    CancelToken cancelWatched() const
+    {
+        return m_cancel;
+    }
+
+    // The read time-out chosen at open, changed for the reads that follow (until the next open).
+    void SetReadTimeout(std::uint32_t readTimeout)
+    {
+        m_readTimeout = readTimeout;
+    }
+    std::uint32_t readTimeout() const
+    {
+        return m_readTimeout;
+    }
+
+    bool isOpen() const
+    {
+        return m_handle != kClosed;
+    }
+    NativeHandle handle() const
+    {
+        return m_handle;
+    }
+    std::uint32_t baud() const
+    {
+        return m_baud;
+    }
+    const std::string& errorText() const
+    {
+        return m_errorText;
+    }
+    // Why the last OpenCommPort could not open the device; error None once it did. Its device
+    // is the path that open went to, either way.
+    const OpenFailure& openFailure() const
+    {
+        return m_openFailure;
+    }
 
 private:
     std::string m_errorText;
-    int m_handle = kClosed;
+    NativeHandle m_handle = kClosed;
     std::int32_t m_portNumber = 0;
     std::uint32_t m_baud = 0;
     // The time-outs chosen at open; see the read functions for what they mean.
     std::uint32_t m_readTimeout = 0;
     bool m_waitForCount = true;
+    CancelToken m_cancel;
+    OpenFailure m_openFailure;
 };
 
 }  // namespace zqv

@@ -16,8 +16,7 @@ constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 int MillisecondsUntil(Deadline deadline)
 {
     const auto now = steady_clock::now();
-    if (deadline <= now)
-        return 0;
+    if (deadline <= now) return 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
@@ -27,21 +26,38 @@ bool WouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+// One wait on the device and, when there is one, on the cancel descriptor with it: the
+// cancel wakes the wait instead of being looked for at intervals.
+struct Wait {
+    int ready = 0;      // poll()'s result
+    short revents = 0;  // the device's events
+    bool cancelled = false;
+};
+
+Wait WaitFor(int fd, short events, Deadline deadline, CancelToken cancel)
+{
+    pollfd watch[2] = {{fd, events, 0}, {cancel.fd(), POLLIN, 0}};
+    const nfds_t count = cancel.fd() >= 0 ? 2 : 1;
+    Wait wait;
+    wait.ready = ::poll(watch, count, MillisecondsUntil(deadline));
+    wait.revents = watch[0].revents;
+    wait.cancelled = wait.ready > 0 && count == 2 && watch[1].revents != 0;
+    return wait;
+}
+
 }  // namespace
 
 ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
-                       ReadUntil until)
+                       ReadUntil until, CancelToken cancel)
 {
     ReadOutcome outcome;
-    if (wanted == 0)
-        return outcome;
+    if (wanted == 0) return outcome;
     for (;;) {
         // Read first and wait only when nothing is there: bytes already waiting cost one call.
         const ssize_t got = ::read(fd, buffer + outcome.count, wanted - outcome.count);
         if (got > 0) {
             outcome.count += static_cast<std::uint32_t>(got);
-            if (outcome.count == wanted || until == ReadUntil::FirstBytes)
-                return outcome;
+            if (outcome.count == wanted || until == ReadUntil::FirstBytes) return outcome;
             continue;
         }
         // With VMIN 1 an empty line gives EAGAIN; end of file means it hung up or went away.
@@ -49,25 +65,27 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
             outcome.failed = true;
             return outcome;
         }
-        if (errno == EINTR)
-            continue;
-        if (steady_clock::now() >= deadline)
-            return outcome;
+        if (errno == EINTR) continue;
+        if (steady_clock::now() >= deadline) return outcome;
 
-        pollfd watch{fd, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, MillisecondsUntil(deadline));
-        if (ready < 0 && errno != EINTR) {
+        const Wait wait = WaitFor(fd, POLLIN, deadline, cancel);
+        if (wait.ready < 0 && errno != EINTR) {
             outcome.failed = true;
             return outcome;
         }
-        if (ready > 0 && !(watch.revents & POLLIN) && (watch.revents & kGone)) {
+        if (wait.cancelled) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        if (wait.ready > 0 && !(wait.revents & POLLIN) && (wait.revents & kGone)) {
             outcome.failed = true;
             return outcome;
         }
     }
 }
 
-bool WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline)
+WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline,
+                         CancelToken cancel)
 {
     std::uint32_t sent = 0;
     while (sent < count) {
@@ -76,22 +94,19 @@ bool WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadli
             sent += static_cast<std::uint32_t>(written);
             continue;
         }
-        if (written < 0 && !WouldBlock(errno))
-            return false;
-        if (written < 0 && errno == EINTR)
-            continue;
+        if (written < 0 && !WouldBlock(errno)) return WriteOutcome::Refused;
+        if (written < 0 && errno == EINTR) continue;
 
         // The output queue is full: wait for room until the deadline.
-        pollfd watch{fd, POLLOUT, 0};
-        const int ready = ::poll(&watch, 1, MillisecondsUntil(deadline));
-        if (ready < 0 && errno != EINTR)
-            return false;
-        if (ready > 0 && (watch.revents & kGone) && !(watch.revents & POLLOUT))
-            return false;
+        const Wait wait = WaitFor(fd, POLLOUT, deadline, cancel);
+        if (wait.ready < 0 && errno != EINTR) return WriteOutcome::Refused;
+        if (wait.cancelled) return WriteOutcome::Cancelled;
+        if (wait.ready > 0 && (wait.revents & kGone) && !(wait.revents & POLLOUT))
+            return WriteOutcome::Refused;
         if (steady_clock::now() >= deadline)
-            return true;  // cut short by the time-out
+            return WriteOutcome::Done;  // cut short by the time-out
     }
-    return true;
+    return WriteOutcome::Done;
 }
 
 }  // namespace zqv

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "serial/CancelSignal.h"
+
 namespace zqv {
 
 // Reads and writes on a non-blocking descriptor, bounded by one point on the monotonic clock.
@@ -11,6 +13,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 struct ReadOutcome {
     bool failed = false;      // the device failed, hung up or disappeared
+    bool cancelled = false;   // the cancel was raised before the read was done
     std::uint32_t count = 0;  // bytes stored in the buffer, on failure too
 };
 
@@ -20,12 +23,17 @@ enum class ReadUntil {
 };
 
 // Looks at the device at least once, even when the deadline has already passed. A time-out is
-// not a failure: it returns with the bytes that came, possibly none.
+// not a failure: it returns with the bytes that came, possibly none. A raised cancel ends the
+// wait at once, with the bytes that came.
 ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
-                       ReadUntil until);
+                       ReadUntil until, CancelToken cancel = {});
 
-// Writes all bytes unless the deadline cuts the write short, which is not a failure either.
-// False only when the device refuses the write.
-bool WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline);
+enum class WriteOutcome { Done, Refused, Cancelled };
+
+// Writes all bytes unless the deadline cuts the write short, which is not a failure either
+// (Done). Refused when the device refuses the write; Cancelled when a raised cancel ends the
+// wait for room in the output queue.
+WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline,
+                         CancelToken cancel = {});
 
 }  // namespace zqv

@@ -2,22 +2,74 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace zqv {
+#include "serial/DeviceHolder.h"
+#include "serial/UucpLock.h"
 
-int OpenDeviceExclusively(const std::string& path)
+namespace zqv {
+namespace {
+
+// The group whose members may open the device (dialout on Debian), for the advice to join it.
+std::string DeviceGroup(const std::string& path)
 {
-    if (path.empty())
-        return -1;
+    struct stat device {};
+    if (::stat(path.c_str(), &device) != 0) return {};
+    const group* owner = ::getgrgid(device.st_gid);
+    return owner ? owner->gr_name : std::string();
+}
+
+OpenError ErrorOfOpen(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return OpenError::Missing;
+    case EACCES:
+    case EPERM: return OpenError::NoPermission;
+    case EBUSY: return OpenError::Busy;  // another program's exclusive open
+    default: return OpenError::Unusable;
+    }
+}
+
+int Refuse(OpenFailure* failure, OpenFailure why)
+{
+    if (failure) *failure = std::move(why);
+    return -1;
+}
+
+OpenFailure Held(const std::string& path, int error, DeviceHolder holder)
+{
+    return {OpenError::Busy, path, error, holder.pid, std::move(holder.name), {}};
+}
+
+}  // namespace
+
+int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
+                          const std::filesystem::path& lockRoot)
+{
+    if (failure) *failure = {};
+    if (path.empty()) return Refuse(failure, {OpenError::NoDevice, path});
+    if (const int holder = LiveLockHolder(path, lockRoot))
+        return Refuse(failure, Held(path, 0, {holder, ProcessName(holder)}));
+
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) {
+        const int error = errno;
+        switch (ErrorOfOpen(error)) {
+        case OpenError::Busy: return Refuse(failure, Held(path, error, FindDeviceHolder(path)));
+        case OpenError::NoPermission:
+            return Refuse(failure,
+                          {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)});
+        default: return Refuse(failure, {ErrorOfOpen(error), path, error});
+        }
+    }
 
     // The lock is what keeps root out: TIOCEXCL alone lets a privileged open through.
     int locked;
@@ -25,15 +77,17 @@ int OpenDeviceExclusively(const std::string& path)
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
+        const int error = errno;
         ::close(fd);
-        return -1;
+        return Refuse(failure, Held(path, error, FindDeviceHolder(path)));
     }
 
     // Also refuse later opens at the terminal level, for programs that do not take the lock.
     // Devices that are not terminals have no such mode; their later steps decide.
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        const int error = errno;
         ::close(fd);
-        return -1;
+        return Refuse(failure, {OpenError::Unusable, path, error});
     }
     return fd;
 }

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+#include "serial/OpenFailure.h"
 
 namespace zqv {
 
 // Opens a serial device for reading and writing so that no other open of it, from this
 // process or another, root's included, succeeds until it is closed. The descriptor is
 // non-blocking and close-on-exec. Returns -1 when the device is missing, not accessible or
-// held by someone else; nothing stays open then.
-int OpenDeviceExclusively(const std::string& path);
+// held by someone else; nothing stays open then, and `failure` (when given) says why.
+// A live UUCP lock file on the device below `lockRoot` counts as held: it is looked at before
+// the open, since merely opening some devices changes their modem lines under the holder.
+int OpenDeviceExclusively(const std::string& path, OpenFailure* failure = nullptr,
+                          const std::filesystem::path& lockRoot = "/");
 
 // Closes a descriptor from OpenDeviceExclusively. The terminal's exclusive mode belongs to
 // the device, not the descriptor: it outlives the close while anyone else (a pseudo-

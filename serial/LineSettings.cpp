@@ -23,8 +23,14 @@ std::optional<speed_t> TermiosConstant(std::uint32_t baud)
 
 void MakeRawBinary(termios& t)
 {
-    // No translation of any byte in either direction; IXON/IXOFF (flow control) are left alone.
+    // No translation of any byte in either direction.
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL);
+    // No software flow control. A Linux terminal starts with XON/XOFF on, and then a stray
+    // 0x13 in a reply (noise, a garbled answer) would vanish from the input and stop our
+    // output until a 0x11 that never comes: every later write would wait out its time-out.
+    // A serial port without remembered state has no XON/XOFF either. Hardware flow control
+    // (CRTSCTS) stays as the port had it.
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
@@ -36,29 +42,10 @@ void MakeRawBinary(termios& t)
 
 }  // namespace
 
-std::uint32_t LineSpeedFor(std::uint32_t requestedBaud)
-{
-    switch (requestedBaud) {
-    case 9600:
-    case 14400:
-    case 19200:
-    case 38400:
-    case 56000:
-    case 57600:
-    case 115200:
-    case 128000:
-    case 256000:
-        return requestedBaud;
-    default:
-        return 9600;
-    }
-}
-
 LineSetup ConfigureLine(int fd, std::uint32_t requestedBaud)
 {
     termios t{};
-    if (::tcgetattr(fd, &t) != 0)
-        return LineSetup::CannotRead;
+    if (::tcgetattr(fd, &t) != 0) return LineSetup::CannotRead;
 
     MakeRawBinary(t);
     const std::uint32_t speed = LineSpeedFor(requestedBaud);
@@ -73,10 +60,14 @@ LineSetup ConfigureLine(int fd, std::uint32_t requestedBaud)
     do {
         result = ::tcsetattr(fd, TCSANOW, &t);
     } while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return LineSetup::CannotWrite;
+    if (result != 0) return LineSetup::CannotWrite;
 
-    if (!constant && !SetArbitraryLineSpeed(fd, speed))
+    if (!constant && !SetArbitraryLineSpeed(fd, speed)) return LineSetup::CannotWrite;
+
+    // A driver may take the settings yet put a speed of its own in place; the line would then
+    // carry only garbage, so that counts as the settings refused.
+    const std::optional<LineSpeeds> inPlace = ReadLineSpeeds(fd);
+    if (!inPlace || inPlace->input != speed || inPlace->output != speed)
         return LineSetup::CannotWrite;
     return LineSetup::Done;
 }

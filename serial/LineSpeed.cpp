@@ -22,8 +22,7 @@ bool GetTermios2(int fd, termios2& t)
 bool SetArbitraryLineSpeed(int fd, std::uint32_t baud)
 {
     termios2 t{};
-    if (!GetTermios2(fd, t))
-        return false;
+    if (!GetTermios2(fd, t)) return false;
     t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
     t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
     t.c_ispeed = baud;
@@ -38,8 +37,7 @@ bool SetArbitraryLineSpeed(int fd, std::uint32_t baud)
 std::optional<LineSpeeds> ReadLineSpeeds(int fd)
 {
     termios2 t{};
-    if (!GetTermios2(fd, t))
-        return std::nullopt;
+    if (!GetTermios2(fd, t)) return std::nullopt;
     // The kernel keeps these as the real rates for constant and arbitrary speeds alike.
     return LineSpeeds{t.c_ispeed, t.c_ospeed};
 }

@@ -15,7 +15,10 @@ namespace {
 
 constexpr std::string_view kTopKeys[] = {"format", "read_at", "flowmeter", "settings"};
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
 
 template <class Keys>
 std::string KeyList(const Keys& keys)
@@ -23,8 +26,10 @@ std::string KeyList(const Keys& keys)
     std::string list;
     for (const auto& key : keys) {
         if (!list.empty()) list += ", ";
-        if constexpr (requires { key.key; }) list += Quoted(key.key);
-        else list += Quoted(key);
+        if constexpr (requires { key.key; })
+            list += Quoted(key.key);
+        else
+            list += Quoted(key);
     }
     return list;
 }
@@ -41,7 +46,8 @@ std::string Shown(const QJsonValue& value)
 std::string RangeText(const SettingField& field)
 {
     if (field.max == kNoUpperBound)
-        return "an integer of " + std::to_string(field.min) + " or more, up to the flowmeter's full scale";
+        return "an integer of " + std::to_string(field.min) +
+               " or more, up to the flowmeter's full scale";
     return "an integer from " + std::to_string(field.min) + " to " + std::to_string(field.max);
 }
 
@@ -72,8 +78,10 @@ public:
         for (const QString& key : object.keys()) {
             bool known = false;
             for (const auto& allowed : keys) {
-                if constexpr (requires { allowed.key; }) known |= key.toStdString() == allowed.key;
-                else known |= key.toStdString() == allowed;
+                if constexpr (requires { allowed.key; })
+                    known |= key.toStdString() == allowed.key;
+                else
+                    known |= key.toStdString() == allowed;
             }
             if (!known)
                 return Fail(std::string(where) + "unknown key " + Quoted(key.toStdString()) +
@@ -85,10 +93,12 @@ public:
     bool Format(const QJsonObject& root)
     {
         const QJsonValue format = root.value("format");
-        const std::string reads = "this program reads settings files of format " + Quoted(kSettingsFormat);
+        const std::string reads =
+            "this program reads settings files of format " + Quoted(kSettingsFormat);
         if (format.isUndefined()) return Fail("format: missing; " + reads);
         if (!format.isString() || format.toString().toStdString() != kSettingsFormat)
-            return Fail("format: " + Shown(format) + " is not a format this program reads; " + reads);
+            return Fail("format: " + Shown(format) + " is not a format this program reads; " +
+                        reads);
         return true;
     }
 
@@ -112,10 +122,12 @@ public:
         const QJsonObject identity = value.toObject();
         if (!OnlyKnownKeys(identity, "flowmeter: ", IdentityFields())) return false;
         for (const IdentityField& field : IdentityFields()) {
-            const QJsonValue text = identity.value(QString::fromUtf8(field.key.data(), field.key.size()));
+            const QJsonValue text =
+                identity.value(QString::fromUtf8(field.key.data(), field.key.size()));
             if (text.isUndefined()) continue;
             if (!text.isString())
-                return Fail("flowmeter." + std::string(field.key) + ": " + Shown(text) + " is not a text");
+                return Fail("flowmeter." + std::string(field.key) + ": " + Shown(text) +
+                            " is not a text");
             record.flowmeter[std::string(field.key)] = text.toString().toLatin1().toStdString();
         }
         return true;
@@ -142,11 +154,13 @@ public:
     {
         const QJsonValue value = root.value("settings");
         if (value.isUndefined()) return true;
-        if (!value.isObject()) return Fail("settings: must be an object with the keys " + KeyList(SettingFields()));
+        if (!value.isObject())
+            return Fail("settings: must be an object with the keys " + KeyList(SettingFields()));
         const QJsonObject settings = value.toObject();
         if (!OnlyKnownKeys(settings, "settings: ", SettingFields())) return false;
         for (const SettingField& field : SettingFields()) {
-            const QJsonValue setting = settings.value(QString::fromUtf8(field.key.data(), field.key.size()));
+            const QJsonValue setting =
+                settings.value(QString::fromUtf8(field.key.data(), field.key.size()));
             if (!setting.isUndefined() && !Setting(field, setting)) return false;
         }
         return Companions();
@@ -158,8 +172,9 @@ public:
         const auto& s = record.settings;
         const bool mixture = s.contains("gas") && s.at("gas") == kAirOxygenMixture;
         if (mixture && !s.contains("o2_percent"))
-            return Fail("settings.o2_percent: missing; \"Air/Oxygen Mixture\" needs its oxygen "
-                        "percentage, an integer from 21 to 99");
+            return Fail(
+                "settings.o2_percent: missing; \"Air/Oxygen Mixture\" needs its oxygen "
+                "percentage, an integer from 21 to 99");
         if (!mixture && s.contains("o2_percent"))
             return Fail("settings.o2_percent: applies only with \"gas\": \"Air/Oxygen Mixture\"");
         if (s.contains("scroll_mode") && s.contains("scroll_rate") &&
@@ -175,11 +190,12 @@ public:
 std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_view bytes)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(bytes.data(), qsizetype(bytes.size())), &parseError);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(bytes.data(), qsizetype(bytes.size())), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return SettingsFileError{"not a JSON settings file: " + parseError.errorString().toStdString() +
-                                 " at byte " + std::to_string(parseError.offset)};
+        return SettingsFileError{
+            "not a JSON settings file: " + parseError.errorString().toStdString() + " at byte " +
+            std::to_string(parseError.offset)};
     if (!document.isObject())
         return SettingsFileError{"not a settings file: it must be one JSON object"};
 

@@ -73,14 +73,15 @@ std::string WriteSettingsFile(const SettingsRecord& record)
     Writer writer;
     writer.Line(1, "format", JsonString(std::string(kSettingsFormat)), false);
     writer.Line(1, "read_at", JsonString(record.readAt), false);
-    writer.Object("flowmeter", IdentityFields(), record.flowmeter,
-                  [](const IdentityField&, const std::string& value) { return JsonString(value); },
-                  false);
-    writer.Object("settings", SettingFields(), record.settings,
-                  [](const SettingField& field, const std::string& value) {
-                      return field.names.empty() ? JsonNumber(value) : JsonString(value);
-                  },
-                  true);
+    writer.Object(
+        "flowmeter", IdentityFields(), record.flowmeter,
+        [](const IdentityField&, const std::string& value) { return JsonString(value); }, false);
+    writer.Object(
+        "settings", SettingFields(), record.settings,
+        [](const SettingField& field, const std::string& value) {
+            return field.names.empty() ? JsonNumber(value) : JsonString(value);
+        },
+        true);
     writer.text() += "}\n";
     return writer.text();
 }

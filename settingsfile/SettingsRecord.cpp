@@ -54,8 +54,14 @@ const std::string* Find(const std::map<std::string, std::string>& fields, std::s
 
 }  // namespace
 
-std::span<const SettingField> SettingFields() { return kSettings; }
-std::span<const IdentityField> IdentityFields() { return kIdentity; }
+std::span<const SettingField> SettingFields()
+{
+    return kSettings;
+}
+std::span<const IdentityField> IdentityFields()
+{
+    return kIdentity;
+}
 
 SettingsRecord RecordFromForm(const FormTexts& form, std::string readAt)
 {
@@ -71,8 +77,9 @@ SettingsRecord RecordFromForm(const FormTexts& form, std::string readAt)
     }
     for (const SettingField& field : kSettings) {
         const std::string& text = form.*field.text;
-        const std::string value =
-            field.names.empty() ? PlainInteger(text) : IsItem(field.names, text) ? text : "";
+        const std::string value = field.names.empty()         ? PlainInteger(text)
+                                  : IsItem(field.names, text) ? text
+                                                              : "";
         if (!value.empty()) record.settings[std::string(field.key)] = value;
     }
     return record;
@@ -81,7 +88,9 @@ SettingsRecord RecordFromForm(const FormTexts& form, std::string readAt)
 std::string UtcTime(std::chrono::system_clock::time_point time)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch());
-    return QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC).toString(Qt::ISODate).toStdString();
+    return QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC)
+        .toString(Qt::ISODate)
+        .toStdString();
 }
 
 void PutSettingsIntoForm(const SettingsRecord& record, FormTexts& form)
@@ -115,7 +124,8 @@ std::vector<FieldDifference> DifferencesFromFile(const SettingsRecord& flowmeter
         if (!wanted) continue;
         const std::string* found = Find(flowmeter.settings, field.key);
         if (!found || *found != *wanted)
-            differences.push_back({std::string(field.key), found ? *found : std::string(), *wanted});
+            differences.push_back(
+                {std::string(field.key), found ? *found : std::string(), *wanted});
     }
     return differences;
 }

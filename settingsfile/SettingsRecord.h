@@ -18,7 +18,7 @@ inline constexpr std::string_view kSettingsFormat = "zqvsetup/1";
 // items exactly as the lists show them, numbers in decimal), keyed by the file's names; a
 // field that was not read, or that a file leaves out, has no entry.
 struct SettingsRecord {
-    std::string readAt;                          // ISO 8601, UTC; empty: not given
+    std::string readAt;                            // ISO 8601, UTC; empty: not given
     std::map<std::string, std::string> flowmeter;  // serial_number, model_number, calibration_date
     std::map<std::string, std::string> settings;   // gas, o2_percent, ... (kSettingFields)
     bool operator==(const SettingsRecord&) const = default;

@@ -4,16 +4,29 @@
 #include <string>
 #include <string_view>
 
+#include "serial/CancelSignal.h"
+
 namespace zqv {
 
 class CommPort;
+struct OpenFailure;
 
 // What each step on the line came to. The exchanges below report "true on failure"; the seam
 // says it in words once, so that no caller has to remember which way a flag points.
-enum class Presence { Found, NotFound };                    // the probe
-enum class Opening { Open, NotOpen };                       // the form's port
-enum class CommandResult { Acknowledged, NotAcknowledged };  // the first reply line was "OK", or not
-enum class QueryResult { Answered, NoAnswer };               // a value line came with the "OK", or not
+// Cancelled: the user asked the operation to stop, and the wait ended at once; the command
+// may have gone out, but its answer was not awaited. It is never a refusal.
+enum class Presence { Found, NotFound, Cancelled };  // the probe
+enum class Opening { Open, NotOpen };                // the form's port
+enum class CommandResult {
+    Acknowledged,
+    NotAcknowledged,
+    Cancelled
+};  // the first reply line was "OK", or not
+enum class QueryResult {
+    Answered,
+    NoAnswer,
+    Cancelled
+};  // a value line came with the "OK", or not
 
 // The exchanges as the setup operations use them, behind one seam so that the window can run
 // them off its own thread (and keep painting) without the operations knowing.
@@ -22,20 +35,40 @@ enum class QueryResult { Answered, NoAnswer };               // a value line cam
 class FlowmeterLine {
 public:
     virtual ~FlowmeterLine() = default;
-    virtual Presence Probe(int portNumber, std::uint32_t baud) = 0;
+    // On NotFound, `failure` says why the probe's port did not open (error None: it opened
+    // and nothing answered).
+    virtual Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) = 0;
     virtual Opening Open(CommPort& port, int portNumber, std::uint32_t baud) = 0;
     virtual CommandResult Send(CommPort& port, std::string_view command) = 0;
     virtual QueryResult Query(CommPort& port, std::string_view command, std::string& reply) = 0;
     virtual void Close(CommPort& port) = 0;
+    // The one command an operation still sends once it has been cancelled (putting the sample
+    // rate back): it cannot be cancelled itself, and its acknowledgement is awaited for at most
+    // kAfterCancelMs, so that a dead line cannot hold the cancel. A line that cannot be
+    // cancelled sends it as any other command.
+    virtual CommandResult SendAfterCancel(CommPort& port, std::string_view command)
+    {
+        return Send(port, command);
+    }
 };
 
+inline constexpr int kAfterCancelMs = 1000;
+
+// The exchanges on the form's port. The token, when raised, ends the wait in progress at once
+// and turns every later exchange into Cancelled before anything is written.
 class PortLine final : public FlowmeterLine {
 public:
-    Presence Probe(int portNumber, std::uint32_t baud) override;
+    explicit PortLine(CancelToken cancel = {}) : m_cancel(cancel) {}
+
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
     void Close(CommPort& port) override;
+    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
+
+private:
+    CancelToken m_cancel;
 };
 
 }  // namespace zqv

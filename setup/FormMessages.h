@@ -14,6 +14,10 @@ inline constexpr std::string_view kConfirmSend =
 inline constexpr std::string_view kConfirmDefaults =
     "Are you sure you want to change\nthe settings to default?";
 
+// After a Send or Restore defaults that the user cancelled before the save went out.
+inline constexpr std::string_view kCancelledNothingSaved =
+    "Cancelled.\nThe flowmeter's saved settings were not changed.";
+
 // Marks that Send writes into the form for what the flowmeter refused.
 inline constexpr std::string_view kOutOfRange = "Out of range.";
 inline constexpr std::string_view kUnavailable = "Unavailable";

@@ -10,9 +10,9 @@
 
 namespace zqv {
 
-void ShowFlowmeterNotFound(SetupWindow& window)
+void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause)
 {
-    window.ShowMessage(text::kFlowmeterNotFound, MessageIcon::Error, MessageButtons::Ok);
+    window.ShowMessage(text::kFlowmeterNotFound, MessageIcon::Error, MessageButtons::Ok, cause);
 }
 
 bool Confirm(SetupWindow& window, std::string_view question)
@@ -21,12 +21,17 @@ bool Confirm(SetupWindow& window, std::string_view question)
            MessageAnswer::Yes;
 }
 
+void ShowCancelledNothingSaved(SetupWindow& window)
+{
+    window.ShowMessage(text::kCancelledNothingSaved, MessageIcon::Information, MessageButtons::Ok);
+}
+
 PortCloser::~PortCloser()
 {
     if (m_port.isOpen()) m_line.Close(m_port);
 }
 
-TemporarySampleRate::TemporarySampleRate(FlowmeterLine& line, CommPort& port)
+TemporarySampleRate::TemporarySampleRate(OperationLine& line, CommPort& port)
     : m_line(line), m_port(port)
 {
     if (m_line.Query(m_port, query::kSampleRate, m_reply) == QueryResult::Answered)
@@ -35,12 +40,24 @@ TemporarySampleRate::TemporarySampleRate(FlowmeterLine& line, CommPort& port)
 
 void TemporarySampleRate::SetFast()
 {
-    if (m_rateFound != 0) m_line.Send(m_port, command::kSampleRate2ms);
+    if (m_rateFound == 0 || m_line.cancelled()) return;
+    // Even a cancelled exchange may have delivered the command: the rate counts as set.
+    m_fastSent = true;
+    m_line.Send(m_port, command::kSampleRate2ms);
 }
 
 void TemporarySampleRate::PutBack()
 {
-    if (m_rateFound != 0) m_line.Send(m_port, SampleRateCommand(m_rateFound));
+    if (m_rateFound == 0) return;
+    // A lost or garbled answer must not leave the instrument at 2 ms while the line still
+    // works: one more try. Sending the same rate twice does no harm.
+    const std::string command = SampleRateCommand(m_rateFound);
+    if (m_line.Send(m_port, command) != CommandResult::Acknowledged) m_line.Send(m_port, command);
+}
+
+void TemporarySampleRate::PutBackAfterCancel()
+{
+    if (m_fastSent) m_line.SendAfterCancel(m_port, SampleRateCommand(m_rateFound));
 }
 
 void RemoveListItem(SetupWindow& window, int list, std::string_view text)

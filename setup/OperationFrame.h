@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "serial/PortDevices.h"
 #include "setup/FlowmeterLine.h"
+#include "setup/OperationLine.h"
 #include "setup/SetupWindow.h"
 
 namespace zqv {
@@ -11,13 +13,18 @@ namespace zqv {
 // Pieces that Read, Send and Restore defaults share. Each operation fits them together in
 // its own order.
 
-// COM1 to COM8; anything else stored means no port has been chosen.
-inline bool IsPortNumber(int portNumber) { return portNumber >= 1 && portNumber <= 8; }
-
-void ShowFlowmeterNotFound(SetupWindow& window);
+// The not-found message, with what went wrong under it.
+void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause);
 
 // Asks a Yes/No question; true on Yes.
 bool Confirm(SetupWindow& window, std::string_view question);
+
+// How an operation ended: it ran its course (whatever it found), or the user cancelled it.
+enum class Ending { Completed, Cancelled };
+
+// Tells the user, once, that a cancelled Send or Restore defaults left the flowmeter's saved
+// settings as they were.
+void ShowCancelledNothingSaved(SetupWindow& window);
 
 // The wait cursor for one operation; ends it on every path out.
 class WaitCursorScope {
@@ -59,11 +66,11 @@ private:
 
 // Read and Send talk at the 2 ms sample rate, which must never stick: the rate the instrument
 // has is learned first, 2 ms is set only when that rate can be put back, and putting it back
-// is the operation's last word on the rate.
+// is the operation's last word on the rate, also after a cancel.
 class TemporarySampleRate {
 public:
     // Asks the instrument its sample rate.
-    TemporarySampleRate(FlowmeterLine& line, CommPort& port);
+    TemporarySampleRate(OperationLine& line, CommPort& port);
     TemporarySampleRate(const TemporarySampleRate&) = delete;
     TemporarySampleRate& operator=(const TemporarySampleRate&) = delete;
 
@@ -71,14 +78,19 @@ public:
     const std::string& reply() const { return m_reply; }
     // Sets 2 ms, when the rate found can be put back.
     void SetFast();
-    // Sends the rate found, when SetFast set 2 ms.
+    // Sends the rate found, when SetFast set 2 ms; once more when the first is not
+    // acknowledged.
     void PutBack();
+    // The same once the operation has been cancelled: the instrument is not left at 2 ms, and
+    // a dead line holds the cancel for a short while only.
+    void PutBackAfterCancel();
 
 private:
-    FlowmeterLine& m_line;
+    OperationLine& m_line;
     CommPort& m_port;
     std::string m_reply;
     int m_rateFound = 0;  // 0: not learned, so never changed
+    bool m_fastSent = false;
 };
 
 // List upkeep: every text searched for is the whole text of at most one item.

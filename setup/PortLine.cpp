@@ -7,18 +7,26 @@ namespace zqv {
 namespace {
 // Every operation opens the form's port alike: reads wait up to 2000 ms for the count asked.
 constexpr std::uint32_t kReadTimeoutMs = 2000;
+// A read of one byte is allowed 10 ms on top of the read time-out (CommPort).
+constexpr std::uint32_t kReadMsPerByte = 10;
 }  // namespace
 
-// The exchanges answer true on failure; these are the only places that read them.
+// The exchanges answer true on failure; these are the only places that read them. A failure
+// with the cancel raised was the cancel's doing, not the flowmeter's.
 
-Presence PortLine::Probe(int portNumber, std::uint32_t baud)
+Presence PortLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
 {
-    return ProbeFlowmeter(portNumber, baud) ? Presence::NotFound : Presence::Found;
+    if (m_cancel.raised()) return Presence::Cancelled;
+    const bool notFound = ProbeFlowmeter(portNumber, baud, &failure, m_cancel);
+    // The probe judges what came before its wait ended; a cancel cut that wait short.
+    if (m_cancel.raised()) return Presence::Cancelled;
+    return notFound ? Presence::NotFound : Presence::Found;
 }
 
 Opening PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
 {
     port.SetCommPort(portNumber, baud);
+    port.WatchCancel(m_cancel);
     // A failure after the device opened leaves it open and usable; only the open state counts.
     port.OpenCommPort(kReadTimeoutMs, true);
     return port.isOpen() ? Opening::Open : Opening::NotOpen;
@@ -26,14 +34,36 @@ Opening PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
 
 CommandResult PortLine::Send(CommPort& port, std::string_view command)
 {
-    return SendCommand(port, command) ? CommandResult::NotAcknowledged : CommandResult::Acknowledged;
+    if (m_cancel.raised()) return CommandResult::Cancelled;
+    if (!SendCommand(port, command)) return CommandResult::Acknowledged;
+    return m_cancel.raised() ? CommandResult::Cancelled : CommandResult::NotAcknowledged;
 }
 
 QueryResult PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
 {
-    return QueryCommand(port, command, reply) ? QueryResult::NoAnswer : QueryResult::Answered;
+    if (m_cancel.raised()) {
+        reply.clear();
+        return QueryResult::Cancelled;
+    }
+    if (!QueryCommand(port, command, reply)) return QueryResult::Answered;
+    return m_cancel.raised() ? QueryResult::Cancelled : QueryResult::NoAnswer;
 }
 
-void PortLine::Close(CommPort& port) { port.CloseCommPort(); }
+void PortLine::Close(CommPort& port)
+{
+    port.CloseCommPort();
+}
+
+CommandResult PortLine::SendAfterCancel(CommPort& port, std::string_view command)
+{
+    // The reads must end by the short deadline too: each waits the read time-out for a byte.
+    const std::uint32_t readTimeout = port.readTimeout();
+    port.WatchCancel({});
+    port.SetReadTimeout(kAfterCancelMs - kReadMsPerByte);
+    const bool failed = SendCommand(port, command, kAfterCancelMs);
+    port.SetReadTimeout(readTimeout);
+    port.WatchCancel(m_cancel);
+    return failed ? CommandResult::NotAcknowledged : CommandResult::Acknowledged;
+}
 
 }  // namespace zqv

@@ -7,6 +7,7 @@
 #include "protocol/Vocabulary.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
+#include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
 
@@ -23,10 +24,16 @@ std::optional<int> NonZeroNumber(std::string_view text)
     return value != 0 ? std::optional<int>(value) : std::nullopt;
 }
 
+// The probe, the rate query, 2 ms, three numbers, two units commands, the gas, the scroll
+// mode, the sample rate and the save.
+constexpr int kSendSteps = 12;
+
 // One Send's setting commands over the form's open port; a refusal is marked in the form.
+// Once the line is cancelled nothing more goes out and nothing more is marked: a cancel is
+// not a refusal.
 class SettingsSender {
 public:
-    SettingsSender(FlowmeterLine& line, CommPort& port, SetupWindow& window, FormTexts& form)
+    SettingsSender(OperationLine& line, CommPort& port, SetupWindow& window, FormTexts& form)
         : m_line(line), m_port(port), m_window(window), m_form(form)
     {
     }
@@ -42,7 +49,7 @@ public:
     {
         if (!value) return false;
         if (Command(build(*value))) return true;
-        field = text::kOutOfRange;
+        if (!m_line.cancelled()) field = text::kOutOfRange;
         return false;
     }
 
@@ -53,10 +60,10 @@ public:
         Command(units->basis);
         // A flowmeter without cm3/min refuses SDU1: the list loses those units and the form
         // falls back to litres on the same basis, with the display scale left as it was.
-        if (!Command(units->scale) && units->scale == command::kCm3Scale) {
+        if (!Command(units->scale) && units->scale == command::kCm3Scale && !m_line.cancelled()) {
             RemoveCm3Units(m_window);
-            m_form.m_flowUnits = m_form.m_flowUnits == kStandardCm3 ? kStandardLitres
-                                                                    : kVolumetricLitres;
+            m_form.m_flowUnits =
+                m_form.m_flowUnits == kStandardCm3 ? kStandardLitres : kVolumetricLitres;
         }
     }
 
@@ -66,18 +73,19 @@ public:
         const int o2Percent = std::clamp(ReadFormNumber(m_form.m_o2Percent), 21, 99);
         const std::optional<std::string> command = GasCommandFor(m_form.m_gas, o2Percent);
         const bool refused = command && !Command(*command);
+        if (m_line.cancelled()) return;
         if (mixture) m_form.m_o2Percent = std::to_string(o2Percent);
         MarkChoice(control::kGasList, refused, m_form.m_gas, m_form.m_o2Percent);
     }
 
-    void ScrollMode(bool flowmeterHasScrollModes)
+    void ScrollMode()
     {
         const int scrollRate = std::clamp(ReadFormNumber(m_form.m_scrollRate), 1, 9);
-        const std::string command =
-            flowmeterHasScrollModes ? ScrollModeCommandFor(m_form.m_scrollMode, scrollRate) : "";
-        // A text that names no mode sends nothing, as a gas text that names no gas does; so
-        // does any text for a flowmeter without scroll modes, whose list the user cannot use.
+        const std::string command = ScrollModeCommandFor(m_form.m_scrollMode, scrollRate);
+        // A text that names no mode sends nothing, as a gas text that names no gas does. A
+        // flowmeter without scroll modes gets none: its Read left the list with no item.
         const bool refused = !command.empty() && !Command(command);
+        if (m_line.cancelled()) return;
         MarkChoice(control::kScrollModeList, refused, m_form.m_scrollMode, m_form.m_scrollRate);
     }
 
@@ -95,7 +103,7 @@ private:
         }
     }
 
-    FlowmeterLine& m_line;
+    OperationLine& m_line;
     CommPort& m_port;
     SetupWindow& m_window;
     FormTexts& m_form;
@@ -110,20 +118,31 @@ void SetupForm::SendSettings()
 
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NoPortChosenCause());
         return;
     }
     TakeForm();
     if (m_gas == kAirOxygenMixture && m_o2Percent.empty()) {
-        m_window.ShowMessage(text::kO2PercentMissing, MessageIcon::Information,
-                             MessageButtons::Ok);
+        m_window.ShowMessage(text::kO2PercentMissing, MessageIcon::Information, MessageButtons::Ok);
         return;
     }
     if (!Confirm(m_window, text::kConfirmSend)) return;
 
+    if (SendToFlowmeter(portNumber) == Ending::Cancelled) ShowCancelledNothingSaved(m_window);
+}
+
+Ending SetupForm::SendToFlowmeter(int portNumber)
+{
+    ProgressScope progress(m_line, Activity::Sending, kSendSteps);
     WaitCursorScope waitCursor(m_window);
     PortCloser portCloser(m_line, m_port);
-    if (!ConnectFlowmeter(portNumber)) return;
+    switch (ConnectFlowmeter(portNumber)) {
+    case Connection::NotFound: return Ending::Completed;
+    case Connection::Cancelled: return Ending::Cancelled;
+    case Connection::Connected: break;
+    }
+    // Unsent edits stay unsent when the user cancels before the save.
+    const bool modifiedBefore = m_modified;
     m_modified = false;
 
     SettingsSender send(m_line, m_port, m_window, *this);
@@ -135,13 +154,23 @@ void SetupForm::SendSettings()
     send.Number(m_analogZero, LeadingNumber(m_analogZero), AnalogZeroCommand);
     send.Units();
     send.Gas();
-    send.ScrollMode(m_flowmeterHasScrollModes);
-    const bool rateTaken = send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
+    send.ScrollMode();
+    const bool rateTaken =
+        send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
     if (!rateTaken) sampleRate.PutBack();  // a rate taken from the form replaces it
+    if (m_line.cancelled()) {
+        // No save: the instrument keeps its saved settings, and the form its edits.
+        sampleRate.PutBackAfterCancel();
+        ShowForm();
+        m_modified = modifiedBefore;
+        return Ending::Cancelled;
+    }
+    // A cancel while the save is awaited comes too late: the save has gone out.
     send.Command(command::kSave);
 
     ShowForm();
     m_window.EnableControl(control::kSend, false);
+    return Ending::Completed;
 }
 
 }  // namespace zqv

@@ -1,5 +1,7 @@
 #include "setup/SetupForm.h"
 
+#include "setup/NotFoundCause.h"
+
 #include "protocol/Vocabulary.h"
 #include "setup/FlowmeterLine.h"
 #include "protocol/VocabularyCodes.h"
@@ -8,7 +10,10 @@
 
 namespace zqv {
 
-SetupForm::SetupForm(SetupWindow& window, FlowmeterLine& line) : m_window(window), m_line(line) {}
+SetupForm::SetupForm(SetupWindow& window, FlowmeterLine& line)
+    : m_window(window), m_line(line, window)
+{
+}
 
 void SetupForm::TakeForm()
 {
@@ -56,19 +61,23 @@ void SetupForm::OnScrollModePicked()
     MarkModified();
 }
 
-bool SetupForm::ConnectFlowmeter(int portNumber)
+SetupForm::Connection SetupForm::ConnectFlowmeter(int portNumber)
 {
     const auto baud = static_cast<std::uint32_t>(m_baudRate);
-    if (m_line.Probe(portNumber, baud) == Presence::NotFound) {
-        ShowFlowmeterNotFound(m_window);
-        return false;
+    OpenFailure probeFailure;
+    switch (m_line.Probe(portNumber, baud, probeFailure)) {
+    case Presence::Cancelled: return Connection::Cancelled;
+    case Presence::NotFound:
+        ShowFlowmeterNotFound(m_window, NotFoundCause(portNumber, probeFailure, baud));
+        return Connection::NotFound;
+    case Presence::Found: break;
     }
     if (m_line.Open(m_port, portNumber, baud) == Opening::NotOpen) {
-        ShowFlowmeterNotFound(m_window);
+        ShowFlowmeterNotFound(m_window, NotFoundCause(portNumber, m_port.openFailure(), baud));
         m_line.Close(m_port);
-        return false;
+        return Connection::NotFound;
     }
-    return true;
+    return Connection::Connected;
 }
 
 }  // namespace zqv

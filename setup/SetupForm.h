@@ -6,11 +6,14 @@
 
 #include "serial/CommPort.h"
 #include "setup/FormTexts.h"
+#include "setup/OperationLine.h"
 
 namespace zqv {
 
 class FlowmeterLine;
 class SetupWindow;
+class TemporarySampleRate;
+enum class Ending;
 
 // The setup form: the twelve texts bound to the main window's controls (FormTexts), the flag
 // for edits not yet sent, and the port through which the three operations talk to the
@@ -25,7 +28,9 @@ public:
 
     // The Read, Send and Default buttons. Each opens the port and closes it again before it
     // returns, shows what went wrong in a message box, and does nothing when called while
-    // another of them is still running.
+    // another of them is still running. Each shows its progress step by step; a cancelled
+    // exchange ends it (no further setting command, never a save), with the sample rate put
+    // back and the form as far as it got.
     void ReadSettings();
     void SendSettings();
     void RestoreDefaults();
@@ -60,19 +65,20 @@ private:
     bool IgnoresNotifications() const { return m_transferring || m_busy; }
     void MarkModified();
     // The read itself, also the last step of RestoreDefaults.
-    void ReadFromFlowmeter();
-    // Probes the stored port, then opens m_port on it; on failure shows the not-found message
-    // and gives false.
-    bool ConnectFlowmeter(int portNumber);
+    Ending ReadFromFlowmeter();
+    // The queries of a read, into the form; false when one was cancelled.
+    bool ReadValues(TemporarySampleRate& sampleRate);
+    Ending SendToFlowmeter(int portNumber);
+    Ending RestoreAndReadBack(int portNumber);
+    // Probes the stored port, then opens m_port on it; shows the not-found message when no
+    // flowmeter answered or the port did not open.
+    enum class Connection { Connected, NotFound, Cancelled };
+    Connection ConnectFlowmeter(int portNumber);
 
     SetupWindow& m_window;
-    FlowmeterLine& m_line;
+    OperationLine m_line;
     bool m_transferring = false;
     bool m_busy = false;
-    // What the last Read found. The scroll-mode list keeps its selection when a Read clears
-    // the scroll mode, so without this a Send to a flowmeter without scroll modes would send
-    // the mode picked for an earlier one.
-    bool m_flowmeterHasScrollModes = true;
     std::optional<ReadFindings> m_lastRead;
 };
 

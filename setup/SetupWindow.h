@@ -10,6 +10,16 @@ enum class MessageIcon { Error, Warning, Question, Information };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
+// What an operation is doing, for the window to show while it runs: the exchange in progress
+// (the probe is step 1) out of the most the operation makes. The default value: nothing runs.
+enum class Activity { None, Reading, Sending, RestoringDefaults };
+struct Progress {
+    Activity activity = Activity::None;
+    int step = 0;
+    int steps = 0;
+    bool operator==(const Progress&) const = default;
+};
+
 // What the setup operations need of the main window. The window implements it with widgets;
 // tests implement it with a fake. Controls and lists are named by their control numbers
 // (Controls.h).
@@ -32,10 +42,14 @@ public:
     virtual void AddListItem(int list, std::string_view text) = 0;
     // Removing -1 does nothing.
     virtual void RemoveListItem(int list, int index) = 0;
+    // The list shows no item, and taking the form gives its empty text. Raises no change
+    // notification.
+    virtual void SelectNoListItem(int list) = 0;
 
-    // A message box with an empty title.
+    // A message box with an empty title; `detail`, when not empty, is shown under the text
+    // (what went wrong, where the text is a fixed one).
     virtual MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                                      MessageButtons buttons) = 0;
+                                      MessageButtons buttons, std::string_view detail = {}) = 0;
 
     // Nest: the cursor is back to normal when every begin has had its end.
     virtual void BeginWaitCursor() = 0;
@@ -43,6 +57,9 @@ public:
 
     // The stored port setting; 0 when none is stored.
     virtual int StoredPort() = 0;
+
+    // Before each exchange of an operation, and once with the default value at its end.
+    virtual void ShowProgress(const Progress&) {}
 };
 
 }  // namespace zqv

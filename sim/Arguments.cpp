@@ -5,7 +5,8 @@
 namespace zqv::sim {
 namespace {
 
-std::optional<int> ParseCount(const std::string& text) {
+std::optional<int> ParseCount(const std::string& text)
+{
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || text.empty() || value < 0) {
@@ -14,7 +15,8 @@ std::optional<int> ParseCount(const std::string& text) {
     return value;
 }
 
-std::optional<Model> ParseModel(const std::string& text) {
+std::optional<Model> ParseModel(const std::string& text)
+{
     if (text == "58") return Model::Series58;
     if (text == "59") return Model::Series59;
     if (text == "597") return Model::Series597;
@@ -23,7 +25,8 @@ std::optional<Model> ParseModel(const std::string& text) {
 
 }  // namespace
 
-ParsedArguments ParseProgramArguments(const std::vector<std::string>& args) {
+ParsedArguments ParseProgramArguments(const std::vector<std::string>& args)
+{
     ProgramArguments result;
     result.options.twelveByteProbeAnswer = false;
     Faults& faults = result.options.faults;
@@ -31,7 +34,8 @@ ParsedArguments ParseProgramArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
-        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+        if (const auto equals = name.find('=');
+            name.starts_with("--") && equals != std::string::npos) {
             inlineValue = name.substr(equals + 1);
             name.resize(equals);
         }
@@ -66,19 +70,23 @@ ParsedArguments ParseProgramArguments(const std::vector<std::string>& args) {
             const auto text = value();
             const auto count = text ? ParseCount(*text) : std::nullopt;
             if (!count) return fail(name + " needs a number, 0 or more");
-            if (name == "--silent-after") faults.silentAfterCommands = *count;
-            else if (name == "--hang-up-after") faults.hangUpAfterCommands = *count;
-            else faults.replyDelayMs = *count;
+            if (name == "--silent-after")
+                faults.silentAfterCommands = *count;
+            else if (name == "--hang-up-after")
+                faults.hangUpAfterCommands = *count;
+            else
+                faults.replyDelayMs = *count;
         } else if (name == "--probe12" || name == "--pace" || name == "--lf-first" ||
                    name == "--value-first" || name == "--split" || name == "--noise" ||
-                   name == "--transcript") {
+                   name == "--transcript" || name == "--controlling-terminal") {
             bool& target = name == "--probe12"       ? result.options.twelveByteProbeAnswer
                            : name == "--pace"        ? result.options.paceAtLineSpeed
                            : name == "--lf-first"    ? faults.lineFeedFirst
                            : name == "--value-first" ? faults.valueBeforeOk
                            : name == "--split"       ? faults.splitReplies
                            : name == "--noise"       ? faults.noise
-                                                     : result.printTranscript;
+                           : name == "--transcript"  ? result.printTranscript
+                                                     : result.controllingTerminal;
             if (!flag(target)) return fail(name + " takes no value");
         } else {
             return fail("unknown option: " + args[i]);
@@ -87,7 +95,8 @@ ParsedArguments ParseProgramArguments(const std::vector<std::string>& args) {
     return {std::move(result), {}};
 }
 
-std::string UsageText() {
+std::string UsageText()
+{
     return R"(Usage: zqvsim [OPTION]...
 A simulated flowmeter on a pseudo-terminal. Prints the device path, then answers commands
 at 38400 baud until stopped with Ctrl+C (SIGINT) or SIGTERM.
@@ -100,6 +109,11 @@ at 38400 baud until stopped with Ctrl+C (SIGINT) or SIGTERM.
                        short answer of a real instrument ("OK\r\n" for each "?")
   --pace               send and take bytes no faster than 38400 baud (10 bits a byte)
   --transcript         print every command line received to standard error
+  --controlling-terminal
+                       make the pseudo-terminal this program's controlling terminal (in a
+                       session of its own), so that no program that opens the device, such
+                       as Wine's server, takes it and gets a hang-up signal
+                       when the simulator stops
 
 Faults:
   --silent-after N     answer N command lines (probe lines not counted), then nothing

@@ -10,16 +10,17 @@ namespace zqv::sim {
 
 // What the zqvsim command line asks for.
 struct ProgramArguments {
-    Options options;                    // the short probe answer of a real instrument unless --probe12
-    std::vector<std::string> refused;   // --refuse, in the order given
-    std::string linkPath;               // --link; empty: no link
-    bool printTranscript = false;       // --transcript
-    bool help = false;                  // --help: print the usage and do nothing else
+    Options options;  // the short probe answer of a real instrument unless --probe12
+    std::vector<std::string> refused;  // --refuse, in the order given
+    std::string linkPath;              // --link; empty: no link
+    bool printTranscript = false;      // --transcript
+    bool controllingTerminal = false;  // --controlling-terminal
+    bool help = false;                 // --help: print the usage and do nothing else
 };
 
 struct ParsedArguments {
     std::optional<ProgramArguments> arguments;  // nothing when the command line is wrong
-    std::string error;                          // then why, e.g. "--delay needs a number of milliseconds"
+    std::string error;  // then why, e.g. "--delay needs a number of milliseconds"
 };
 
 // The arguments after the program's name. Options with a value take it as the next

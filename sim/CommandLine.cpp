@@ -11,29 +11,38 @@
 namespace zqv::sim {
 namespace {
 
-constexpr std::string_view WithoutCarriageReturn(std::string_view wireText) {
+constexpr std::string_view WithoutCarriageReturn(std::string_view wireText)
+{
     return wireText.substr(0, wireText.find('\r'));
 }
 
 constexpr std::array kQueryWords = {
-    WithoutCarriageReturn(query::kSampleRate),   WithoutCarriageReturn(query::kSerialNumber),
-    WithoutCarriageReturn(query::kModelNumber),  WithoutCarriageReturn(query::kCalDate),
+    WithoutCarriageReturn(query::kSampleRate),        WithoutCarriageReturn(query::kSerialNumber),
+    WithoutCarriageReturn(query::kModelNumber),       WithoutCarriageReturn(query::kCalDate),
     WithoutCarriageReturn(query::kDisplayUpdateRate), WithoutCarriageReturn(query::kAnalogSpan),
-    WithoutCarriageReturn(query::kAnalogZero),   WithoutCarriageReturn(query::kUnitsBasis),
-    WithoutCarriageReturn(query::kUnitsScale),   WithoutCarriageReturn(query::kGas),
+    WithoutCarriageReturn(query::kAnalogZero),        WithoutCarriageReturn(query::kUnitsBasis),
+    WithoutCarriageReturn(query::kUnitsScale),        WithoutCarriageReturn(query::kGas),
     WithoutCarriageReturn(query::kScrollMode),
 };
 
 constexpr std::array<std::string_view, 11> kSettingWords = {
-    "SSR", "SUR", "SAS", "SAZ",
-    WithoutCarriageReturn(command::kStandardBasis), WithoutCarriageReturn(command::kVolumetricBasis),
-    "SDU", "SG", "SDM",
-    WithoutCarriageReturn(command::kSave), WithoutCarriageReturn(command::kDefault),
+    "SSR",
+    "SUR",
+    "SAS",
+    "SAZ",
+    WithoutCarriageReturn(command::kStandardBasis),
+    WithoutCarriageReturn(command::kVolumetricBasis),
+    "SDU",
+    "SG",
+    "SDM",
+    WithoutCarriageReturn(command::kSave),
+    WithoutCarriageReturn(command::kDefault),
 };
 
 }  // namespace
 
-std::optional<CommandLine> SplitCommandLine(std::string_view line) {
+std::optional<CommandLine> SplitCommandLine(std::string_view line)
+{
     std::string_view best;
     auto consider = [&](std::string_view word) {
         if (line.starts_with(word) && word.size() > best.size()) best = word;
@@ -44,16 +53,19 @@ std::optional<CommandLine> SplitCommandLine(std::string_view line) {
     return CommandLine{best, line.substr(best.size())};
 }
 
-bool IsQueryWord(std::string_view word) {
+bool IsQueryWord(std::string_view word)
+{
     return std::ranges::find(kQueryWords, word) != kQueryWords.end();
 }
 
-bool RefusalCovers(std::string_view entry, std::string_view line) {
+bool RefusalCovers(std::string_view entry, std::string_view line)
+{
     const auto command = SplitCommandLine(line);
     return command && line.starts_with(entry) && entry.starts_with(command->word);
 }
 
-std::optional<long long> ParseIntegerArgument(std::string_view argument) {
+std::optional<long long> ParseIntegerArgument(std::string_view argument)
+{
     long long value = 0;
     const char* first = argument.data();
     const char* last = argument.data() + argument.size();

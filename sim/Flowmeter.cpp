@@ -13,22 +13,25 @@ namespace {
 
 constexpr std::string_view kOk = "OK";
 
-constexpr std::string_view Word(std::string_view wireText) {
+constexpr std::string_view Word(std::string_view wireText)
+{
     return wireText.substr(0, wireText.find('\r'));
 }
 
 // The display scroll modes: one parameter alone, or three places ("x" fills an unused one)
 // followed by the scroll rate.
 constexpr std::array<std::string_view, 3> kSingleParameterModes = {"F", "T", "P"};
-constexpr std::array<std::string_view, 10> kScrollingModes = {
-    "FTx", "FTP", "TPx", "FPx", "FFT", "FFP", "FTT", "FPP", "TTP", "TPP"};
+constexpr std::array<std::string_view, 10> kScrollingModes = {"FTx", "FTP", "TPx", "FPx", "FFT",
+                                                              "FFP", "FTT", "FPP", "TTP", "TPP"};
 
 template <std::size_t N>
-bool Contains(const std::array<std::string_view, N>& list, std::string_view text) {
+bool Contains(const std::array<std::string_view, N>& list, std::string_view text)
+{
     return std::ranges::find(list, text) != list.end();
 }
 
-std::string_view SetNumber(int& field, std::string_view argument, int low, int high) {
+std::string_view SetNumber(int& field, std::string_view argument, int low, int high)
+{
     const auto value = ParseIntegerArgument(argument);
     if (!value) return error::kMalformed;
     if (*value < low || *value > high) return error::kOutOfRange;
@@ -36,11 +39,13 @@ std::string_view SetNumber(int& field, std::string_view argument, int low, int h
     return kOk;
 }
 
-bool IsSingleDigit(std::string_view text) {
+bool IsSingleDigit(std::string_view text)
+{
     return text.size() == 1 && text[0] >= '0' && text[0] <= '9';
 }
 
-std::string_view SetUnitsScale(Flowmeter& meter, std::string_view argument) {
+std::string_view SetUnitsScale(Flowmeter& meter, std::string_view argument)
+{
     if (!IsSingleDigit(argument)) return error::kMalformed;
     if (argument == "0") {
         meter.current.unitsScale = 0;
@@ -52,8 +57,10 @@ std::string_view SetUnitsScale(Flowmeter& meter, std::string_view argument) {
     return kOk;
 }
 
-std::string_view SetGas(Flowmeter& meter, std::string_view argument) {
-    if (argument == "0" || argument == "1" || argument == "2" || argument == "6" || argument == "8") {
+std::string_view SetGas(Flowmeter& meter, std::string_view argument)
+{
+    if (argument == "0" || argument == "1" || argument == "2" || argument == "6" ||
+        argument == "8") {
         meter.current.gas = std::string(argument);
         return kOk;
     }
@@ -66,13 +73,15 @@ std::string_view SetGas(Flowmeter& meter, std::string_view argument) {
     return result;
 }
 
-std::string_view SetScrollMode(Flowmeter& meter, std::string_view argument) {
+std::string_view SetScrollMode(Flowmeter& meter, std::string_view argument)
+{
     if (meter.model() != Model::Series597) return error::kNotOnThisModel;
     if (Contains(kSingleParameterModes, argument)) {
         meter.current.scrollMode = std::string(argument);
         return kOk;
     }
-    if (argument.size() < 3 || !Contains(kScrollingModes, argument.substr(0, 3))) return error::kMalformed;
+    if (argument.size() < 3 || !Contains(kScrollingModes, argument.substr(0, 3)))
+        return error::kMalformed;
     int scrollRate = 0;
     const auto result = SetNumber(scrollRate, argument.substr(3), 1, 9);
     if (result == kOk) {
@@ -82,7 +91,8 @@ std::string_view SetScrollMode(Flowmeter& meter, std::string_view argument) {
     return result;
 }
 
-std::string_view ApplySetting(Flowmeter& meter, std::string_view word, std::string_view argument) {
+std::string_view ApplySetting(Flowmeter& meter, std::string_view word, std::string_view argument)
+{
     Settings& now = meter.current;
     if (word == "SSR") return SetNumber(now.sampleRate, argument, 1, 1000);
     if (word == "SUR") return SetNumber(now.displayUpdateRate, argument, 50, 5000);
@@ -94,16 +104,22 @@ std::string_view ApplySetting(Flowmeter& meter, std::string_view word, std::stri
 
     // The rest take no argument.
     if (!argument.empty()) return error::kMalformed;
-    if (word == Word(command::kStandardBasis)) now.unitsBasis = 'S';
-    else if (word == Word(command::kVolumetricBasis)) now.unitsBasis = 'V';
-    else if (word == Word(command::kSave)) meter.saved = now;
-    else if (word == Word(command::kDefault)) now = meter.factory;
-    else return error::kUnknownCommand;
+    if (word == Word(command::kStandardBasis))
+        now.unitsBasis = 'S';
+    else if (word == Word(command::kVolumetricBasis))
+        now.unitsBasis = 'V';
+    else if (word == Word(command::kSave))
+        meter.saved = now;
+    else if (word == Word(command::kDefault))
+        now = meter.factory;
+    else
+        return error::kUnknownCommand;
     return kOk;
 }
 
 // The value line of a query; nothing when this model does not answer it.
-std::optional<std::string> QueryValue(const Flowmeter& meter, std::string_view word) {
+std::optional<std::string> QueryValue(const Flowmeter& meter, std::string_view word)
+{
     const Settings& now = meter.current;
     if (word == Word(query::kSampleRate)) return std::to_string(now.sampleRate);
     if (word == Word(query::kSerialNumber)) return meter.identity.serialNumber;
@@ -128,7 +144,8 @@ std::optional<std::string> QueryValue(const Flowmeter& meter, std::string_view w
 
 }  // namespace
 
-Flowmeter::Flowmeter(Model model) : m_model(model) {
+Flowmeter::Flowmeter(Model model) : m_model(model)
+{
     factory.analogSpan = fullScale();
     factory.analogZero = 0;
     switch (model) {
@@ -163,11 +180,13 @@ Flowmeter::Flowmeter(Model model) : m_model(model) {
     saved = factory;
 }
 
-int Flowmeter::fullScale() const {
+int Flowmeter::fullScale() const
+{
     return 200;  // L/min, every model here
 }
 
-std::vector<std::string> Flowmeter::Answer(std::string_view line) {
+std::vector<std::string> Flowmeter::Answer(std::string_view line)
+{
     if (line.empty()) return {};
     const bool refusedOnDemand = std::ranges::any_of(
         refused, [line](const std::string& entry) { return RefusalCovers(entry, line); });
@@ -184,20 +203,24 @@ std::vector<std::string> Flowmeter::Answer(std::string_view line) {
     return {std::string(ApplySetting(*this, command->word, command->argument))};
 }
 
-std::string Flowmeter::Handle(std::string_view line) {
+std::string Flowmeter::Handle(std::string_view line)
+{
     return JoinReplyLines(Answer(line));
 }
 
-std::vector<std::string> Flowmeter::ProbeLines(bool twelveBytes) const {
+std::vector<std::string> Flowmeter::ProbeLines(bool twelveBytes) const
+{
     if (twelveBytes) return {"", std::string(kOk)};
     return {std::string(kOk)};
 }
 
-std::string Flowmeter::ProbeAnswer(bool twelveBytes) const {
+std::string Flowmeter::ProbeAnswer(bool twelveBytes) const
+{
     return JoinReplyLines(ProbeLines(twelveBytes));
 }
 
-std::string JoinReplyLines(const std::vector<std::string>& lines, std::string_view lineEnd) {
+std::string JoinReplyLines(const std::vector<std::string>& lines, std::string_view lineEnd)
+{
     std::string bytes;
     for (const auto& line : lines) {
         bytes += line;

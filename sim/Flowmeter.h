@@ -37,10 +37,10 @@ struct Identity {
 // The instrument's refusals, one reply line each.
 namespace error {
 inline constexpr std::string_view kUnknownCommand = "ERR01";  // no such command word
-inline constexpr std::string_view kMalformed = "ERR02";       // argument missing, extra or not digits
-inline constexpr std::string_view kOutOfRange = "ERR03";      // value or code outside its range
+inline constexpr std::string_view kMalformed = "ERR02";   // argument missing, extra or not digits
+inline constexpr std::string_view kOutOfRange = "ERR03";  // value or code outside its range
 inline constexpr std::string_view kNotOnThisModel = "ERR04";  // e.g. RDU on a 58xx
-inline constexpr std::string_view kRefused = "ERR05";         // refused on demand (Flowmeter::refused)
+inline constexpr std::string_view kRefused = "ERR05";  // refused on demand (Flowmeter::refused)
 }  // namespace error
 
 class Flowmeter {
@@ -78,6 +78,7 @@ private:
 };
 
 // Reply lines joined into bytes, each ended by `lineEnd`.
-std::string JoinReplyLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
+std::string JoinReplyLines(const std::vector<std::string>& lines,
+                           std::string_view lineEnd = "\r\n");
 
 }  // namespace zqv::sim

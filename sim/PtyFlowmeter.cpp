@@ -29,12 +29,16 @@ constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 38400
 constexpr auto kSplitGap = std::chrono::milliseconds(2);
 constexpr std::size_t kPacedChunk = 16;    // bytes written at once when pacing
 constexpr std::size_t kLongestLine = 256;  // a longer command is kept cut and refused
+// Line noise: high bytes, a stray XOFF, nothing an instrument would answer.
+const std::string kGarbageLine = "\x7f#\x13\xfe~";
 
-std::string ErrnoText(const char* what) {
+std::string ErrnoText(const char* what)
+{
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-void CloseIfOpen(int& fd) {
+void CloseIfOpen(int& fd)
+{
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
@@ -80,7 +84,8 @@ struct PtyFlowmeter::Impl {
     std::thread thread;
 };
 
-PtyFlowmeter::Impl::Impl(Options opts) : options(opts), meter(opts.model), faults(opts.faults) {
+PtyFlowmeter::Impl::Impl(Options opts) : options(opts), meter(opts.model), faults(opts.faults)
+{
     if (!Open()) {
         CloseIfOpen(master);
         CloseIfOpen(slave);
@@ -92,7 +97,8 @@ PtyFlowmeter::Impl::Impl(Options opts) : options(opts), meter(opts.model), fault
     thread = std::thread([this] { Serve(); });
 }
 
-PtyFlowmeter::Impl::~Impl() {
+PtyFlowmeter::Impl::~Impl()
+{
     stopping = true;
     if (thread.joinable()) {
         Wake();
@@ -103,7 +109,8 @@ PtyFlowmeter::Impl::~Impl() {
     CloseIfOpen(wakeFd);
 }
 
-bool PtyFlowmeter::Impl::Open() {
+bool PtyFlowmeter::Impl::Open()
+{
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return failure = ErrnoText("posix_openpt"), false;
     if (::grantpt(master) != 0) return failure = ErrnoText("grantpt"), false;
@@ -132,12 +139,14 @@ bool PtyFlowmeter::Impl::Open() {
     return true;
 }
 
-void PtyFlowmeter::Impl::Wake() {
+void PtyFlowmeter::Impl::Wake()
+{
     const std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(wakeFd, &one, sizeof one);
 }
 
-void PtyFlowmeter::Impl::CloseLine() {
+void PtyFlowmeter::Impl::CloseLine()
+{
     CloseIfOpen(master);
     CloseIfOpen(slave);
     hangUpRequested = false;
@@ -146,7 +155,8 @@ void PtyFlowmeter::Impl::CloseLine() {
     lineClosedChanged.notify_all();
 }
 
-void PtyFlowmeter::Impl::Serve() {
+void PtyFlowmeter::Impl::Serve()
+{
     std::string line;
     bool lineTooLong = false;
     Clock::time_point receiveClock{};
@@ -187,8 +197,10 @@ void PtyFlowmeter::Impl::Serve() {
             const char byte = buffer[i];
             if (byte == '\n') continue;
             if (byte != '\r') {
-                if (line.size() < kLongestLine) line += byte;
-                else lineTooLong = true;
+                if (line.size() < kLongestLine)
+                    line += byte;
+                else
+                    lineTooLong = true;
                 continue;
             }
             HandleLine(line, lineTooLong, receiveClock);
@@ -199,15 +211,21 @@ void PtyFlowmeter::Impl::Serve() {
 }
 
 void PtyFlowmeter::Impl::HandleLine(const std::string& line, bool tooLong,
-                                    Clock::time_point completedAt) {
+                                    Clock::time_point completedAt)
+{
     if (line.empty()) return;
     const bool probe = line == "?";
     std::string reply;
     Faults shaping;
     {
         std::lock_guard lock(mutex);
+        const OneFault here = !probe && commandsSinceFaults == faults.oneFaultAtCommand
+                                  ? faults.oneFault
+                                  : OneFault::None;
+        if (here == OneFault::HangUp) hangUpRequested = true;
         if (!probe) {
-            if (faults.hangUpAfterCommands >= 0 && commandsSinceFaults >= faults.hangUpAfterCommands) {
+            if (faults.hangUpAfterCommands >= 0 &&
+                commandsSinceFaults >= faults.hangUpAfterCommands) {
                 hangUpRequested = true;
             } else if (faults.silentAfterCommands >= 0 &&
                        commandsSinceFaults >= faults.silentAfterCommands) {
@@ -215,9 +233,14 @@ void PtyFlowmeter::Impl::HandleLine(const std::string& line, bool tooLong,
             }
             ++commandsSinceFaults;
         }
-        if (hangUpRequested || silent) return;  // the serving loop closes the line
+        if (hangUpRequested || silent || here == OneFault::Silence) return;
         shaping = faults;
-        if (probe) {
+        shaping.splitReplies = faults.splitReplies || here == OneFault::ByteByByte;
+        if (here == OneFault::ErrorLine) {
+            reply = FormatReply({std::string(error::kRefused)}, shaping);
+        } else if (here == OneFault::Garbage) {
+            reply = JoinReplyLines({kGarbageLine});
+        } else if (probe) {
             reply = meter.ProbeAnswer(options.twelveByteProbeAnswer);
         } else if (tooLong) {
             // Answered as malformed: the cut text could look like a valid command.
@@ -234,7 +257,8 @@ void PtyFlowmeter::Impl::HandleLine(const std::string& line, bool tooLong,
     Send(reply, shaping.splitReplies, options.paceAtLineSpeed);
 }
 
-bool PtyFlowmeter::Impl::Send(std::string_view bytes, bool split, bool pace) {
+bool PtyFlowmeter::Impl::Send(std::string_view bytes, bool split, bool pace)
+{
     const std::size_t chunkSize = split ? 1 : pace ? kPacedChunk : bytes.size();
     for (std::size_t at = 0; at < bytes.size(); at += chunkSize) {
         const auto chunk = bytes.substr(at, chunkSize);
@@ -252,7 +276,8 @@ bool PtyFlowmeter::Impl::Send(std::string_view bytes, bool split, bool pace) {
     return true;
 }
 
-bool PtyFlowmeter::Impl::WriteAll(std::string_view bytes) {
+bool PtyFlowmeter::Impl::WriteAll(std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t written = ::write(master, bytes.data(), bytes.size());
         if (written > 0) {
@@ -270,14 +295,17 @@ bool PtyFlowmeter::Impl::WriteAll(std::string_view bytes) {
 }
 
 // Sleeps until `when`; false if a stop or hang-up came first.
-bool PtyFlowmeter::Impl::WaitUntil(Clock::time_point when) {
+bool PtyFlowmeter::Impl::WaitUntil(Clock::time_point when)
+{
     for (;;) {
         if (Interrupted()) return false;
         const auto left = when - Clock::now();
         if (left <= Clock::duration::zero()) return true;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
-        const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+        const auto nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>(nanoseconds.count())};
         pollfd wake{wakeFd, POLLIN, 0};
         const int ready = ::ppoll(&wake, 1, &timeout, nullptr);
         if (ready > 0) return false;  // left unread for the serving loop
@@ -288,58 +316,74 @@ PtyFlowmeter::PtyFlowmeter(Options options) : m_impl(std::make_unique<Impl>(opti
 
 PtyFlowmeter::~PtyFlowmeter() = default;
 
-const std::string& PtyFlowmeter::devicePath() const { return m_impl->path; }
+const std::string& PtyFlowmeter::devicePath() const
+{
+    return m_impl->path;
+}
 
-const std::string& PtyFlowmeter::failure() const { return m_impl->failure; }
+const std::string& PtyFlowmeter::failure() const
+{
+    return m_impl->failure;
+}
 
-std::string PtyFlowmeter::transcript() const {
+std::string PtyFlowmeter::transcript() const
+{
     std::lock_guard lock(m_impl->mutex);
     return m_impl->transcript;
 }
 
-void PtyFlowmeter::clearTranscript() {
+void PtyFlowmeter::clearTranscript()
+{
     std::lock_guard lock(m_impl->mutex);
     m_impl->transcript.clear();
 }
 
-std::string PtyFlowmeter::takeTranscript() {
+std::string PtyFlowmeter::takeTranscript()
+{
     std::lock_guard lock(m_impl->mutex);
     return std::exchange(m_impl->transcript, {});
 }
 
-Settings PtyFlowmeter::current() const {
+Settings PtyFlowmeter::current() const
+{
     std::lock_guard lock(m_impl->mutex);
     return m_impl->meter.current;
 }
 
-Settings PtyFlowmeter::saved() const {
+Settings PtyFlowmeter::saved() const
+{
     std::lock_guard lock(m_impl->mutex);
     return m_impl->meter.saved;
 }
 
-void PtyFlowmeter::setCurrent(const Settings& settings) {
+void PtyFlowmeter::setCurrent(const Settings& settings)
+{
     std::lock_guard lock(m_impl->mutex);
     m_impl->meter.current = settings;
 }
 
-void PtyFlowmeter::setIdentity(const Identity& identity) {
+void PtyFlowmeter::setIdentity(const Identity& identity)
+{
     std::lock_guard lock(m_impl->mutex);
     m_impl->meter.identity = identity;
 }
 
-void PtyFlowmeter::refuse(const std::string& mnemonic) {
+void PtyFlowmeter::refuse(const std::string& mnemonic)
+{
     std::lock_guard lock(m_impl->mutex);
     m_impl->meter.refused.insert(mnemonic);
 }
 
-void PtyFlowmeter::setFaults(const Faults& faults) {
+void PtyFlowmeter::setFaults(const Faults& faults)
+{
     std::lock_guard lock(m_impl->mutex);
     m_impl->faults = faults;
     m_impl->commandsSinceFaults = 0;
     m_impl->silent = false;
 }
 
-void PtyFlowmeter::hangUp() {
+void PtyFlowmeter::hangUp()
+{
     std::unique_lock lock(m_impl->mutex);
     if (m_impl->lineClosed) return;
     m_impl->hangUpRequested = true;

@@ -16,6 +16,16 @@ namespace zqv::sim {
 // under the reply-shaping faults (line feed first, value first, noise, delay), so the program
 // still finds the instrument and meets the fault in the exchanges that follow; silence,
 // hang-up, split replies and pacing do apply to it.
+// One fault at one command line, the lines before and after it being answered as usual.
+enum class OneFault {
+    None,
+    Silence,     // the command is lost: no answer
+    HangUp,      // the line closes instead of an answer
+    ErrorLine,   // refused with an ERR line
+    Garbage,     // the command arrives garbled: a line of noise bytes instead of an answer
+    ByteByByte,  // carried out, its answer sent a byte at a time
+};
+
 struct Faults {
     int silentAfterCommands = -1;  // answer this many command lines, then nothing (-1: never)
     int hangUpAfterCommands = -1;  // answer this many, then close the line (-1: never)
@@ -24,6 +34,8 @@ struct Faults {
     int replyDelayMs = 0;          // wait before each reply
     bool splitReplies = false;     // send each reply a byte at a time with small gaps
     bool noise = false;            // put stray bytes in front of every reply line
+    OneFault oneFault = OneFault::None;
+    int oneFaultAtCommand = -1;  // counted like the counters above, from 0
 };
 
 struct Options {

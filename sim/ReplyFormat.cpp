@@ -4,7 +4,8 @@
 
 namespace zqv::sim {
 
-std::string FormatReply(std::vector<std::string> lines, const Faults& faults) {
+std::string FormatReply(std::vector<std::string> lines, const Faults& faults)
+{
     if (faults.valueBeforeOk && lines.size() == 2 && lines.front() == "OK") {
         std::swap(lines.front(), lines.back());
     }

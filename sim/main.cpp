@@ -1,5 +1,7 @@
 // zqvsim: the simulated flowmeter as a program, for the demo and for manual testing.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +22,8 @@ using zqv::sim::PtyFlowmeter;
 
 // A link at `linkPath` to `target`, replacing a stale link in one step; a file or folder
 // that is not a link is left alone.
-bool PlaceLink(const std::string& linkPath, const std::string& target, std::string& error) {
+bool PlaceLink(const std::string& linkPath, const std::string& target, std::string& error)
+{
     struct stat existing {};
     if (::lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
         error = linkPath + " exists and is not a symbolic link";
@@ -39,7 +42,8 @@ bool PlaceLink(const std::string& linkPath, const std::string& target, std::stri
 
 // Removes the link only if it still points at our device: another simulator may have
 // taken the path since.
-void RemoveLink(const std::string& linkPath, const std::string& target) {
+void RemoveLink(const std::string& linkPath, const std::string& target)
+{
     std::vector<char> buffer(target.size() + 2);
     const ssize_t length = ::readlink(linkPath.c_str(), buffer.data(), buffer.size());
     if (length >= 0 && std::string(buffer.data(), static_cast<std::size_t>(length)) == target) {
@@ -47,17 +51,39 @@ void RemoveLink(const std::string& linkPath, const std::string& target) {
     }
 }
 
+// Makes the device this program's controlling terminal, in a new session. A terminal belongs
+// to one session at most, so a program that opens it later without O_NOCTTY (Wine's server
+// does) cannot take it, and gets no hang-up signal when the simulator stops. The descriptor
+// stays open for the program's life.
+bool TakeAsControllingTerminal(const std::string& device, std::string& error)
+{
+    // A process group leader cannot start a session; it may already lead one of its own.
+    if (::setsid() < 0 && ::getsid(0) != ::getpid()) {
+        error = std::string("cannot start a session: ") + std::strerror(errno);
+        return false;
+    }
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) {
+        error = "cannot take " + device + " as the controlling terminal: " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // Prints received command lines as they complete, control bytes made visible.
 class TranscriptPrinter {
 public:
-    void Add(const std::string& bytes) {
+    void Add(const std::string& bytes)
+    {
         for (const char byte : bytes) {
             if (byte == '\r') {
                 std::cerr << "> " << m_line << '\n';
                 m_line.clear();
             } else if (byte == '\n') {
                 continue;  // the instrument ignores line feeds
-            } else if (static_cast<unsigned char>(byte) < 0x20 || static_cast<unsigned char>(byte) >= 0x7f) {
+            } else if (static_cast<unsigned char>(byte) < 0x20 ||
+                       static_cast<unsigned char>(byte) >= 0x7f) {
                 char escaped[8];
                 std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(byte));
                 m_line += escaped;
@@ -74,7 +100,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const auto parsed = ParseProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.arguments) {
         std::cerr << "zqvsim: " << parsed.error << "\nTry 'zqvsim --help'.\n";
@@ -102,6 +129,10 @@ int main(int argc, char** argv) {
     for (const auto& word : arguments.refused) meter.refuse(word);
 
     std::string error;
+    if (arguments.controllingTerminal && !TakeAsControllingTerminal(meter.devicePath(), error)) {
+        std::cerr << "zqvsim: " << error << '\n';
+        return 1;
+    }
     if (!arguments.linkPath.empty() && !PlaceLink(arguments.linkPath, meter.devicePath(), error)) {
         std::cerr << "zqvsim: " << error << '\n';
         return 1;

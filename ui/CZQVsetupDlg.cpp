@@ -1,5 +1,7 @@
 #include "CZQVsetupDlg.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,9 +23,10 @@
 #include "Latin1.h"
 #include "NumberKeyFilter.h"
 #include "Tooltips.h"
-#include "app/Profile.h"
+#include "profile/StoredPort.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
+#include "serial/PortDevices.h"
 #include "settingsfile/SettingsFile.h"
 #include "setup/Controls.h"
 
@@ -39,7 +42,8 @@ constexpr char kFormTextProperty[] = "formText";
 constexpr int kEdits[] = {kSampleRate, kDisplayUpdateRate, kAnalogSpan,
                           kAnalogZero, kO2Percent,         kScrollRate};
 
-constexpr char kClosePrompt[] = "Are you sure you want to close?\n\nThe changes have not been saved.";
+constexpr char kClosePrompt[] =
+    "Are you sure you want to close?\n\nThe changes have not been saved.";
 
 // The captions that name each input, for screen readers and UI automation.
 struct InputLabel {
@@ -94,6 +98,7 @@ CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
         qDeleteAll(zero->findChildren<NumberKeyFilter*>(Qt::FindDirectChildrenOnly));
         zero->installEventFilter(new NumberKeyFilter(zero, NumberKeyFilter::kLeadingMinus));
     }
+    m_title = windowTitle();
     LabelInputs();
     ConnectControls();
 
@@ -129,8 +134,7 @@ bool CZQVsetupDlg::OnInitDialog()
 
     ApplyTooltips(*this);
 
-    const int port = StoredPort();
-    if (port < 1 || port > 8) {
+    if (!IsPortNumber(StoredPort())) {
         CSettings settings;
         settings.DoModal();
     }
@@ -149,15 +153,15 @@ void CZQVsetupDlg::ConnectControls()
             connect(button, &QPushButton::clicked, this, slot);
     };
     onClick(kDefault, [this] {
-        m_form.RestoreDefaults();
+        RunOperation([this] { m_form.RestoreDefaults(); });
         UpdateFileActions();
     });
     onClick(kRead, [this] {
-        m_form.ReadSettings();
+        RunOperation([this] { m_form.ReadSettings(); });
         UpdateFileActions();
     });
     onClick(kComPort, [this] { CSettings(this).DoModal(); });
-    onClick(kSend, [this] { m_form.SendSettings(); });
+    onClick(kSend, [this] { RunOperation([this] { m_form.SendSettings(); }); });
     onClick(kAbout, [this] { OnAbout(); });
     onClick(kHelp, [this] { HelpBox(this).DoModal(); });
     onClick(kClose, [this] { OnCloseButton(); });
@@ -280,17 +284,35 @@ void CZQVsetupDlg::RemoveListItem(int list, int index)
     if (wasSelected) box->setCurrentIndex(-1);
 }
 
+void CZQVsetupDlg::SelectNoListItem(int list)
+{
+    QComboBox* box = List(list);
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(-1);
+}
+
 // --- messages, cursor, profile ----------------------------------------------------------
 
 MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
-                                        MessageButtons buttons)
+                                        MessageButtons buttons, std::string_view detail)
 {
-    QMessageBox box(ToQtIcon(icon), QString(), FromLatin1(text),
-                    buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                     : QMessageBox::Ok,
-                    this);
+    // The wait cursor is the application's: over a box that waits for the user it would lie.
+    const bool arrow = m_waitCursorDepth > 0;
+    if (arrow) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox box(
+        ToQtIcon(icon), QString(), FromLatin1(text),
+        buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+        this);
     box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) {
+        box.setInformativeText(
+            QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));
+        // Device paths and program names are not ours: never read them as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     const int answer = box.exec();
+    if (arrow) QApplication::restoreOverrideCursor();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
@@ -310,7 +332,47 @@ void CZQVsetupDlg::EndWaitCursor()
 
 int CZQVsetupDlg::StoredPort()
 {
-    return GetProfileInt("Settings", "Commport", 0);
+    return zqv::StoredPort();
+}
+
+// --- operations: progress and cancel -------------------------------------------------------
+
+void CZQVsetupDlg::ShowProgress(const Progress& progress)
+{
+    const auto doing = [](Activity activity) {
+        switch (activity) {
+        case Activity::Reading: return "Reading";
+        case Activity::Sending: return "Sending";
+        case Activity::RestoringDefaults: return "Restoring defaults";
+        case Activity::None: break;
+        }
+        return "";
+    };
+    if (progress.activity == Activity::None) {
+        setWindowTitle(m_title);
+        return;
+    }
+    setWindowTitle(QString("%1 - %2 (%3 of %4)")
+                       .arg(m_title, doing(progress.activity))
+                       .arg(progress.step)
+                       .arg(progress.steps));
+}
+
+void CZQVsetupDlg::RunOperation(const std::function<void()>& operation)
+{
+    if (m_operationRunning) return;
+    m_operationRunning = true;
+    m_cancel.Clear();
+    qApp->installEventFilter(&m_busyInput);
+    operation();
+    qApp->removeEventFilter(&m_busyInput);
+    m_operationRunning = false;
+    if (std::exchange(m_closeAfterOperation, false)) close();
+}
+
+void CZQVsetupDlg::CancelOperation()
+{
+    if (m_operationRunning) m_cancel.Raise();
 }
 
 // --- closing and About --------------------------------------------------------------------
@@ -329,6 +391,12 @@ void CZQVsetupDlg::OnCloseButton()
 
 void CZQVsetupDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_operationRunning) {
+        CancelOperation();
+        m_closeAfterOperation = true;
+        event->ignore();
+        return;
+    }
     if (!ConfirmClose()) {
         event->ignore();
         return;
@@ -364,7 +432,7 @@ void CZQVsetupDlg::UpdateFileActions()
 void CZQVsetupDlg::OnSaveSettings()
 {
     const auto& read = m_form.lastRead();
-    if (!read) return;
+    if (!read || m_operationRunning) return;
     QFileDialog dialog(this, tr("Save Settings As"), QString(), kSettingsFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("json");
@@ -373,17 +441,18 @@ void CZQVsetupDlg::OnSaveSettings()
     const QString path = dialog.selectedFiles().constFirst();
     const std::string text = WriteSettingsFile(RecordFromForm(read->texts, UtcTime(read->at)));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        ShowMessage(ToLatin1(tr("The settings could not be saved.\n%1: %2").arg(path, file.errorString())),
-                    MessageIcon::Error, MessageButtons::Ok);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        ShowMessage(
+            ToLatin1(tr("The settings could not be saved.\n%1: %2").arg(path, file.errorString())),
+            MessageIcon::Error, MessageButtons::Ok);
     }
 }
 
 void CZQVsetupDlg::OnOpenSettings()
 {
     const auto& read = m_form.lastRead();
-    if (!read) return;
+    if (!read || m_operationRunning) return;
     QFileDialog dialog(this, tr("Open Settings"), QString(), kSettingsFilter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -397,11 +466,13 @@ void CZQVsetupDlg::OnOpenSettings()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
     const QByteArray bytes = file.readAll();
-    const auto parsed = ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const auto parsed =
+        ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (const auto* error = std::get_if<SettingsFileError>(&parsed))
         return refuse(QString::fromStdString(error->message));
     const SettingsRecord& record = std::get<SettingsRecord>(parsed);
-    const std::string mismatch = MismatchWithFlowmeter(record, read->hasScrollModes, read->offersCm3Units);
+    const std::string mismatch =
+        MismatchWithFlowmeter(record, read->hasScrollModes, read->offersCm3Units);
     if (!mismatch.empty()) return refuse(QString::fromStdString(mismatch));
 
     // As if the user had typed and picked each value: the picks run their reactions (the O2

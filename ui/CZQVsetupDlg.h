@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
+#include "BackgroundLine.h"
+#include "BusyInputFilter.h"
 #include "TemplateDialog.h"
+#include "serial/CancelSignal.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "setup/SetupWindow.h"
@@ -15,6 +20,9 @@ namespace zqv {
 // The main window: the setup form in its controls (template 102), the buttons that run the
 // operations and open the other dialogs, and the prompt before closing with unsent edits.
 // It is the setup operations' window: they reach the controls only through SetupWindow.
+// An operation runs on the window's thread, its exchanges on another (BackgroundLine), so the
+// window keeps painting; meanwhile its input is dropped, its title shows the progress, and
+// Escape or the close box cancel the operation.
 class CZQVsetupDlg : public TemplateDialog, private SetupWindow {
     Q_OBJECT
 public:
@@ -36,11 +44,18 @@ private:
     int FindListItem(int list, std::string_view text) override;
     void AddListItem(int list, std::string_view text) override;
     void RemoveListItem(int list, int index) override;
-    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                              MessageButtons buttons) override;
+    void SelectNoListItem(int list) override;
+    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                              std::string_view detail = {}) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     int StoredPort() override;
+    void ShowProgress(const Progress& progress) override;
+
+    // Runs one of the form's operations with the window's input held off and the cancel
+    // armed; a close asked for meanwhile follows it, under the usual closing rules.
+    void RunOperation(const std::function<void()>& operation);
+    void CancelOperation();
 
     void ConnectControls();
     void LabelInputs();
@@ -56,8 +71,15 @@ private:
     // Both need a Read first.
     void UpdateFileActions();
 
-    PortLine m_line;
+    // Declared in the order they are built: each takes the one before.
+    CancelSignal m_cancel;
+    PortLine m_portLine{m_cancel.token()};
+    BackgroundLine m_line{m_portLine};
     SetupForm m_form;
+    BusyInputFilter m_busyInput{*this, [this] { CancelOperation(); }};
+    QString m_title;
+    bool m_operationRunning = false;
+    bool m_closeAfterOperation = false;
     int m_waitCursorDepth = 0;
     QAction* m_saveAction = nullptr;
     QAction* m_openAction = nullptr;

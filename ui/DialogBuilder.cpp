@@ -46,8 +46,10 @@ QWidget* MakePushButton(QDialog& dialog, const ControlTemplate& control)
     auto* button = new QPushButton(FromLatin1(control.text), &dialog);
     button->setAutoDefault(true);  // a focused button takes Enter itself
     button->setDefault(control.kind == ControlKind::DefaultPushButton);
-    if (control.id == res::kIdOk) QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (control.id == res::kIdCancel) QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (control.id == res::kIdOk)
+        QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (control.id == res::kIdCancel)
+        QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::reject);
     return button;
 }
 
@@ -167,7 +169,8 @@ void PlaceControls(QDialog& dialog, const res::DialogTemplate& dialogTemplate, D
     for (QWidget* widget : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         bool made = false;
         const int index = widget->property(kTemplateIndexProperty).toInt(&made);
-        if (!made || index < 0 || index >= static_cast<int>(dialogTemplate.controls.size())) continue;
+        if (!made || index < 0 || index >= static_cast<int>(dialogTemplate.controls.size()))
+            continue;
         const ControlTemplate& control = dialogTemplate.controls[index];
         widget->setGeometry(Geometry(control, *widget, base));
         if (auto* list = qobject_cast<QComboBox*>(widget)) {
@@ -190,7 +193,8 @@ double WorstTextShortfall(const QDialog& dialog)
 {
     double worst = 0;
     for (const QWidget* widget : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!widget->property(kTemplateIndexProperty).isValid() || !widget->isVisibleTo(&dialog)) continue;
+        if (!widget->property(kTemplateIndexProperty).isValid() || !widget->isVisibleTo(&dialog))
+            continue;
         const TextSpace space = MeasureTextSpace(*widget);
         const auto ratio = [](int needed, int room) {
             if (needed <= 0) return 0.0;
@@ -235,7 +239,8 @@ bool BuildDialog(QDialog& dialog, int templateId)
             radioGroup->addButton(static_cast<QRadioButton*>(widget), control.id);
         }
     }
-    for (std::size_t i = 1; i < tabStops.size(); ++i) QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
+    for (std::size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
     FitDialogToTexts(dialog);
     return true;
 }
@@ -272,7 +277,8 @@ void FitDialogToTexts(QDialog& dialog)
 
 DialogBaseUnits DialogBaseUnitsOf(const QWidget& dialog)
 {
-    return {dialog.property(kBaseUnitXProperty).toDouble(), dialog.property(kBaseUnitYProperty).toDouble()};
+    return {dialog.property(kBaseUnitXProperty).toDouble(),
+            dialog.property(kBaseUnitYProperty).toDouble()};
 }
 
 QWidget* FindControl(const QWidget& dialog, int controlId)

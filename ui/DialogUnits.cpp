@@ -9,8 +9,8 @@ namespace zqv {
 DialogBaseUnits MeasureDialogBaseUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {static_cast<double>((letters / 26 + 1) / 2), static_cast<double>(metrics.height())};
 }
 

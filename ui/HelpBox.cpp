@@ -72,7 +72,8 @@ void HelpBox::UpdateData(bool save)
         const QList<QListWidgetItem*> selected = m_topicList->selectedItems();
         m_topic = selected.isEmpty() ? std::string() : ToLatin1(selected.front()->text());
         // The box keeps line breaks as "\n"; the texts hold them as "\r\n".
-        m_description = ToLatin1(m_descriptionBox->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+        m_description =
+            ToLatin1(m_descriptionBox->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
         return;
     }
     const QString description = FromLatin1(m_description);

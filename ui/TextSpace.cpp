@@ -23,7 +23,8 @@ constexpr int kLabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 // Lines that `text` takes when a label of that width wraps it.
 int WrappedLines(const QFontMetrics& metrics, const QString& text, int width)
 {
-    const int height = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), kLabelFlags, text).height();
+    const int height =
+        metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), kLabelFlags, text).height();
     return (height + metrics.leading()) / std::max(1, metrics.lineSpacing());
 }
 
@@ -85,11 +86,12 @@ TextSpace ComboSpace(const QComboBox& combo)
     option.editable = combo.isEditable();
     option.frame = combo.hasFrame();
     option.subControls = QStyle::SC_All;
-    const QRect field =
-        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, &combo);
     const QFontMetrics metrics = combo.fontMetrics();
     int width = 0;
-    for (int i = 0; i < combo.count(); ++i) width = std::max(width, metrics.horizontalAdvance(combo.itemText(i)));
+    for (int i = 0; i < combo.count(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(combo.itemText(i)));
     // The shown item is drawn a pixel in from each side of the field.
     return {{width + 2, metrics.height()}, field.size()};
 }
@@ -99,13 +101,15 @@ TextSpace ListSpace(const QListWidget& list)
     if (list.count() == 0) return {};
     const QFontMetrics metrics = list.fontMetrics();
     int width = 0;
-    for (int i = 0; i < list.count(); ++i) width = std::max(width, metrics.horizontalAdvance(list.item(i)->text()));
+    for (int i = 0; i < list.count(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(list.item(i)->text()));
     // An item's text keeps this margin from each side of its row.
     const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
     // Counted as if the scroll bar showed whenever it may, so a longer list still fits.
     int room = list.width() - 2 * list.frameWidth();
     if (list.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
-        room -= list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list.verticalScrollBar());
+        room -= list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                          list.verticalScrollBar());
     }
     return {{width + 2 * margin, metrics.height()}, {room, list.height() - 2 * list.frameWidth()}};
 }

@@ -18,12 +18,18 @@ struct Tooltip {
 };
 
 constexpr std::array kTooltips{
-    Tooltip{control::kSampleRate, res::kSampleRateTipString},      Tooltip{control::kDisplayUpdateRate, res::kDisplayUpdateRateTipString},
-    Tooltip{control::kAnalogSpan, res::kAnalogSpanTipString},      Tooltip{control::kAnalogZero, res::kAnalogZeroTipString},
-    Tooltip{control::kGasList, res::kGasTipString},         Tooltip{control::kO2Percent, res::kO2PercentTipString},
-    Tooltip{control::kDefault, res::kDefaultTipString},         Tooltip{control::kRead, res::kReadTipString},
-    Tooltip{control::kComPort, res::kComPortTipString},         Tooltip{control::kScrollModeList, res::kScrollModeTipString},
-    Tooltip{control::kScrollRate, res::kScrollRateTipString},      Tooltip{control::kUnitsList, res::kUnitsTipString},
+    Tooltip{control::kSampleRate, res::kSampleRateTipString},
+    Tooltip{control::kDisplayUpdateRate, res::kDisplayUpdateRateTipString},
+    Tooltip{control::kAnalogSpan, res::kAnalogSpanTipString},
+    Tooltip{control::kAnalogZero, res::kAnalogZeroTipString},
+    Tooltip{control::kGasList, res::kGasTipString},
+    Tooltip{control::kO2Percent, res::kO2PercentTipString},
+    Tooltip{control::kDefault, res::kDefaultTipString},
+    Tooltip{control::kRead, res::kReadTipString},
+    Tooltip{control::kComPort, res::kComPortTipString},
+    Tooltip{control::kScrollModeList, res::kScrollModeTipString},
+    Tooltip{control::kScrollRate, res::kScrollRateTipString},
+    Tooltip{control::kUnitsList, res::kUnitsTipString},
     Tooltip{control::kSend, res::kSendTipString},
 };
 static_assert(kTooltips.size() == res::kTipStringCount, "every tooltip string has its control");

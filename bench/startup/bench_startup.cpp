@@ -153,8 +153,10 @@ int main(int argc, char** argv)
     }
     std::sort(times.begin(), times.end());
     std::sort(peaks.begin(), peaks.end());
-    std::printf("start-up to main window painted (offscreen), %d runs: median %.1f ms, min %.1f ms, max %.1f ms (target < 250 ms)\n",
-                runs, times[times.size() / 2], times.front(), times.back());
+    std::printf(
+        "start-up to main window painted (offscreen), %d runs: median %.1f ms, min %.1f ms, max "
+        "%.1f ms (target < 250 ms)\n",
+        runs, times[times.size() / 2], times.front(), times.back());
     std::printf("peak resident memory: median %.1f MB, max %.1f MB (target < 80 MB)\n",
                 peaks[peaks.size() / 2] / 1024.0, peaks.back() / 1024.0);
     return 0;

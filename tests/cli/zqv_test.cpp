@@ -4,9 +4,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 #include <memory>
 #include <vector>
 
+#include "protocol/SettingCommands.h"
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
@@ -18,9 +24,15 @@ namespace {
 using testing::RunZqv;
 using testing::ZqvRun;
 
-ZqvRun Zqv(const QStringList& arguments) { return RunZqv(ZQV_CLI, arguments); }
+ZqvRun Zqv(const QStringList& arguments)
+{
+    return RunZqv(ZQV_CLI, arguments);
+}
 
-QString Port(const sim::PtyFlowmeter& flowmeter) { return QString::fromStdString(flowmeter.devicePath()); }
+QString Port(const sim::PtyFlowmeter& flowmeter)
+{
+    return QString::fromStdString(flowmeter.devicePath());
+}
 
 sim::Options Model(sim::Model model)
 {
@@ -82,7 +94,8 @@ TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
     ASSERT_TRUE(std::holds_alternative<SettingsRecord>(kept));
 
     sim::PtyFlowmeter replacement(Model(GetParam()));
-    const ZqvRun apply = Zqv({"apply", "--yes", "--verify", "--port", Port(replacement), folder.File("kept.json")});
+    const ZqvRun apply =
+        Zqv({"apply", "--yes", "--verify", "--port", Port(replacement), folder.File("kept.json")});
     EXPECT_EQ(apply.status, 0) << apply.err;
     EXPECT_EQ(replacement.saved(), Configured(GetParam()));
 
@@ -95,18 +108,22 @@ TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zqv, RoundTrip,
-                         ::testing::Values(sim::Model::Series58, sim::Model::Series59, sim::Model::Series597));
+                         ::testing::Values(sim::Model::Series58, sim::Model::Series59,
+                                           sim::Model::Series597));
 
 TEST(Zqv, ABadFileIsRefusedWithItsMessageAndNothingOnTheWire)
 {
     Folder folder;
     sim::PtyFlowmeter flowmeter;
-    const QString file = folder.Write("bad.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 0}})");
-    for (const QStringList& arguments : {QStringList{"apply", "--yes", "--port", Port(flowmeter), file},
-                                         QStringList{"diff", "--port", Port(flowmeter), file}}) {
+    const QString file =
+        folder.Write("bad.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 0}})");
+    for (const QStringList& arguments :
+         {QStringList{"apply", "--yes", "--port", Port(flowmeter), file},
+          QStringList{"diff", "--port", Port(flowmeter), file}}) {
         const ZqvRun run = Zqv(arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "zqv: " + file.toStdString() + ": settings.sample_rate: 0 is not an integer from 1 to 1000\n");
+        EXPECT_EQ(run.err, "zqv: " + file.toStdString() +
+                               ": settings.sample_rate: 0 is not an integer from 1 to 1000\n");
     }
     EXPECT_EQ(flowmeter.transcript(), "");
 }
@@ -116,7 +133,8 @@ TEST(Zqv, SettingsTheFlowmeterCannotTakeAreRefusedBeforeAnythingIsSent)
     Folder folder;
     sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
     const sim::Settings before = flowmeter.saved();
-    const QString file = folder.Write("597x.json", R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})");
+    const QString file = folder.Write(
+        "597x.json", R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})");
     const ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "scroll_mode: this flowmeter has no display scroll modes\n");
@@ -128,7 +146,8 @@ TEST(Zqv, ApplyAsksForConfirmationAndWithoutATerminalRefusesToRun)
 {
     Folder folder;
     sim::PtyFlowmeter flowmeter;
-    const QString file = folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    const QString file =
+        folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
     for (const QStringList& arguments : {QStringList{"apply", "--port", Port(flowmeter), file},
                                          QStringList{"default", "--port", Port(flowmeter)}}) {
         const ZqvRun run = Zqv(arguments);
@@ -138,13 +157,58 @@ TEST(Zqv, ApplyAsksForConfirmationAndWithoutATerminalRefusesToRun)
     EXPECT_EQ(flowmeter.transcript(), "");
 }
 
+TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
+{
+    using namespace std::chrono_literals;
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    const sim::Settings savedBefore = flowmeter.saved();
+    const QString file = folder.Write(
+        "f.json", R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200}})");
+
+    // The read that apply starts with, counted, so that the flowmeter can fall silent at the
+    // first setting command of the send that follows it.
+    ASSERT_EQ(Zqv({"identify", "--port", Port(flowmeter)}).status, 0);
+    const std::string read = flowmeter.transcript();
+    int readCommands = 0;
+    for (std::size_t at = 0; (at = read.find('\r', at)) != std::string::npos; ++at)
+        readCommands += at == 0 || read[at - 1] != '?';
+    sim::Faults faults;
+    faults.silentAfterCommands = readCommands + 2;  // the send's rate query and 2 ms
+    flowmeter.setFaults(faults);
+    flowmeter.clearTranscript();
+
+    QProcess zqv;
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    zqv.start(ZQV_CLI, {"apply", "--yes", "--port", Port(flowmeter), file});
+    ASSERT_TRUE(zqv.waitForStarted());
+    const std::string silenced = "SSR0002\rSUR1200\r";
+    for (int i = 0; i < 2000 && !flowmeter.transcript().ends_with(silenced); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(flowmeter.transcript().ends_with(silenced)) << flowmeter.transcript();
+    std::this_thread::sleep_for(50ms);  // well inside the wait for the answer
+    ::kill(pid_t(zqv.processId()), SIGINT);
+    ASSERT_TRUE(zqv.waitForFinished(30000));
+
+    EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zqv.exitCode(), 6);
+    EXPECT_EQ(zqv.readAllStandardError().toStdString(),
+              "Cancelled. The flowmeter's saved settings were not changed.\n");
+    EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos) << flowmeter.transcript();
+    EXPECT_TRUE(
+        flowmeter.transcript().ends_with(silenced + SampleRateCommand(savedBefore.sampleRate)))
+        << flowmeter.transcript();
+    EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
 TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
 {
     Folder folder;
     sim::PtyFlowmeter flowmeter(Model(sim::Model::Series59));
     flowmeter.refuse("SAS");
     flowmeter.refuse("SG");
-    const QString file = folder.Write("f.json",
+    const QString file = folder.Write(
+        "f.json",
         R"({"format": "zqvsetup/1", "settings": {"analog_span": 30, "gas": "Oxygen", "sample_rate": 9}})");
 
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
@@ -164,12 +228,14 @@ TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
     sim::Settings settings = flowmeter.current();
     settings.sampleRate = 100;
     flowmeter.setCurrent(settings);
-    const QString file = folder.Write("f.json",
+    const QString file = folder.Write(
+        "f.json",
         R"({"format": "zqvsetup/1", "settings": {"sample_rate": 250, "scroll_rate": 9}})");
 
     const ZqvRun text = Zqv({"diff", "--port", Port(flowmeter), file});
     EXPECT_EQ(text.status, 1);
-    EXPECT_NE(text.out.find("sample_rate: flowmeter \"100\", file \"250\"\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("sample_rate: flowmeter \"100\", file \"250\"\n"), std::string::npos)
+        << text.out;
 
     const ZqvRun json = Zqv({"diff", "--json", "--port", Port(flowmeter), file});
     EXPECT_EQ(json.status, 1);
@@ -182,23 +248,27 @@ TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
     // A device that is not there (a hung-up pseudo-terminal's name may serve another test).
     const ZqvRun run = Zqv({"identify", "--port", "/nonexistent/ttyUSB7"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
-                       "selection. (/nonexistent/ttyUSB7)\n");
+    EXPECT_EQ(run.err,
+              "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
+              "selection. (/nonexistent/ttyUSB7)\n"
+              "  COM1 is /nonexistent/ttyUSB7, which does not exist. Choose the port with "
+              "Com Port.\n");
 }
 
 TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
 {
     EXPECT_EQ(Zqv({}).status, 2);
     EXPECT_EQ(Zqv({"fly"}).status, 2);
-    EXPECT_EQ(Zqv({"read"}).status, 2);                          // no port
+    EXPECT_EQ(Zqv({"read"}).status, 2);  // no port
     EXPECT_EQ(Zqv({"read", "--port", "COM9"}).status, 2);
     EXPECT_EQ(Zqv({"read", "--port", "1", "--verify"}).status, 2);  // not an option of read
-    EXPECT_EQ(Zqv({"diff", "--port", "1"}).status, 2);           // no file
+    EXPECT_EQ(Zqv({"diff", "--port", "1"}).status, 2);              // no file
 
     const ZqvRun help = Zqv({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("apply"), std::string::npos);
-    for (const QStringList& arguments : {QStringList{"help", "apply"}, QStringList{"apply", "--help"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"help", "apply"}, QStringList{"apply", "--help"}}) {
         const ZqvRun command = Zqv(arguments);
         EXPECT_EQ(command.status, 0);
         EXPECT_NE(command.out.find("--verify"), std::string::npos) << command.out;
@@ -211,7 +281,8 @@ TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
     flowmeter.setIdentity({"58000042", "5826", "2026-01-15"});
     const ZqvRun text = Zqv({"identify", "--port", Port(flowmeter)});
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, "Serial number: 58000042\nModel number: 5826\nCalibration date: 2026-01-15\n");
+    EXPECT_EQ(text.out,
+              "Serial number: 58000042\nModel number: 5826\nCalibration date: 2026-01-15\n");
     const ZqvRun json = Zqv({"identify", "--json", "--port", Port(flowmeter)});
     EXPECT_NE(json.out.find("\"serial_number\": \"58000042\""), std::string::npos) << json.out;
 }
@@ -223,17 +294,22 @@ TEST(Zqv, PortsListsTheProfilesMappingAndWhetherEachOpens)
     ASSERT_TRUE(config.mkpath("ZQV"));
     QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
     ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write(("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=/nonexistent/tty\n").c_str());
+    profile.write(
+        ("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=/nonexistent/tty\n").c_str());
     profile.close();
 
     const ZqvRun run = Zqv({"ports", "--json"});
     profile.remove();
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"device\": \"" + flowmeter.devicePath() + "\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"device\": \"" + flowmeter.devicePath() + "\""), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find(R"("can_open": false,
+        "description": "",
         "device": "/nonexistent/tty",
         "port": "COM4",
-        "present": false)"), std::string::npos) << run.out;
+        "present": false)"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(Zqv, EightFlowmetersAtOnceEachGetTheFileAndTheSummaryNamesThem)
@@ -246,7 +322,9 @@ TEST(Zqv, EightFlowmetersAtOnceEachGetTheFileAndTheSummaryNamesThem)
         flowmeters.back()->setIdentity({"5970000" + std::to_string(i), "5975", "2026-01-15"});
         arguments << "--port" << Port(*flowmeters.back());
     }
-    arguments << folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33, "scroll_mode": "Flow - Pressure", "scroll_rate": 2}})");
+    arguments << folder.Write(
+        "f.json",
+        R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33, "scroll_mode": "Flow - Pressure", "scroll_rate": 2}})");
 
     const ZqvRun run = Zqv(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -262,7 +340,8 @@ TEST(Zqv, ReadOnSeveralPortsWritesOneFileEachEvenForTheSameSerialNumber)
     Folder folder;
     sim::PtyFlowmeter first;
     sim::PtyFlowmeter second;  // the same identity
-    const ZqvRun run = Zqv({"read", "--port", Port(first), "--port", Port(second), "-o", folder.File("")});
+    const ZqvRun run =
+        Zqv({"read", "--port", Port(first), "--port", Port(second), "-o", folder.File("")});
     EXPECT_EQ(run.status, 0) << run.err;
     const QStringList files = QDir(folder.File("")).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 2) << files.join(" ").toStdString();
@@ -276,8 +355,10 @@ TEST(Zqv, TheExitStatusOfSeveralPortsIsTheWorst)
     sim::PtyFlowmeter good;
     sim::PtyFlowmeter refusing;
     refusing.refuse("SSR");
-    const QString file = folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
-    const ZqvRun run = Zqv({"apply", "--yes", "--port", Port(good), "--port", Port(refusing), file});
+    const QString file =
+        folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
+    const ZqvRun run =
+        Zqv({"apply", "--yes", "--port", Port(good), "--port", Port(refusing), file});
     EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.out.find("applied"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("refused fields"), std::string::npos) << run.out;

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "setup/Controls.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
@@ -44,6 +44,7 @@ struct SeenMessage {
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString informativeText;  // what went wrong, under a fixed text
 };
 
 // Answers the message boxes that the window opens, in order, with the buttons given, and
@@ -59,7 +60,8 @@ public:
     }
     ~MessageAnswerer()
     {
-        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected message box(es) never shown";
+        EXPECT_TRUE(m_answers.empty())
+            << m_answers.size() << " expected message box(es) never shown";
     }
 
     void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
@@ -78,7 +80,8 @@ private:
             box->reject();
             return;
         }
-        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                          box->informativeText()});
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         QAbstractButton* button = box->button(m_answers.front());
         m_answers.pop_front();
@@ -192,8 +195,9 @@ public:
 
 // The ten controls locked until the first read, in the order the window locks them.
 inline constexpr int kLockedAtStart[] = {
-    control::kSend,      control::kScrollRate, control::kO2Percent, control::kScrollModeList,
-    control::kUnitsList, control::kGasList,    control::kAnalogSpan, control::kSampleRate,
-    control::kDisplayUpdateRate, control::kAnalogZero};
+    control::kSend,           control::kScrollRate, control::kO2Percent,
+    control::kScrollModeList, control::kUnitsList,  control::kGasList,
+    control::kAnalogSpan,     control::kSampleRate, control::kDisplayUpdateRate,
+    control::kAnalogZero};
 
 }  // namespace zqv::e2e

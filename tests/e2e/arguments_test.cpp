@@ -60,8 +60,8 @@ TEST(ProgramArguments, HaveNoEffectTheToolkitsOwnIncluded)
     };
     for (const QStringList& arguments : argumentSets) {
         const ProgramRun run = StartProgram(arguments);
-        EXPECT_TRUE(run.stillRunning) << arguments.join(' ').toStdString() << ": "
-                                      << run.output.toStdString();
+        EXPECT_TRUE(run.stillRunning)
+            << arguments.join(' ').toStdString() << ": " << run.output.toStdString();
         EXPECT_FALSE(run.output.contains("xcb")) << run.output.toStdString();
         EXPECT_FALSE(run.output.contains("bogus")) << run.output.toStdString();
     }

@@ -12,7 +12,10 @@ struct CloseCase {
     QMessageBox::StandardButton answer;  // NoButton: no prompt expected
     int result;                          // -1: the window stays open
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const QString kPrompt = "Are you sure you want to close?\n\nThe changes have not been saved.";
 
@@ -66,13 +69,16 @@ TEST_P(Closing, PromptsOnlyForUnsentEditsAndNotOnEscape)
 INSTANTIATE_TEST_SUITE_P(
     E2e, Closing,
     ::testing::Values(
-        CloseCase{"CloseButtonUnmodified", Path::CloseButton, false, QMessageBox::NoButton, QDialog::Accepted},
+        CloseCase{"CloseButtonUnmodified", Path::CloseButton, false, QMessageBox::NoButton,
+                  QDialog::Accepted},
         CloseCase{"CloseButtonYes", Path::CloseButton, true, QMessageBox::Yes, QDialog::Accepted},
         CloseCase{"CloseButtonNo", Path::CloseButton, true, QMessageBox::No, -1},
-        CloseCase{"CloseBoxUnmodified", Path::CloseBox, false, QMessageBox::NoButton, QDialog::Rejected},
+        CloseCase{"CloseBoxUnmodified", Path::CloseBox, false, QMessageBox::NoButton,
+                  QDialog::Rejected},
         CloseCase{"CloseBoxYes", Path::CloseBox, true, QMessageBox::Yes, QDialog::Rejected},
         CloseCase{"CloseBoxNo", Path::CloseBox, true, QMessageBox::No, -1},
-        CloseCase{"EscapeUnmodified", Path::Escape, false, QMessageBox::NoButton, QDialog::Rejected},
+        CloseCase{"EscapeUnmodified", Path::Escape, false, QMessageBox::NoButton,
+                  QDialog::Rejected},
         CloseCase{"EscapeModified", Path::Escape, true, QMessageBox::NoButton, QDialog::Rejected}),
     [](const auto& info) { return std::string(info.param.name); });
 

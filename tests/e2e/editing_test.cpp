@@ -74,14 +74,10 @@ TEST_F(Editing, AnalogZeroTakesOneLeadingMinusTheOtherBoxesDigitsOnly)
         const char* shown;
     };
     const TypingCase cases[] = {
-        {control::kAnalogZero, "-42", "-42"},
-        {control::kAnalogZero, "--4-2", "-42"},
-        {control::kAnalogZero, "4-2", "42"},
-        {control::kAnalogZero, "1a.5 ", "15"},
-        {control::kSampleRate, "-42", "42"},
-        {control::kDisplayUpdateRate, "1,000", "1000"},
-        {control::kAnalogSpan, "+150", "150"},
-        {control::kO2Percent, "-40%", "40"},
+        {control::kAnalogZero, "-42", "-42"},  {control::kAnalogZero, "--4-2", "-42"},
+        {control::kAnalogZero, "4-2", "42"},   {control::kAnalogZero, "1a.5 ", "15"},
+        {control::kSampleRate, "-42", "42"},   {control::kDisplayUpdateRate, "1,000", "1000"},
+        {control::kAnalogSpan, "+150", "150"}, {control::kO2Percent, "-40%", "40"},
         {control::kScrollRate, "-3", "3"},
     };
     Pick(control::kGasList, "Air/Oxygen Mixture");  // the O2 box takes typing only then
@@ -139,7 +135,8 @@ TEST_F(Editing, AFocusedButtonTakesEnterItself)
     read->setFocus();
     flowmeter.clearTranscript();
     QTest::keyClick(read, Qt::Key_Return);  // Read, not Send: no confirmation
-    EXPECT_TRUE(flowmeter.transcript().starts_with("?\r?\rRSR\rSSR0002\rSN\r")) << flowmeter.transcript();
+    EXPECT_TRUE(flowmeter.transcript().starts_with("?\r?\rRSR\rSSR0002\rSN\r"))
+        << flowmeter.transcript();
     EXPECT_FALSE(Enabled(control::kSend));
 }
 
@@ -165,7 +162,8 @@ TEST_F(Editing, AboutMenuItemAndAboutButtonOpenTheSameDialog)
             ASSERT_NE(menu, nullptr);
             QStringList items;
             for (QAction* action : menu->actions()) items << action->text();
-            EXPECT_EQ(items, (QStringList{"&About ZQVsetup...", "", "Save Settings As...", "Open Settings..."}));
+            EXPECT_EQ(items, (QStringList{"&About ZQVsetup...", "", "Save Settings As...",
+                                          "Open Settings..."}));
             QAction* item = menu->actions().front();
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });

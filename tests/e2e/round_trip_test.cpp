@@ -4,7 +4,6 @@
 namespace zqv::e2e {
 namespace {
 
-
 struct RoundTripCase {
     const char* name;
     sim::Model model;
@@ -16,7 +15,10 @@ struct RoundTripCase {
     std::string sendWire;
     sim::Settings saved;
 };
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RoundTrip : public MainWindowTest, public ::testing::WithParamInterface<RoundTripCase> {
 public:
@@ -34,8 +36,8 @@ TEST_P(RoundTrip, ReadEditSendAndDefaultThroughTheWindow)
     EXPECT_EQ(Taken(), c.afterRead);
     EXPECT_FALSE(Enabled(control::kSend));
     EXPECT_FALSE(Enabled(control::kO2Percent));  // until the user picks a gas
-    for (int id : {control::kGasList, control::kUnitsList, control::kSampleRate, control::kAnalogSpan,
-                   control::kAnalogZero, control::kDisplayUpdateRate})
+    for (int id : {control::kGasList, control::kUnitsList, control::kSampleRate,
+                   control::kAnalogSpan, control::kAnalogZero, control::kDisplayUpdateRate})
         EXPECT_TRUE(Enabled(id)) << "control " << id;
     EXPECT_EQ(Enabled(control::kScrollModeList), c.scrollControls);
     EXPECT_EQ(Enabled(control::kScrollRate), c.scrollControls);
@@ -76,12 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, RoundTrip,
     ::testing::Values(
         RoundTripCase{
-            "Series597", sim::Model::Series597,
+            "Series597",
+            sim::Model::Series597,
             "?\r?\rRSR\rSSR0002\r" + kReadQueries + "RDM\rSSR0250\r",
-            {"Oxygen", "Calibration Date:\r27/06/2025", "Volumetric L/min", "200", "250", "500", "0",
-             "Model Number:\r5975", "Serial Number:\r59-315620", "", "Flow - Temperature - Pressure",
-             "4"},
-            true, 4,
+            {"Oxygen", "Calibration Date:\r27/06/2025", "Volumetric L/min", "200", "250", "500",
+             "0", "Model Number:\r5975", "Serial Number:\r59-315620", "",
+             "Flow - Temperature - Pressure", "4"},
+            true,
+            4,
             [](MainWindowTest& t) {
                 t.Type(control::kSampleRate, "100");
                 t.Type(control::kAnalogSpan, "150");
@@ -95,11 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
             "?\r?\rRSR\rSSR0002\rSUR0500\rSAS150\rSAZ-005\rSUS\rSDU1\rSG6\rSDMF\rSSR0100\rSAVE\r",
             {100, 500, 150, -5, 'S', 1, "6", "F", 4}},
         RoundTripCase{
-            "Series58", sim::Model::Series58,
+            "Series58",
+            sim::Model::Series58,
             "?\r?\rRSR\rSSR0002\r" + kReadQueries + "SSR0250\r",
             {"Air/Oxygen Mixture", "Calibration Date:\r12/03/2025", "Standard L/min", "200", "250",
              "500", "0", "Model Number:\r5826", "Serial Number:\r58-104233", "35", "", ""},
-            false, 2,
+            false,
+            2,
             [](MainWindowTest& t) {
                 t.Type(control::kDisplayUpdateRate, "1000");
                 t.Pick(control::kUnitsList, "Volumetric L/min");

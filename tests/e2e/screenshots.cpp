@@ -1,10 +1,13 @@
 // Saves pictures of the main window into the folder given, against the simulated flowmeter:
 //   xvfb-run -a build/tests/e2e/e2e_screenshots docs
 // main-start.png at start, main-read-597x.png and main-read-58xx.png after a Read,
-// main-send-refused.png after a Send whose analog span the flowmeter refused.
+// main-send-refused.png after a Send whose analog span the flowmeter refused,
+// main-reading.png during a Read that waits on a silent flowmeter, with the window's title
+// (drawn above the picture: no window manager draws one here).
 // The profile is a temporary one with port 1 stored; COM1 is the simulator.
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -16,7 +19,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
+#include "serial/PortDevices.h"
 #include "setup/Controls.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
@@ -61,6 +65,78 @@ void Click(CZQVsetupDlg& window, int button)
     QTest::mouseClick(window.GetDlgItem(button), Qt::LeftButton);
 }
 
+// Presses Read with COM1 pointing at a device that is not there, and saves the picture of the
+// not-found box that it opens.
+bool ShootNotFound(const QString& path)
+{
+    testing::SimulatorOnCom simulator;
+    SetPortDevice(1, "/dev/ttyUSB3");
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    bool saved = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, &saved, path] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            QTest::qWait(200);
+            saved = box->grab().save(path);
+            box->accept();
+        }
+    });
+    poll->start();
+    Click(window, control::kRead);
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// The window's picture under a strip that shows its title, as a title bar would.
+QImage WithTitle(QWidget& window)
+{
+    const QPixmap client = window.grab();
+    const int strip = window.fontMetrics().height() * 2;
+    QImage image(client.width(), client.height() + strip, QImage::Format_RGB32);
+    image.fill(window.palette().color(QPalette::Highlight));
+    QPainter painter(&image);
+    painter.setPen(window.palette().color(QPalette::HighlightedText));
+    painter.setFont(window.font());
+    painter.drawText(QRect(0, 0, client.width(), strip), Qt::AlignCenter, window.windowTitle());
+    painter.drawPixmap(0, strip, client);
+    return image;
+}
+
+// A Read of a flowmeter that answers up to the model number and then keeps silent: the
+// picture is taken while the Read waits, then Escape ends it.
+bool ShootMidRead(const QString& path)
+{
+    testing::SimulatorOnCom simulator(testing::ModelOptions(sim::Model::Series597));
+    sim::Faults faults;
+    faults.silentAfterCommands = 4;  // the rate query, 2 ms, serial and model number
+    simulator.flowmeter.setFaults(faults);
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    bool saved = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!simulator.flowmeter.transcript().ends_with("DATE\r")) return;
+        watcher.stop();
+        QTimer::singleShot(300, [&] {
+            saved = WithTitle(window).save(path);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+    });
+    watcher.start();
+    Click(window, control::kRead);
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,13 +157,16 @@ int main(int argc, char** argv)
     ok &= Shoot(sim::Model::Series597, out.filePath("main-start.png"), [](CZQVsetupDlg&) {});
     ok &= Shoot(sim::Model::Series597, out.filePath("main-read-597x.png"), read);
     ok &= Shoot(sim::Model::Series58, out.filePath("main-read-58xx.png"), read);
-    ok &= Shoot(sim::Model::Series597, out.filePath("main-send-refused.png"), [&](CZQVsetupDlg& window) {
-        read(window);
-        auto* span = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
-        span->selectAll();
-        QTest::keyClicks(span, "5000");
-        AnswerYesToNextMessage();
-        Click(window, control::kSend);
-    });
+    ok &= Shoot(sim::Model::Series597, out.filePath("main-send-refused.png"),
+                [&](CZQVsetupDlg& window) {
+                    read(window);
+                    auto* span = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
+                    span->selectAll();
+                    QTest::keyClicks(span, "5000");
+                    AnswerYesToNextMessage();
+                    Click(window, control::kSend);
+                });
+    ok &= ShootMidRead(out.filePath("main-reading.png"));
+    ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     return ok ? 0 : 1;
 }

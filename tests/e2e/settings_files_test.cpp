@@ -36,7 +36,8 @@ QString WriteText(const QTemporaryDir& dir, const QString& name, const std::stri
 
 class SettingsFiles : public MainWindowTest {
 public:
-    explicit SettingsFiles(sim::Model model = sim::Model::Series597) : MainWindowTest(ModelOptions(model))
+    explicit SettingsFiles(sim::Model model = sim::Model::Series597)
+        : MainWindowTest(ModelOptions(model))
     {
         StorePort(1);
         Show();
@@ -130,7 +131,8 @@ TEST_F(SettingsFilesOn58xx, OpenRefusesWhatTheFlowmeterCannotTakeAndBadFiles)
         {R"({"format": "zqvsetup/1", "settings": {"flow_units": "Volumetric cm3/min"}})",
          "flow_units: this flowmeter does not offer \"Volumetric cm3/min\""},
         {R"({"format": "zqvsetup/9"})",
-         "format: \"zqvsetup/9\" is not a format this program reads; this program reads settings files of format \"zqvsetup/1\""},
+         "format: \"zqvsetup/9\" is not a format this program reads; this program reads settings "
+         "files of format \"zqvsetup/1\""},
     };
     for (const Case& c : cases) {
         const QString path = WriteText(dir, "refused.json", c.text);
@@ -139,7 +141,8 @@ TEST_F(SettingsFilesOn58xx, OpenRefusesWhatTheFlowmeterCannotTakeAndBadFiles)
         Shortcut(Qt::Key_O);
         const std::vector<SeenMessage> seen = messages.TakeSeen();
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].text.toStdString(), "The settings were not opened.\n" + path.toStdString() + ": " + c.why);
+        EXPECT_EQ(seen[0].text.toStdString(),
+                  "The settings were not opened.\n" + path.toStdString() + ": " + c.why);
         EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
     }
     EXPECT_EQ(Taken(), before);
@@ -152,7 +155,10 @@ struct TranscriptCase {
     const char* name;
     sim::Model model;
 };
-void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TranscriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SameWire : public MainWindowTest, public ::testing::WithParamInterface<TranscriptCase> {
 public:
@@ -162,9 +168,10 @@ public:
 TEST_P(SameWire, ZqvReadAndApplyWriteWhatTheWindowsReadAndSendWrite)
 {
     QTemporaryDir dir;
-    const std::string settings = GetParam().model == sim::Model::Series597
-        ? R"({"format": "zqvsetup/1", "settings": {"gas": "Oxygen", "sample_rate": 40, "analog_zero": 0, "scroll_mode": "Flow - Pressure", "scroll_rate": 3}})"
-        : R"({"format": "zqvsetup/1", "settings": {"gas": "Nitrogen", "sample_rate": 40, "analog_zero": 0, "display_update_rate": 900}})";
+    const std::string settings =
+        GetParam().model == sim::Model::Series597
+            ? R"({"format": "zqvsetup/1", "settings": {"gas": "Oxygen", "sample_rate": 40, "analog_zero": 0, "scroll_mode": "Flow - Pressure", "scroll_rate": 3}})"
+            : R"({"format": "zqvsetup/1", "settings": {"gas": "Nitrogen", "sample_rate": 40, "analog_zero": 0, "display_update_rate": 900}})";
     const QString file = WriteText(dir, "f.json", settings);
 
     StorePort(1);
@@ -185,7 +192,8 @@ TEST_P(SameWire, ZqvReadAndApplyWriteWhatTheWindowsReadAndSendWrite)
     const QString port = QString::fromStdString(other.devicePath());
     ASSERT_EQ(testing::RunZqv(ZQV_CLI, {"read", "--port", port}).status, 0);
     EXPECT_EQ(other.takeTranscript(), windowRead);
-    const testing::ZqvRun apply = testing::RunZqv(ZQV_CLI, {"apply", "--yes", "--port", port, file});
+    const testing::ZqvRun apply =
+        testing::RunZqv(ZQV_CLI, {"apply", "--yes", "--port", port, file});
     ASSERT_EQ(apply.status, 0) << apply.err;
     EXPECT_EQ(other.takeTranscript(), windowRead + windowSend);
 }

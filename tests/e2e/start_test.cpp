@@ -11,7 +11,10 @@ struct StartCase {
     int storedPort;  // 0: nothing stored
     bool asksForPort;
 };
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Start : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
 
@@ -42,7 +45,8 @@ TEST_P(Start, LocksTheInputsUntilAReadAndAsksForAPortOnlyWithoutOne)
         for (int id : {control::kGasList, control::kUnitsList, control::kScrollModeList})
             EXPECT_EQ(List(id)->currentIndex(), -1) << "list " << id;
         // Help is there before the first read, on the locked inputs too.
-        for (int id : kLockedAtStart) EXPECT_FALSE(Item(id)->toolTip().isEmpty()) << "control " << id;
+        for (int id : kLockedAtStart)
+            EXPECT_FALSE(Item(id)->toolTip().isEmpty()) << "control " << id;
         QTest::keyClick(window.get(), Qt::Key_Escape);
     };
 

@@ -13,7 +13,8 @@ struct FlowUnitsCase {
     const char* units;
 };
 
-TEST(DecodeFlowUnits, BasisAndScaleGiveTheUnitsOrNothing) {
+TEST(DecodeFlowUnits, BasisAndScaleGiveTheUnitsOrNothing)
+{
     const FlowUnitsCase cases[] = {
         {"S", "0", "Standard L/min"},
         {"S", "1", "Standard cm3/min"},
@@ -25,7 +26,7 @@ TEST(DecodeFlowUnits, BasisAndScaleGiveTheUnitsOrNothing) {
         {"SV", "0", ""},  // the whole text is compared
         {"S", "2", ""},
         {"S", "01", ""},
-        {"S", "", ""},    // a failed RDU is replaced by "0" before decoding, not here
+        {"S", "", ""},  // a failed RDU is replaced by "0" before decoding, not here
         {"", "0", ""},
         {"", "", ""},
     };
@@ -41,7 +42,8 @@ struct GasCase {
     const char* o2;
 };
 
-TEST(DecodeGas, WholeCodesAndMixturePercentages) {
+TEST(DecodeGas, WholeCodesAndMixturePercentages)
+{
     const GasCase cases[] = {
         {"0", "Air", ""},
         {"1", "Oxygen", ""},
@@ -75,7 +77,8 @@ struct ScrollCase {
     const char* rate;
 };
 
-void ExpectDecodes(const ScrollCase& c) {
+void ExpectDecodes(const ScrollCase& c)
+{
     const DecodedScrollMode decoded = DecodeScrollMode(c.reply);
     EXPECT_EQ(decoded.mode, c.mode) << "RDM \"" << c.reply << "\"";
     EXPECT_EQ(decoded.rateApplies, c.rateApplies) << "RDM \"" << c.reply << "\"";
@@ -83,7 +86,8 @@ void ExpectDecodes(const ScrollCase& c) {
 }
 
 // Every combination of counts that three places allow, each with a fourth character.
-TEST(DecodeScrollMode, EveryCountCombinationOfThePlaces) {
+TEST(DecodeScrollMode, EveryCountCombinationOfThePlaces)
+{
     const ScrollCase cases[] = {
         {"xyz7", "", false, ""},
         {"Fxx7", "Flow Only", false, ""},
@@ -109,16 +113,17 @@ TEST(DecodeScrollMode, EveryCountCombinationOfThePlaces) {
     for (const auto& c : cases) ExpectDecodes(c);
 }
 
-TEST(DecodeScrollMode, OrderLengthAndCaseOfTheReply) {
+TEST(DecodeScrollMode, OrderLengthAndCaseOfTheReply)
+{
     const ScrollCase cases[] = {
         {"FTP5", "Flow - Temperature - Pressure", true, "5"},
         {"PTF5", "Flow - Temperature - Pressure", true, "5"},
         {"TFP5", "Flow - Temperature - Pressure", true, "5"},
         {"PTP3", "Temperature - Pressure - Pressure", true, "3"},
-        {"xFT4", "Flow - Temperature", true, "4"},   // only the first three places count
-        {"FTxP", "Flow - Temperature", true, "P"},   // the fourth is the rate, unchanged
+        {"xFT4", "Flow - Temperature", true, "4"},  // only the first three places count
+        {"FTxP", "Flow - Temperature", true, "P"},  // the fourth is the rate, unchanged
         {"FTP45", "Flow - Temperature - Pressure", true, "4"},
-        {"FT", "Flow - Temperature", true, ""},      // a rate applies but there is none
+        {"FT", "Flow - Temperature", true, ""},  // a rate applies but there is none
         {"FTP", "Flow - Temperature - Pressure", true, ""},
         {"FFF9", "Flow Only", false, ""},
         {"F", "Flow Only", false, ""},
@@ -129,7 +134,8 @@ TEST(DecodeScrollMode, OrderLengthAndCaseOfTheReply) {
     for (const auto& c : cases) ExpectDecodes(c);
 }
 
-TEST(HasScrollModes, OnlyModelNumbersBeginningWith597) {
+TEST(HasScrollModes, OnlyModelNumbersBeginningWith597)
+{
     EXPECT_TRUE(HasScrollModes("597"));
     EXPECT_TRUE(HasScrollModes("5975-1"));
     EXPECT_FALSE(HasScrollModes("59"));

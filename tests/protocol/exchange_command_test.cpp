@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <termios.h>
 #include <thread>
 
 #include "protocol/Exchange.h"
@@ -44,8 +45,8 @@ TEST_F(Exchanges, SendCommandIsAcknowledgedOnlyByAFirstLineOfExactlyOk)
         bool failed;
     };
     const Case cases[] = {
-        {"OK\r\n", false},  {"\nOK\r", false},       {"O\rK\n", false},  {"OK\r\r\n", false},
-        {"ERR03\r\n", true}, {"ERR\r\n", true},      {"ok\r\n", true},   {"OK \r\n", true},
+        {"OK\r\n", false},   {"\nOK\r", false},        {"O\rK\n", false}, {"OK\r\r\n", false},
+        {"ERR03\r\n", true}, {"ERR\r\n", true},        {"ok\r\n", true},  {"OK \r\n", true},
         {"\r\n", true},      {"0100\r\nOK\r\n", true},
     };
     for (const Case& c : cases) {
@@ -101,8 +102,8 @@ TEST_F(Exchanges, QueryHandsBackTheLastLineOnceOkAndAValueHaveCome)
 TEST_F(Exchanges, RepliesThatTrickleInAreAssembled)
 {
     reopen();
-    auto peer = AnswerAfterReceiving(pty, 4, {{50ms, "O"}, {300ms, "K"}, {300ms, "\r"},
-                                              {300ms, "\n01"}, {300ms, "00\r\n"}});
+    auto peer = AnswerAfterReceiving(
+        pty, 4, {{50ms, "O"}, {300ms, "K"}, {300ms, "\r"}, {300ms, "\n01"}, {300ms, "00\r\n"}});
     std::string reply;
     EXPECT_FALSE(QueryCommand(port, "RSR\r", reply));
     EXPECT_EQ(reply, "0100");
@@ -116,6 +117,25 @@ TEST_F(Exchanges, ACommandOfSixtyThreeCharactersIsWrittenWhole)
     pty.send("OK\r\n");
     EXPECT_FALSE(SendCommand(port, command));
     EXPECT_EQ(pty.receive(command.size() + 1, 1s), command);
+}
+
+// A Linux terminal starts with XON/XOFF on. A stray 0x13 in a reply must reach the reply's
+// text like any other byte, and must not stop the commands that follow.
+TEST_F(Exchanges, AStrayXoffInAReplyStopsNothing)
+{
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.deviceSideFd(), &t), 0);
+    t.c_iflag |= IXON | IXOFF;
+    ASSERT_EQ(tcsetattr(pty.deviceSideFd(), TCSANOW, &t), 0);
+    reopen();
+
+    pty.send("OK\x13\r\n");
+    EXPECT_TRUE(SendCommand(port, "SUS\r")) << "the 0x13 is part of the line";
+    pty.send("OK\r\n");
+    const Stopwatch watch;
+    EXPECT_FALSE(SendCommand(port, "SAVE\r"));
+    EXPECT_LT(watch.seconds(), 1.5) << "the write waited for a flow-control resume";
+    EXPECT_EQ(pty.receive(9, 2s), "SUS\rSAVE\r");
 }
 
 TEST(ExchangesOnADyingLine, AHangUpInTheMiddleOfAReplyEndsTheExchangeAtOnce)

@@ -47,8 +47,7 @@ TEST_F(Deadline, AnOkThatNeverEndsItsLineFailsTheCommand)
 TEST_F(Deadline, ALineCompletedAfterTheDeadlineFailsThoughItIsGood)
 {
     std::vector<testing::Chunk> chunks{{0ms, "OK"}};
-    for (int i = 0; i < 6; ++i)
-        chunks.push_back({1500ms, "\r"});
+    for (int i = 0; i < 6; ++i) chunks.push_back({1500ms, "\r"});
     chunks.push_back({1500ms, "\n"});  // about 10.5 s after the command
     auto peer = AnswerAfterReceiving(pty, 4, chunks);
     const Stopwatch watch;

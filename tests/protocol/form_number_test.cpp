@@ -14,7 +14,8 @@ struct NumberCase {
     std::optional<int> number;
 };
 
-TEST(FormNumber, LeadingDecimalIntegerOrNone) {
+TEST(FormNumber, LeadingDecimalIntegerOrNone)
+{
     const NumberCase cases[] = {
         {"250", 250},
         {"0", 0},
@@ -33,7 +34,9 @@ TEST(FormNumber, LeadingDecimalIntegerOrNone) {
         {"- 5", std::nullopt},  // the digits follow the sign directly
         {"Out of range.", std::nullopt},
         {"Unavailable", std::nullopt},
-        {"\xA0" "5", std::nullopt},  // a Latin-1 no-break space is not white space
+        {"\xA0"
+         "5",
+         std::nullopt},  // a Latin-1 no-break space is not white space
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LeadingNumber(c.text), c.number) << '"' << c.text << '"';
@@ -41,7 +44,8 @@ TEST(FormNumber, LeadingDecimalIntegerOrNone) {
     }
 }
 
-TEST(FormNumber, NumbersBeyondIntClampToItsRange) {
+TEST(FormNumber, NumbersBeyondIntClampToItsRange)
+{
     const NumberCase cases[] = {
         {"2147483647", INT_MAX},
         {"2147483648", INT_MAX},

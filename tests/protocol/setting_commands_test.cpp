@@ -16,7 +16,8 @@ struct NumericCase {
     const char* wire;
 };
 
-TEST(SettingCommands, NumbersArePaddedWithTheSignInsideAndNeverCut) {
+TEST(SettingCommands, NumbersArePaddedWithTheSignInsideAndNeverCut)
+{
     const NumericCase cases[] = {
         {SampleRateCommand, 2, "SSR0002\r"},
         {SampleRateCommand, 250, "SSR0250\r"},
@@ -36,7 +37,8 @@ TEST(SettingCommands, NumbersArePaddedWithTheSignInsideAndNeverCut) {
     EXPECT_EQ(command::kSampleRate2ms, SampleRateCommand(2));
 }
 
-TEST(SettingCommands, UnitsGiveBasisThenScale) {
+TEST(SettingCommands, UnitsGiveBasisThenScale)
+{
     struct Case {
         const char* units;
         const char* basis;
@@ -59,7 +61,8 @@ TEST(SettingCommands, UnitsGiveBasisThenScale) {
     }
 }
 
-TEST(SettingCommands, GasNamesGiveTheirCodes) {
+TEST(SettingCommands, GasNamesGiveTheirCodes)
+{
     struct Case {
         const char* gas;
         int o2;
@@ -81,7 +84,8 @@ TEST(SettingCommands, GasNamesGiveTheirCodes) {
     }
 }
 
-TEST(SettingCommands, ScrollModesFillUnusedPlacesAndAppendTheRate) {
+TEST(SettingCommands, ScrollModesFillUnusedPlacesAndAppendTheRate)
+{
     struct Case {
         const char* mode;
         const char* wire;
@@ -103,7 +107,8 @@ TEST(SettingCommands, ScrollModesFillUnusedPlacesAndAppendTheRate) {
     EXPECT_EQ(ScrollModeCommandFor("Flow - Temperature - Pressure", 1), "SDMFTP1\r");
 }
 
-TEST(SettingCommands, SingleParameterModesNeverCarryARate) {
+TEST(SettingCommands, SingleParameterModesNeverCarryARate)
+{
     for (int rate : {0, 1, 4, 9, 12, -3}) {
         EXPECT_EQ(ScrollModeCommandFor("Flow Only", rate), "SDMF\r") << rate;
         EXPECT_EQ(ScrollModeCommandFor("Temperature Only", rate), "SDMT\r") << rate;
@@ -111,7 +116,8 @@ TEST(SettingCommands, SingleParameterModesNeverCarryARate) {
     }
 }
 
-TEST(SettingCommands, AnUnknownScrollModeGivesTheEmptyCommand) {
+TEST(SettingCommands, AnUnknownScrollModeGivesTheEmptyCommand)
+{
     for (const char* unknown : {"", "flow only", "Flow Only ", "Unavailable", "FTP"}) {
         EXPECT_EQ(ScrollModeCommandFor(unknown, 4), "") << '"' << unknown << '"';
     }
@@ -119,7 +125,8 @@ TEST(SettingCommands, AnUnknownScrollModeGivesTheEmptyCommand) {
 
 // What a command writes is what the matching query reads back, for every name of each list;
 // the flowmeter answers RU/RDU, RG and RDM with the argument it was given.
-TEST(SettingCommands, EveryListNameSurvivesEncodingAndDecoding) {
+TEST(SettingCommands, EveryListNameSurvivesEncodingAndDecoding)
+{
     const auto argument = [](std::string_view wire, std::string_view mnemonic) {
         EXPECT_TRUE(wire.starts_with(mnemonic) && wire.ends_with('\r')) << wire;
         return wire.substr(mnemonic.size(), wire.size() - mnemonic.size() - 1);

@@ -22,13 +22,15 @@ constexpr int kPort = 1;
 
 class SimRoundTrip : public ::testing::Test {
 protected:
-    void Start(sim::Model model) {
+    void Start(sim::Model model)
+    {
         m_sim = std::make_unique<testing::SimulatorOnCom>(testing::ModelOptions(model), kPort);
         m_port = std::make_unique<CommPort>(kPort, 38400);
         ASSERT_EQ(m_port->OpenCommPort(2000, true), 0) << m_port->errorText();
     }
 
-    void Stop() {
+    void Stop()
+    {
         m_port.reset();
         m_sim.reset();
     }
@@ -38,14 +40,16 @@ protected:
     // True when the instrument took the command.
     bool Accepted(std::string_view command) { return !SendCommand(*m_port, command); }
 
-    std::string Ask(std::string_view query) {
+    std::string Ask(std::string_view query)
+    {
         std::string reply;
         EXPECT_FALSE(QueryCommand(*m_port, query, reply)) << query;
         return reply;
     }
 
     // True when the query failed; its reply is then empty.
-    bool QueryFails(std::string_view query) {
+    bool QueryFails(std::string_view query)
+    {
         std::string reply = "unchanged";
         const bool failed = QueryCommand(*m_port, query, reply);
         EXPECT_EQ(failed, reply.empty()) << query << " gave \"" << reply << '"';
@@ -58,7 +62,8 @@ protected:
     std::unique_ptr<CommPort> m_port;
 };
 
-TEST_F(SimRoundTrip, NumbersAreTakenWithinRangeAndRefusedBeyondIt) {
+TEST_F(SimRoundTrip, NumbersAreTakenWithinRangeAndRefusedBeyondIt)
+{
     ASSERT_NO_FATAL_FAILURE(Start(sim::Model::Series597));
     struct Case {
         std::function<std::string(int)> build;
@@ -72,12 +77,12 @@ TEST_F(SimRoundTrip, NumbersAreTakenWithinRangeAndRefusedBeyondIt) {
         {SampleRateCommand, query::kSampleRate, &sim::Settings::sampleRate, 1000, true},
         {SampleRateCommand, query::kSampleRate, &sim::Settings::sampleRate, 12000, false},
         {SampleRateCommand, query::kSampleRate, &sim::Settings::sampleRate, 0, false},
-        {DisplayUpdateRateCommand, query::kDisplayUpdateRate, &sim::Settings::displayUpdateRate,
-         50, true},
+        {DisplayUpdateRateCommand, query::kDisplayUpdateRate, &sim::Settings::displayUpdateRate, 50,
+         true},
         {DisplayUpdateRateCommand, query::kDisplayUpdateRate, &sim::Settings::displayUpdateRate,
          5000, true},
-        {DisplayUpdateRateCommand, query::kDisplayUpdateRate, &sim::Settings::displayUpdateRate,
-         49, false},
+        {DisplayUpdateRateCommand, query::kDisplayUpdateRate, &sim::Settings::displayUpdateRate, 49,
+         false},
         {AnalogSpanCommand, query::kAnalogSpan, &sim::Settings::analogSpan, 5, true},
         {AnalogSpanCommand, query::kAnalogSpan, &sim::Settings::analogSpan, 1500, false},
         {AnalogZeroCommand, query::kAnalogZero, &sim::Settings::analogZero, -5, true},
@@ -97,7 +102,8 @@ TEST_F(SimRoundTrip, NumbersAreTakenWithinRangeAndRefusedBeyondIt) {
     EXPECT_EQ(Sim().current().sampleRate, 2);
 }
 
-TEST_F(SimRoundTrip, EveryUnitsNameIsSetAndReadBack) {
+TEST_F(SimRoundTrip, EveryUnitsNameIsSetAndReadBack)
+{
     ASSERT_NO_FATAL_FAILURE(Start(sim::Model::Series597));
     for (std::string_view units : kFlowUnitsNames) {
         const auto commands = UnitsCommandsFor(units);
@@ -108,7 +114,8 @@ TEST_F(SimRoundTrip, EveryUnitsNameIsSetAndReadBack) {
     }
 }
 
-TEST_F(SimRoundTrip, AFlowmeterWithoutCm3UnitsRefusesThemAndReadsAsLitres) {
+TEST_F(SimRoundTrip, AFlowmeterWithoutCm3UnitsRefusesThemAndReadsAsLitres)
+{
     ASSERT_NO_FATAL_FAILURE(Start(sim::Model::Series58));
     const auto commands = UnitsCommandsFor(kVolumetricCm3);
     ASSERT_TRUE(commands.has_value());
@@ -119,7 +126,8 @@ TEST_F(SimRoundTrip, AFlowmeterWithoutCm3UnitsRefusesThemAndReadsAsLitres) {
     EXPECT_EQ(DecodeFlowUnits(Ask(query::kUnitsBasis), "0"), kVolumetricLitres);
 }
 
-TEST_F(SimRoundTrip, EveryGasNameIsSetAndReadBack) {
+TEST_F(SimRoundTrip, EveryGasNameIsSetAndReadBack)
+{
     // The series with air/oxygen mixtures.
     ASSERT_NO_FATAL_FAILURE(Start(sim::Model::Series58));
     for (std::string_view gas : kGasNames) {
@@ -142,7 +150,8 @@ TEST_F(SimRoundTrip, EveryGasNameIsSetAndReadBack) {
     EXPECT_EQ(DecodeGas(Ask(query::kGas)).o2Percent, "99");
 }
 
-TEST_F(SimRoundTrip, EveryScrollModeIsSetAndReadBack) {
+TEST_F(SimRoundTrip, EveryScrollModeIsSetAndReadBack)
+{
     ASSERT_NO_FATAL_FAILURE(Start(sim::Model::Series597));
     for (std::string_view mode : kScrollModeNames) {
         for (int rate : {1, 9}) {
@@ -166,7 +175,8 @@ TEST_F(SimRoundTrip, EveryScrollModeIsSetAndReadBack) {
     EXPECT_EQ(DecodeScrollMode(Ask(query::kScrollMode)).mode, "Flow - Temperature - Pressure");
 }
 
-TEST_F(SimRoundTrip, SaveKeepsTheSettingsAndDefaultRestoresTheFactoryOnes) {
+TEST_F(SimRoundTrip, SaveKeepsTheSettingsAndDefaultRestoresTheFactoryOnes)
+{
     ASSERT_NO_FATAL_FAILURE(Start(sim::Model::Series597));
     const sim::Settings factory = Sim().current();
     ASSERT_NE(factory.sampleRate, 500);
@@ -182,7 +192,8 @@ TEST_F(SimRoundTrip, SaveKeepsTheSettingsAndDefaultRestoresTheFactoryOnes) {
 }
 
 // What each model answers straight after power-up decodes to texts of the form's lists.
-TEST_F(SimRoundTrip, EveryAnsweredQueryDecodesToAFormText) {
+TEST_F(SimRoundTrip, EveryAnsweredQueryDecodesToAFormText)
+{
     struct Case {
         sim::Model model;
         bool hasCm3Units;
@@ -196,9 +207,9 @@ TEST_F(SimRoundTrip, EveryAnsweredQueryDecodesToAFormText) {
     for (const auto& c : cases) {
         SCOPED_TRACE("model " + std::to_string(static_cast<int>(c.model)));
         ASSERT_NO_FATAL_FAILURE(Start(c.model));
-        for (std::string_view q : {query::kSampleRate, query::kSerialNumber, query::kCalDate,
-                                   query::kDisplayUpdateRate, query::kAnalogSpan,
-                                   query::kAnalogZero}) {
+        for (std::string_view q :
+             {query::kSampleRate, query::kSerialNumber, query::kCalDate, query::kDisplayUpdateRate,
+              query::kAnalogSpan, query::kAnalogZero}) {
             EXPECT_FALSE(Ask(q).empty()) << q;
         }
         EXPECT_EQ(HasScrollModes(Ask(query::kModelNumber)), c.hasScrollModes);

@@ -225,8 +225,7 @@ TEST(CommPortHangUp, AReadOnAHungUpLineFailsAtOnceWhateverTheTimeOuts)
         std::uint32_t count = 4;
         const Stopwatch watch;
         const int status = port.ReadCommPort(buffer, &count);
-        if (hangUp.joinable())
-            hangUp.join();
+        if (hangUp.joinable()) hangUp.join();
         EXPECT_EQ(status, 1);
         EXPECT_EQ(port.errorText(), kReadFailed);
         EXPECT_LT(watch.seconds(), 1.5);

@@ -12,6 +12,7 @@
 #include "serial/LineSpeed.h"
 #include "serial/PortDevices.h"
 #include "tests/support/Descriptors.h"
+#include "tests/support/FakeDeviceTree.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
 
@@ -19,6 +20,7 @@ namespace zqv {
 namespace {
 
 using testing::CountOpenDescriptors;
+using testing::FakeDeviceTree;
 using testing::PortOverride;
 using testing::PtyPair;
 
@@ -31,23 +33,24 @@ protected:
     PortOverride mapping{kPort, pty.devicePath()};
 };
 
-TEST(PortDevices, ComNamesTtySByDefaultAndOverridesReplaceIt)
+TEST(PortDevices, OverridesReplaceAPortsDeviceUntilRemoved)
 {
-    EXPECT_EQ(DevicePathForPort(1), "/dev/ttyS0");
-    EXPECT_EQ(DevicePathForPort(8), "/dev/ttyS7");
-    EXPECT_EQ(DevicePathForPort(0), "");
+    FakeDeviceTree nothingPresent;
+    SetSystemRoot(nothingPresent.root().string());
+    EXPECT_EQ(DevicePathForPort(2), "");
 
     SetPortDevice(2, "/dev/ttyUSB0");
     EXPECT_EQ(DevicePathForPort(2), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePathForPort(3), "/dev/ttyS2");
+    EXPECT_EQ(DevicePathForPort(3), "");
     SetPortDevice(2, "");
-    EXPECT_EQ(DevicePathForPort(2), "/dev/ttyS1");
+    EXPECT_EQ(DevicePathForPort(2), "");
 
     SetPortDevice(4, "/tmp/a");
     SetPortDevice(5, "/tmp/b");
     ClearPortDevices();
-    EXPECT_EQ(DevicePathForPort(4), "/dev/ttyS3");
-    EXPECT_EQ(DevicePathForPort(5), "/dev/ttyS4");
+    EXPECT_EQ(DevicePathForPort(4), "");
+    EXPECT_EQ(DevicePathForPort(5), "");
+    SetSystemRoot("/");
 }
 
 TEST_F(CommPortOpen, OpensEightBitsNoParityOneStopBitRawAndCloses)

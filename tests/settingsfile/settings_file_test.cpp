@@ -52,7 +52,8 @@ TEST(SettingsFile, WritesTheFormInAFixedOrderOneKeyALineAndReadsItBack)
     EXPECT_EQ(WriteSettingsFile(record), k597xFile);
 
     const auto read = ReadSettingsFile(k597xFile);
-    ASSERT_TRUE(std::holds_alternative<SettingsRecord>(read)) << std::get<SettingsFileError>(read).message;
+    ASSERT_TRUE(std::holds_alternative<SettingsRecord>(read))
+        << std::get<SettingsFileError>(read).message;
     EXPECT_EQ(std::get<SettingsRecord>(read), record);
     EXPECT_EQ(record.settings.at("sample_rate"), "250");  // the number, not the reply's text
 }
@@ -93,7 +94,8 @@ TEST(SettingsFile, IdentityBytesSurviveAsLatin1)
 
 TEST(SettingsFile, AFileMayHoldOnlyTheFormatAndSomeSettings)
 {
-    const auto read = ReadSettingsFile(R"({"format": "zqvsetup/1", "settings": {"sample_rate": 20}})");
+    const auto read =
+        ReadSettingsFile(R"({"format": "zqvsetup/1", "settings": {"sample_rate": 20}})");
     ASSERT_TRUE(std::holds_alternative<SettingsRecord>(read));
     const SettingsRecord& record = std::get<SettingsRecord>(read);
     EXPECT_EQ(record.settings, (std::map<std::string, std::string>{{"sample_rate", "20"}}));
@@ -110,7 +112,10 @@ struct BadFile {
     std::string text;
     std::string message;
 };
-void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
 
@@ -129,32 +134,43 @@ std::string WithSettings(const std::string& settings)
 INSTANTIATE_TEST_SUITE_P(
     SettingsFile, BadFiles,
     ::testing::Values(
-        BadFile{"NotJson", "{\"format\": ", "not a JSON settings file: unterminated object at byte 11"},
+        BadFile{"NotJson",
+                "{\"format\": ", "not a JSON settings file: unterminated object at byte 11"},
         BadFile{"NotAnObject", "[1]", "not a settings file: it must be one JSON object"},
         BadFile{"NoFormat", R"({"settings": {}})",
                 R"(format: missing; this program reads settings files of format "zqvsetup/1")"},
-        BadFile{"OtherVersion", R"({"format": "zqvsetup/2", "colour": 1})",
-                R"(format: "zqvsetup/2" is not a format this program reads; this program reads settings files of format "zqvsetup/1")"},
-        BadFile{"UnknownKey", R"({"format": "zqvsetup/1", "comment": "x"})",
-                R"(unknown key "comment"; allowed keys: "format", "read_at", "flowmeter", "settings")"},
-        BadFile{"BadDate", R"({"format": "zqvsetup/1", "read_at": "yesterday"})",
-                R"(read_at: "yesterday" is not a date and time in ISO 8601, such as "2026-12-16T05:40:12Z")"},
+        BadFile{
+            "OtherVersion", R"({"format": "zqvsetup/2", "colour": 1})",
+            R"(format: "zqvsetup/2" is not a format this program reads; this program reads settings files of format "zqvsetup/1")"},
+        BadFile{
+            "UnknownKey", R"({"format": "zqvsetup/1", "comment": "x"})",
+            R"(unknown key "comment"; allowed keys: "format", "read_at", "flowmeter", "settings")"},
+        BadFile{
+            "BadDate", R"({"format": "zqvsetup/1", "read_at": "yesterday"})",
+            R"(read_at: "yesterday" is not a date and time in ISO 8601, such as "2026-12-16T05:40:12Z")"},
         BadFile{"IdentityNotText", R"({"format": "zqvsetup/1", "flowmeter": {"serial_number": 5}})",
                 "flowmeter.serial_number: 5 is not a text"},
-        BadFile{"UnknownIdentityKey", R"({"format": "zqvsetup/1", "flowmeter": {"owner": "x"}})",
-                R"(flowmeter: unknown key "owner"; allowed keys: "serial_number", "model_number", "calibration_date")"},
-        BadFile{"SettingsNotObject", R"({"format": "zqvsetup/1", "settings": [1]})",
-                R"(settings: must be an object with the keys "gas", "o2_percent", "sample_rate", "flow_units", "analog_span", "analog_zero", "display_update_rate", "scroll_mode", "scroll_rate")"},
-        BadFile{"UnknownSetting", WithSettings(R"("baud": 9600)"),
-                R"(settings: unknown key "baud"; allowed keys: "gas", "o2_percent", "sample_rate", "flow_units", "analog_span", "analog_zero", "display_update_rate", "scroll_mode", "scroll_rate")"},
-        BadFile{"GasNotInList", WithSettings(R"("gas": "air")"),
-                R"(settings.gas: "air" is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
-        BadFile{"MarkIsNoGas", WithSettings(R"("gas": "Unavailable")"),
-                R"(settings.gas: "Unavailable" is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
-        BadFile{"UnitsNotText", WithSettings(R"("flow_units": 1)"),
-                R"(settings.flow_units: 1 is not one of "Standard L/min", "Volumetric L/min", "Standard cm3/min", "Volumetric cm3/min")"},
-        BadFile{"ScrollModeNotInList", WithSettings(R"("scroll_mode": "Flow - Flow")"),
-                R"(settings.scroll_mode: "Flow - Flow" is not one of "Flow Only", "Temperature Only", "Pressure Only", "Flow - Temperature", "Flow - Temperature - Pressure", "Temperature - Pressure", "Flow - Pressure", "Flow - Flow - Temperature", "Flow - Flow - Pressure", "Flow - Temperature - Temperature", "Flow - Pressure - Pressure", "Temperature - Temperature - Pressure", "Temperature - Pressure - Pressure")"},
+        BadFile{
+            "UnknownIdentityKey", R"({"format": "zqvsetup/1", "flowmeter": {"owner": "x"}})",
+            R"(flowmeter: unknown key "owner"; allowed keys: "serial_number", "model_number", "calibration_date")"},
+        BadFile{
+            "SettingsNotObject", R"({"format": "zqvsetup/1", "settings": [1]})",
+            R"(settings: must be an object with the keys "gas", "o2_percent", "sample_rate", "flow_units", "analog_span", "analog_zero", "display_update_rate", "scroll_mode", "scroll_rate")"},
+        BadFile{
+            "UnknownSetting", WithSettings(R"("baud": 9600)"),
+            R"(settings: unknown key "baud"; allowed keys: "gas", "o2_percent", "sample_rate", "flow_units", "analog_span", "analog_zero", "display_update_rate", "scroll_mode", "scroll_rate")"},
+        BadFile{
+            "GasNotInList", WithSettings(R"("gas": "air")"),
+            R"(settings.gas: "air" is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
+        BadFile{
+            "MarkIsNoGas", WithSettings(R"("gas": "Unavailable")"),
+            R"(settings.gas: "Unavailable" is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
+        BadFile{
+            "UnitsNotText", WithSettings(R"("flow_units": 1)"),
+            R"(settings.flow_units: 1 is not one of "Standard L/min", "Volumetric L/min", "Standard cm3/min", "Volumetric cm3/min")"},
+        BadFile{
+            "ScrollModeNotInList", WithSettings(R"("scroll_mode": "Flow - Flow")"),
+            R"(settings.scroll_mode: "Flow - Flow" is not one of "Flow Only", "Temperature Only", "Pressure Only", "Flow - Temperature", "Flow - Temperature - Pressure", "Temperature - Pressure", "Flow - Pressure", "Flow - Flow - Temperature", "Flow - Flow - Pressure", "Flow - Temperature - Temperature", "Flow - Pressure - Pressure", "Temperature - Temperature - Pressure", "Temperature - Pressure - Pressure")"},
         BadFile{"SampleRateZero", WithSettings(R"("sample_rate": 0)"),
                 "settings.sample_rate: 0 is not an integer from 1 to 1000"},
         BadFile{"SampleRateAbove", WithSettings(R"("sample_rate": 1001)"),
@@ -168,18 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ZeroBelow", WithSettings(R"("analog_zero": -101)"),
                 "settings.analog_zero: -101 is not an integer from -100 to 100"},
         BadFile{"SpanZero", WithSettings(R"("analog_span": 0)"),
-                "settings.analog_span: 0 is not an integer of 1 or more, up to the flowmeter's full scale"},
+                "settings.analog_span: 0 is not an integer of 1 or more, up to the flowmeter's "
+                "full scale"},
         BadFile{"SpanHuge", WithSettings(R"("analog_span": 1e12)"),
-                "settings.analog_span: 1e+12 is not an integer of 1 or more, up to the flowmeter's full scale"},
+                "settings.analog_span: 1e+12 is not an integer of 1 or more, up to the flowmeter's "
+                "full scale"},
         BadFile{"ScrollRateAbove", WithSettings(R"("scroll_rate": 10)"),
                 "settings.scroll_rate: 10 is not an integer from 1 to 9"},
         BadFile{"O2Below", WithSettings(R"("gas": "Air/Oxygen Mixture", "o2_percent": 20)"),
                 "settings.o2_percent: 20 is not an integer from 21 to 99"},
-        BadFile{"MixtureWithoutO2", WithSettings(R"("gas": "Air/Oxygen Mixture")"),
-                R"(settings.o2_percent: missing; "Air/Oxygen Mixture" needs its oxygen percentage, an integer from 21 to 99)"},
+        BadFile{
+            "MixtureWithoutO2", WithSettings(R"("gas": "Air/Oxygen Mixture")"),
+            R"(settings.o2_percent: missing; "Air/Oxygen Mixture" needs its oxygen percentage, an integer from 21 to 99)"},
         BadFile{"O2WithAnotherGas", WithSettings(R"("gas": "Air", "o2_percent": 30)"),
                 R"(settings.o2_percent: applies only with "gas": "Air/Oxygen Mixture")"},
-        BadFile{"ScrollRateOfSingleMode", WithSettings(R"("scroll_mode": "Pressure Only", "scroll_rate": 3)"),
+        BadFile{"ScrollRateOfSingleMode",
+                WithSettings(R"("scroll_mode": "Pressure Only", "scroll_rate": 3)"),
                 R"(settings.scroll_rate: the scroll mode "Pressure Only" has no scroll rate)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -190,7 +210,10 @@ struct Mismatch {
     bool offersCm3Units;
     std::string message;
 };
-void PrintTo(const Mismatch& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Mismatch& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Mismatches : public ::testing::TestWithParam<Mismatch> {};
 
@@ -213,8 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
         Mismatch{"Cm3On58xx", R"("flow_units": "Standard cm3/min")", false, false,
                  R"(flow_units: this flowmeter does not offer "Standard cm3/min")"},
         Mismatch{"LitresOn58xx", R"("flow_units": "Volumetric L/min")", false, false, ""},
-        Mismatch{"EverythingOn597x", R"("flow_units": "Volumetric cm3/min", "scroll_mode": "Flow - Pressure", "scroll_rate": 2)",
-                 true, true, ""}),
+        Mismatch{
+            "EverythingOn597x",
+            R"("flow_units": "Volumetric cm3/min", "scroll_mode": "Flow - Pressure", "scroll_rate": 2)",
+            true, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, DifferencesAreTheFilesSettingsTheFlowmeterDoesNotHoldAlike)

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "setup/Controls.h"
+#include "tests/setup/SendEntries.h"
 #include "tests/support/SetupOnSimulator.h"
 
 namespace zqv::testing {
@@ -11,18 +12,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-void EnterForSend(FakeSetupWindow& window)
+double CpuSeconds()
 {
-    window.controls.m_sampleRate = "100";
-    window.controls.m_displayUpdateRate = "1000";
-    window.controls.m_analogSpan = "150";
-    window.controls.m_analogZero = "-5";
-    window.controls.m_scrollRate = "3";
-    window.Pick(control::kUnitsList, "Volumetric cm3/min");
-    window.Pick(control::kGasList, "Oxygen");
-    window.Pick(control::kScrollModeList, "Flow - Pressure");
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 TEST(LineLost, HangUpMidReadFailsTheRemainingQueriesAtOnce)

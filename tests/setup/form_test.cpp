@@ -35,7 +35,10 @@ struct PickCase {
     int follower;  // the box whose enabling follows the pick
     bool followerEnabled;
 };
-void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ListPick : public FormInFakeWindow, public ::testing::WithParamInterface<PickCase> {};
 
@@ -46,8 +49,10 @@ TEST_P(ListPick, TakesTheFormThenEnablesTheFollowingBoxThenSend)
     window.AddListItem(control::kScrollModeList, text::kUnavailable);
     window.Pick(c.list, c.item);
 
-    if (c.list == control::kGasList) form.OnGasPicked();
-    else form.OnScrollModePicked();
+    if (c.list == control::kGasList)
+        form.OnGasPicked();
+    else
+        form.OnScrollModePicked();
 
     EXPECT_EQ(window.TakeCount(), 1);
     EXPECT_EQ(c.list == control::kGasList ? form.m_gas : form.m_scrollMode, c.item);
@@ -63,10 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"Mixture", control::kGasList, "Air/Oxygen Mixture", control::kO2Percent, true},
         PickCase{"Air", control::kGasList, "Air", control::kO2Percent, false},
         PickCase{"UnavailableGas", control::kGasList, "Unavailable", control::kO2Percent, false},
-        PickCase{"TwoParameters", control::kScrollModeList, "Flow - Temperature", control::kScrollRate, true},
-        PickCase{"PressureOnly", control::kScrollModeList, "Pressure Only", control::kScrollRate, false},
+        PickCase{"TwoParameters", control::kScrollModeList, "Flow - Temperature",
+                 control::kScrollRate, true},
+        PickCase{"PressureOnly", control::kScrollModeList, "Pressure Only", control::kScrollRate,
+                 false},
         PickCase{"FlowOnly", control::kScrollModeList, "Flow Only", control::kScrollRate, false},
-        PickCase{"UnavailableMode", control::kScrollModeList, "Unavailable", control::kScrollRate, true}),
+        PickCase{"UnavailableMode", control::kScrollModeList, "Unavailable", control::kScrollRate,
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormInFakeWindow, ChangesReportedWhileTheFormIsShownAreDropped)

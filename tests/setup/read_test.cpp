@@ -11,8 +11,8 @@ namespace {
 using Enables = std::vector<std::pair<int, bool>>;
 
 // How every read that got through ends: Send off, then the six inputs on, in this order.
-const Enables kInputsUnlocked{{control::kSend, false},     {control::kUnitsList, true},
-                              {control::kGasList, true},   {control::kAnalogSpan, true},
+const Enables kInputsUnlocked{{control::kSend, false},      {control::kUnitsList, true},
+                              {control::kGasList, true},    {control::kAnalogSpan, true},
                               {control::kSampleRate, true}, {control::kDisplayUpdateRate, true},
                               {control::kAnalogZero, true}};
 
@@ -32,7 +32,10 @@ struct ModelCase {
     std::vector<std::string> unitsItems;
     bool scrollControlsEnabled;
 };
-void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadOfModel : public ::testing::TestWithParam<ModelCase> {};
 
@@ -67,22 +70,25 @@ const std::vector<std::string> kAllUnits{"Standard L/min", "Volumetric L/min", "
 INSTANTIATE_TEST_SUITE_P(
     Models, ReadOfModel,
     ::testing::Values(
-        ModelCase{"Series58", sim::Model::Series58,
-                  {250, 500, 150, -5, 'S', 0, "M35", "", 1},
-                  "?\r?\rRSR\rSSR0002\r" + kReadQueries + "SSR0250\r",
-                  {"Air/Oxygen Mixture", "Calibration Date:\r12/03/2025", "Standard L/min", "150",
-                   "250", "500", "-5", "Model Number:\r5826", "Serial Number:\r58-104233", "35",
-                   "", ""},
-                  {"Standard L/min", "Volumetric L/min"},
-                  false},
-        ModelCase{"Series59", sim::Model::Series59,
+        ModelCase{
+            "Series58",
+            sim::Model::Series58,
+            {250, 500, 150, -5, 'S', 0, "M35", "", 1},
+            "?\r?\rRSR\rSSR0002\r" + kReadQueries + "SSR0250\r",
+            {"Air/Oxygen Mixture", "Calibration Date:\r12/03/2025", "Standard L/min", "150", "250",
+             "500", "-5", "Model Number:\r5826", "Serial Number:\r58-104233", "35", "", ""},
+            {"Standard L/min", "Volumetric L/min"},
+            false},
+        ModelCase{"Series59",
+                  sim::Model::Series59,
                   {100, 250, 200, 0, 'V', 1, "6", "", 1},
                   "?\r?\rRSR\rSSR0002\r" + kReadQueries + "SSR0100\r",
                   {"Nitrogen", "Calibration Date:\r04/11/2024", "Volumetric cm3/min", "200", "100",
                    "250", "0", "Model Number:\r5910", "Serial Number:\r59-208714", "", "", ""},
                   kAllUnits,
                   false},
-        ModelCase{"Series597", sim::Model::Series597,
+        ModelCase{"Series597",
+                  sim::Model::Series597,
                   {250, 500, 120, 10, 'S', 1, "8", "FTP", 4},
                   "?\r?\rRSR\rSSR0002\r" + kReadQueries + "RDM\rSSR0250\r",
                   {"Natural Gas", "Calibration Date:\r27/06/2025", "Standard cm3/min", "120", "250",
@@ -100,7 +106,10 @@ struct ScrollCase {
     std::string mode, rateText;
     bool listEnabled, rateEnabled;
 };
-void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScrollCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ScrollControls : public ::testing::TestWithParam<ScrollCase> {};
 
@@ -126,13 +135,14 @@ TEST_P(ScrollControls, FollowTheModelNumberAndTheModeRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Read, ScrollControls,
-    ::testing::Values(
-        ScrollCase{"OneParameter", "T", 3, false, "Temperature Only", "", true, false},
-        ScrollCase{"TwoParameters", "TPx", 7, false, "Temperature - Pressure", "7", true, true},
-        ScrollCase{"ModelNumberUnknown", "FTP", 4, true, "", "", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Read, ScrollControls,
+                         ::testing::Values(ScrollCase{"OneParameter", "T", 3, false,
+                                                      "Temperature Only", "", true, false},
+                                           ScrollCase{"TwoParameters", "TPx", 7, false,
+                                                      "Temperature - Pressure", "7", true, true},
+                                           ScrollCase{"ModelNumberUnknown", "FTP", 4, true, "", "",
+                                                      false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Read, UnitsListLosesCm3WithoutScaleQueryAndRegainsItFromAFlowmeterThatHasIt)
 {
@@ -158,7 +168,10 @@ struct UnknownRateCase {
     int rate;
     std::string shown;
 };
-void PrintTo(const UnknownRateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnknownRateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadWithUnknownRate : public ::testing::TestWithParam<UnknownRateCase> {};
 

@@ -26,13 +26,14 @@ TEST(RestoreDefaults, ResetsAndSavesThenReadsTheDefaultsBackUnderOneWaitCursor)
 
     const sim::Settings factory = sim::Flowmeter(sim::Model::Series597).factory;
     EXPECT_EQ(setup.flowmeter.saved(), factory);
-    EXPECT_EQ(setup.flowmeter.transcript(),
-              "?\r?\rDEFAULT\rSAVE\r?\r?\rRSR\rSSR0002\rSN\rMN\rDATE\rRUR\rRAS\rRAZ\rRU\rRDU\rRG\rRDM\r"
-              "SSR0250\r");
+    EXPECT_EQ(
+        setup.flowmeter.transcript(),
+        "?\r?\rDEFAULT\rSAVE\r?\r?\rRSR\rSSR0002\rSN\rMN\rDATE\rRUR\rRAS\rRAZ\rRU\rRDU\rRG\rRDM\r"
+        "SSR0250\r");
     EXPECT_EQ(WithoutShows(setup.window.events),
-              (std::vector<std::string>{"port", "message", "cursor+", "take", "probe", "open", "close",
-                                        "cursor+", "port", "take", "probe", "open", "close", "cursor-",
-                                        "cursor-"}));
+              (std::vector<std::string>{"port", "message", "cursor+", "take", "probe", "open",
+                                        "close", "cursor+", "port", "take", "probe", "open",
+                                        "close", "cursor-", "cursor-"}));
     EXPECT_EQ(setup.window.deepestCursor, 2);
     EXPECT_EQ(setup.window.cursorDepth, 0);
     EXPECT_EQ(setup.window.messages,

@@ -36,7 +36,8 @@ void Enter(FakeSetupWindow& window, const Entries& e)
     window.Pick(control::kScrollModeList, e.scrollMode);
 }
 
-std::vector<std::string> CommandsStartingWith(const std::string& transcript, std::string_view prefix)
+std::vector<std::string> CommandsStartingWith(const std::string& transcript,
+                                              std::string_view prefix)
 {
     std::vector<std::string> found;
     std::istringstream lines(transcript);
@@ -53,15 +54,16 @@ TEST(Send, SendsEverySettingInOrderAndSavesIt)
 
     setup.form.SendSettings();
 
-    EXPECT_EQ(setup.flowmeter.transcript(),
-              "?\r?\rRSR\rSSR0002\rSUR1000\rSAS150\rSAZ-005\rSUV\rSDU1\rSG1\rSDMFPx1\rSSR0100\rSAVE\r");
+    EXPECT_EQ(
+        setup.flowmeter.transcript(),
+        "?\r?\rRSR\rSSR0002\rSUR1000\rSAS150\rSAZ-005\rSUV\rSDU1\rSG1\rSDMFPx1\rSSR0100\rSAVE\r");
     EXPECT_EQ(setup.flowmeter.saved(), (sim::Settings{100, 1000, 150, -5, 'V', 1, "1", "FPx", 1}));
     EXPECT_EQ(setup.window.messages,
               (std::vector<Message>{{std::string(text::kConfirmSend), MessageIcon::Question,
                                      MessageButtons::YesNo}}));
     EXPECT_EQ(setup.window.events,
-              (std::vector<std::string>{"port", "take", "message", "cursor+", "probe", "open", "show",
-                                        "close", "cursor-"}));
+              (std::vector<std::string>{"port", "take", "message", "cursor+", "probe", "open",
+                                        "show", "close", "cursor-"}));
     EXPECT_EQ(setup.window.enableCalls.back(), std::pair(control::kSend, false));
     EXPECT_FALSE(setup.form.m_modified);
     EXPECT_FALSE(setup.form.m_port.isOpen());
@@ -76,7 +78,10 @@ struct NumberCase {
     std::string mnemonic;
     std::string command;  // empty: nothing of that mnemonic goes out
 };
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NumberField : public ::testing::TestWithParam<NumberCase> {};
 
@@ -93,8 +98,8 @@ TEST_P(NumberField, GoesOutOnlyWithANumberInItsRange)
     setup.form.SendSettings();
 
     const auto sent = CommandsStartingWith(setup.flowmeter.transcript(), c.mnemonic);
-    EXPECT_EQ(sent, c.command.empty() ? std::vector<std::string>{}
-                                      : std::vector<std::string>{c.command});
+    EXPECT_EQ(sent,
+              c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.command});
     EXPECT_EQ(setup.form.*c.field, c.text);
 }
 
@@ -127,9 +132,10 @@ TEST(Send, AnalogZeroOfZeroReplacesTheFormerZero)
 
 TEST(Send, RefusalsAreMarkedAndTheMarksAreNotSentAgain)
 {
-    SetupOnSimulator setup;  // a 597x: no air/oxygen mixtures
+    SetupOnSimulator setup;           // a 597x: no air/oxygen mixtures
     setup.flowmeter.refuse("SDMFT");  // the two-parameter flow and temperature modes
-    Entries entries{"5000", "10", "500", "150", "", "Air/Oxygen Mixture", "40", "Flow - Temperature", "3"};
+    Entries entries{
+        "5000", "10", "500", "150", "", "Air/Oxygen Mixture", "40", "Flow - Temperature", "3"};
     Enter(setup.window, entries);
 
     setup.form.SendSettings();
@@ -174,7 +180,10 @@ struct O2Case {
     std::string command;
     std::string shown;
 };
-void PrintTo(const O2Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const O2Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class O2Percent : public ::testing::TestWithParam<O2Case> {};
 
@@ -187,7 +196,8 @@ TEST_P(O2Percent, IsBroughtInto21To99AndShownAsSent)
     setup.form.SendSettings();
 
     // Nothing else is named, so nothing else goes out: no units, no scroll mode.
-    EXPECT_EQ(setup.flowmeter.transcript(), "?\r?\rRSR\rSSR0002\r" + c.command + "\rSSR0250\rSAVE\r");
+    EXPECT_EQ(setup.flowmeter.transcript(),
+              "?\r?\rRSR\rSSR0002\r" + c.command + "\rSSR0250\rSAVE\r");
     EXPECT_EQ(setup.window.controls.m_o2Percent, c.shown);
     EXPECT_EQ(setup.window.controls.m_gas, "Air/Oxygen Mixture");
 }
@@ -206,7 +216,10 @@ struct Cm3Case {
     std::string basisCommand;
     std::string fallback;
 };
-void PrintTo(const Cm3Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Cm3Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Cm3Refused : public ::testing::TestWithParam<Cm3Case> {};
 
@@ -246,7 +259,10 @@ struct NoModeCase {
     bool unavailablePicked;
     bool itemStays;
 };
-void PrintTo(const NoModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ScrollModeNamingNoMode : public ::testing::TestWithParam<NoModeCase> {};
 
@@ -265,7 +281,8 @@ TEST_P(ScrollModeNamingNoMode, SendsNothingAndWaitsForNothing)
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_LT(elapsed, std::chrono::seconds(5));  // an exchange left to its deadline takes 10 s
-    EXPECT_EQ(CommandsStartingWith(setup.flowmeter.transcript(), "SDM"), std::vector<std::string>{});
+    EXPECT_EQ(CommandsStartingWith(setup.flowmeter.transcript(), "SDM"),
+              std::vector<std::string>{});
     EXPECT_EQ(setup.window.list(control::kScrollModeList).Find("Unavailable") >= 0, c.itemStays);
     EXPECT_EQ(setup.window.controls.m_scrollMode, entries.scrollMode);
     EXPECT_EQ(setup.window.controls.m_scrollRate, "5");
@@ -276,27 +293,60 @@ INSTANTIATE_TEST_SUITE_P(Send, ScrollModeNamingNoMode,
                                            NoModeCase{"UnavailableSelected", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A Read of a flowmeter without scroll modes clears the scroll mode, but the list keeps the
-// mode picked for the flowmeter read before: Send must not send it to this one.
-TEST(Send, SendsNoScrollModeToAFlowmeterReadWithout)
+struct UnreadCase {
+    const char* name;
+    sim::Model modelB;
+    const char* refusedByB;  // the query B refuses, or nothing
+    int list;
+    std::vector<std::string_view> commands;  // what must not reach B
+};
+void PrintTo(const UnreadCase& c, std::ostream* os)
 {
-    SetupOnSimulator setup;
-    setup.form.ReadSettings();
-    ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
+    *os << c.name;
+}
 
-    SimulatorOnCom another(ModelOptions(sim::Model::Series58));
-    sim::PtyFlowmeter& series58 = another.flowmeter;
+class UnreadList : public ::testing::TestWithParam<UnreadCase> {};
+
+// Meter A is read, then meter B, which does not answer for one list. The list must not keep
+// A's pick, or the next Send would give B a setting it never reported.
+TEST_P(UnreadList, IsLeftWithNoItemAndSendsNothingForIt)
+{
+    const UnreadCase& c = GetParam();
+    SetupOnSimulator setup;  // meter A, a 597x: every list gets an item
     setup.form.ReadSettings();
-    ASSERT_EQ(setup.window.list(control::kScrollModeList).SelectedText(), "Flow - Temperature - Pressure");
+    ASSERT_NE(setup.window.list(c.list).SelectedText(), "");
+
+    SimulatorOnCom meterB(ModelOptions(c.modelB));
+    if (*c.refusedByB) meterB.flowmeter.refuse(c.refusedByB);
+    setup.form.ReadSettings();
+    EXPECT_EQ(setup.window.list(c.list).selected, -1);
+
+    setup.window.controls.m_analogSpan = "120";  // the user edits a number
+    setup.form.OnEditChanged();
     setup.window.answers = {MessageAnswer::Yes};
-    series58.clearTranscript();
-
+    meterB.flowmeter.clearTranscript();
     setup.form.SendSettings();
 
-    EXPECT_EQ(CommandsStartingWith(series58.transcript(), "SDM"), std::vector<std::string>{});
-    EXPECT_EQ(setup.form.m_scrollMode, "Flow - Temperature - Pressure");
-    EXPECT_EQ(setup.window.list(control::kScrollModeList).Find("Unavailable"), -1);
+    const std::string transcript = meterB.flowmeter.transcript();
+    EXPECT_EQ(CommandsStartingWith(transcript, "SAS"), std::vector<std::string>{"SAS120"});
+    for (std::string_view command : c.commands)
+        EXPECT_EQ(CommandsStartingWith(transcript, command), std::vector<std::string>{}) << command;
+    EXPECT_EQ(setup.window.list(c.list).Find("Unavailable"), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, UnreadList,
+    ::testing::Values(
+        UnreadCase{"GasRefused", sim::Model::Series597, "RG", control::kGasList, {"SG"}},
+        UnreadCase{"UnitsRefused",
+                   sim::Model::Series597,
+                   "RU",
+                   control::kUnitsList,
+                   {"SUS", "SUV", "SDU"}},
+        UnreadCase{
+            "ScrollModeRefused", sim::Model::Series597, "RDM", control::kScrollModeList, {"SDM"}},
+        UnreadCase{"NoScrollModes", sim::Model::Series58, "", control::kScrollModeList, {"SDM"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RateCase {
     const char* name;
@@ -305,7 +355,10 @@ struct RateCase {
     std::vector<std::string> rateCommands;
     int savedRate;
 };
-void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SampleRate : public ::testing::TestWithParam<RateCase> {};
 
@@ -331,7 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RateCase{"Taken", false, "100", {"SSR0002", "SSR0100"}, 100},
         RateCase{"EmptyPutsBackTheRateFound", false, "", {"SSR0002", "SSR0250"}, 250},
-        RateCase{"RefusedPutsBackTheRateFound", false, "5000", {"SSR0002", "SSR5000", "SSR0250"}, 250},
+        RateCase{
+            "RefusedPutsBackTheRateFound", false, "5000", {"SSR0002", "SSR5000", "SSR0250"}, 250},
         RateCase{"UnknownRateSendsNo2ms", true, "100", {"SSR0100"}, 100},
         RateCase{"UnknownRateAndNothingToSend", true, "", {}, 250}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -27,15 +27,22 @@ struct StopCase {
     std::vector<std::string> events;
     std::string messages;  // N not found, O O2 missing, S confirm send, D confirm defaults
 };
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 Message Expected(char kind)
 {
     switch (kind) {
-    case 'N': return {std::string(text::kFlowmeterNotFound), MessageIcon::Error, MessageButtons::Ok};
-    case 'O': return {std::string(text::kO2PercentMissing), MessageIcon::Information, MessageButtons::Ok};
-    case 'S': return {std::string(text::kConfirmSend), MessageIcon::Question, MessageButtons::YesNo};
-    default: return {std::string(text::kConfirmDefaults), MessageIcon::Question, MessageButtons::YesNo};
+    case 'N':
+        return {std::string(text::kFlowmeterNotFound), MessageIcon::Error, MessageButtons::Ok};
+    case 'O':
+        return {std::string(text::kO2PercentMissing), MessageIcon::Information, MessageButtons::Ok};
+    case 'S':
+        return {std::string(text::kConfirmSend), MessageIcon::Question, MessageButtons::YesNo};
+    default:
+        return {std::string(text::kConfirmDefaults), MessageIcon::Question, MessageButtons::YesNo};
     }
 }
 
@@ -87,36 +94,58 @@ const Events kReadNotFound{"cursor+", "port", "take", "probe", "message", "curso
 INSTANTIATE_TEST_SUITE_P(
     Operations, Stop,
     ::testing::Values(
-        StopCase{"ReadNoPort", Operation::Read, Trouble::NoPortStored,
-                 {"cursor+", "port", "message", "cursor-"}, "N"},
-        StopCase{"ReadPortNine", Operation::Read, Trouble::PortNine,
-                 {"cursor+", "port", "message", "cursor-"}, "N"},
+        StopCase{"ReadNoPort",
+                 Operation::Read,
+                 Trouble::NoPortStored,
+                 {"cursor+", "port", "message", "cursor-"},
+                 "N"},
+        StopCase{"ReadPortNine",
+                 Operation::Read,
+                 Trouble::PortNine,
+                 {"cursor+", "port", "message", "cursor-"},
+                 "N"},
         StopCase{"ReadNoDevice", Operation::Read, Trouble::NoDevice, kReadNotFound, "N"},
         StopCase{"ReadPortHeld", Operation::Read, Trouble::HeldByAnother, kReadNotFound, "N"},
-        StopCase{"ReadPortTaken", Operation::Read, Trouble::TakenAfterTheProbe,
-                 {"cursor+", "port", "take", "probe", "open", "message", "close", "cursor-"}, "N"},
+        StopCase{"ReadPortTaken",
+                 Operation::Read,
+                 Trouble::TakenAfterTheProbe,
+                 {"cursor+", "port", "take", "probe", "open", "message", "close", "cursor-"},
+                 "N"},
         StopCase{"SendNoPort", Operation::Send, Trouble::NoPortStored, {"port", "message"}, "N"},
         StopCase{"SendPortNine", Operation::Send, Trouble::PortNine, {"port", "message"}, "N"},
-        StopCase{"SendO2Missing", Operation::Send, Trouble::O2Missing,
-                 {"port", "take", "message"}, "O"},
-        StopCase{"SendAnsweredNo", Operation::Send, Trouble::AnsweredNo,
-                 {"port", "take", "message"}, "S"},
-        StopCase{"SendPortHeld", Operation::Send, Trouble::HeldByAnother,
-                 {"port", "take", "message", "cursor+", "probe", "message", "cursor-"}, "SN"},
-        StopCase{"SendPortTaken", Operation::Send, Trouble::TakenAfterTheProbe,
-                 {"port", "take", "message", "cursor+", "probe", "open", "message", "close",
-                  "cursor-"},
+        StopCase{
+            "SendO2Missing", Operation::Send, Trouble::O2Missing, {"port", "take", "message"}, "O"},
+        StopCase{"SendAnsweredNo",
+                 Operation::Send,
+                 Trouble::AnsweredNo,
+                 {"port", "take", "message"},
+                 "S"},
+        StopCase{"SendPortHeld",
+                 Operation::Send,
+                 Trouble::HeldByAnother,
+                 {"port", "take", "message", "cursor+", "probe", "message", "cursor-"},
                  "SN"},
+        StopCase{
+            "SendPortTaken",
+            Operation::Send,
+            Trouble::TakenAfterTheProbe,
+            {"port", "take", "message", "cursor+", "probe", "open", "message", "close", "cursor-"},
+            "SN"},
         StopCase{"RestoreNoPort", Operation::Restore, Trouble::NoPortStored, {"port"}, ""},
         StopCase{"RestorePortNine", Operation::Restore, Trouble::PortNine, {"port"}, ""},
-        StopCase{"RestoreAnsweredNo", Operation::Restore, Trouble::AnsweredNo,
-                 {"port", "message"}, "D"},
-        StopCase{"RestoreNoDevice", Operation::Restore, Trouble::NoDevice,
-                 {"port", "message", "cursor+", "take", "probe", "message", "cursor-"}, "DN"},
-        StopCase{"RestorePortTaken", Operation::Restore, Trouble::TakenAfterTheProbe,
-                 {"port", "message", "cursor+", "take", "probe", "open", "message", "close",
-                  "cursor-"},
-                 "DN"}),
+        StopCase{
+            "RestoreAnsweredNo", Operation::Restore, Trouble::AnsweredNo, {"port", "message"}, "D"},
+        StopCase{"RestoreNoDevice",
+                 Operation::Restore,
+                 Trouble::NoDevice,
+                 {"port", "message", "cursor+", "take", "probe", "message", "cursor-"},
+                 "DN"},
+        StopCase{
+            "RestorePortTaken",
+            Operation::Restore,
+            Trouble::TakenAfterTheProbe,
+            {"port", "message", "cursor+", "take", "probe", "open", "message", "close", "cursor-"},
+            "DN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,14 +18,16 @@ namespace zqv::sim::testing {
 class ProgramSide {
 public:
     explicit ProgramSide(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
         termios settings{};
         if (m_fd >= 0 && ::tcgetattr(m_fd, &settings) == 0) {
             ::cfmakeraw(&settings);
             ::tcsetattr(m_fd, TCSANOW, &settings);
         }
     }
-    ~ProgramSide() {
+    ~ProgramSide()
+    {
         if (m_fd >= 0) ::close(m_fd);
     }
     ProgramSide(const ProgramSide&) = delete;
@@ -34,12 +36,14 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 
-    bool write(std::string_view bytes) {
+    bool write(std::string_view bytes)
+    {
         return ::write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
 
     // Reads until `count` bytes have come, the line hangs up, or `timeout` has passed.
-    std::string read(std::size_t count, std::chrono::milliseconds timeout) {
+    std::string read(std::size_t count, std::chrono::milliseconds timeout)
+    {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + timeout;
         std::string got;

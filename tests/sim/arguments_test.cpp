@@ -5,13 +5,15 @@
 namespace zqv::sim {
 namespace {
 
-ProgramArguments Parsed(const std::vector<std::string>& args) {
+ProgramArguments Parsed(const std::vector<std::string>& args)
+{
     const auto parsed = ParseProgramArguments(args);
     EXPECT_TRUE(parsed.arguments) << parsed.error;
     return parsed.arguments.value_or(ProgramArguments{});
 }
 
-TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults) {
+TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults)
+{
     const auto arguments = Parsed({});
     EXPECT_EQ(arguments.options.model, Model::Series597);
     EXPECT_FALSE(arguments.options.twelveByteProbeAnswer);
@@ -19,13 +21,15 @@ TEST(ProgramArguments, DefaultsToARealInstrumentOfThe597SeriesWithoutFaults) {
     EXPECT_EQ(arguments.options.faults.silentAfterCommands, -1);
     EXPECT_EQ(arguments.options.faults.hangUpAfterCommands, -1);
     EXPECT_TRUE(arguments.linkPath.empty());
+    EXPECT_FALSE(arguments.controllingTerminal);
 }
 
-TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign) {
-    const auto arguments = Parsed({"--model", "58", "--link=/tmp/fm", "--probe12", "--pace",
-                                   "--silent-after", "3", "--hang-up-after=0", "--lf-first",
-                                   "--value-first", "--delay", "250", "--split", "--noise",
-                                   "--refuse", "SDU1", "--refuse=SG", "--transcript"});
+TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign)
+{
+    const auto arguments = Parsed(
+        {"--model", "58", "--link=/tmp/fm", "--probe12", "--pace", "--silent-after", "3",
+         "--hang-up-after=0", "--lf-first", "--value-first", "--delay", "250", "--split", "--noise",
+         "--refuse", "SDU1", "--refuse=SG", "--transcript", "--controlling-terminal"});
     const Faults& faults = arguments.options.faults;
     EXPECT_EQ(arguments.options.model, Model::Series58);
     EXPECT_EQ(arguments.linkPath, "/tmp/fm");
@@ -40,16 +44,27 @@ TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign) {
     EXPECT_TRUE(faults.noise);
     EXPECT_EQ(arguments.refused, (std::vector<std::string>{"SDU1", "SG"}));
     EXPECT_TRUE(arguments.printTranscript);
+    EXPECT_TRUE(arguments.controllingTerminal);
     EXPECT_EQ(Parsed({"--model", "59"}).options.model, Model::Series59);
     EXPECT_TRUE(Parsed({"--help"}).help);
 }
 
-TEST(ProgramArguments, RejectsBadCommandLinesWithAReason) {
+TEST(ProgramArguments, RejectsBadCommandLinesWithAReason)
+{
     const std::vector<std::vector<std::string>> cases = {
-        {"--model"},           {"--model", "5975"},   {"--model=60"},
-        {"--silent-after"},    {"--silent-after", "-1"}, {"--hang-up-after", "x"},
-        {"--delay", "2s"},     {"--delay="},          {"--link"},
-        {"--refuse", ""},      {"--pace=yes"},        {"--frobnicate"},
+        {"--model"},
+        {"--model", "5975"},
+        {"--model=60"},
+        {"--silent-after"},
+        {"--silent-after", "-1"},
+        {"--hang-up-after", "x"},
+        {"--delay", "2s"},
+        {"--delay="},
+        {"--link"},
+        {"--refuse", ""},
+        {"--pace=yes"},
+        {"--frobnicate"},
+        {"--controlling-terminal=1"},
         {"58"},
     };
     for (const auto& args : cases) {

@@ -7,17 +7,25 @@
 namespace zqv::sim {
 namespace {
 
-std::string ValueOf(Flowmeter& meter, const std::string& query) {
+std::string ValueOf(Flowmeter& meter, const std::string& query)
+{
     const auto lines = meter.Answer(query);
     return lines.size() == 2 && lines[0] == "OK" ? lines[1] : "(" + meter.Handle(query) + ")";
 }
 
-TEST(Flowmeter, QueriesAnswerOkThenTheValuesHeld) {
+TEST(Flowmeter, QueriesAnswerOkThenTheValuesHeld)
+{
     Flowmeter meter(Model::Series597);
     meter.identity = {"SN-1", "5975", "12/03/2025"};
-    meter.current = {.sampleRate = 250, .displayUpdateRate = 1000, .analogSpan = 150,
-                     .analogZero = -5, .unitsBasis = 'V', .unitsScale = 1, .gas = "8",
-                     .scrollMode = "FTx", .scrollRate = 9};
+    meter.current = {.sampleRate = 250,
+                     .displayUpdateRate = 1000,
+                     .analogSpan = 150,
+                     .analogZero = -5,
+                     .unitsBasis = 'V',
+                     .unitsScale = 1,
+                     .gas = "8",
+                     .scrollMode = "FTx",
+                     .scrollRate = 9};
 
     EXPECT_EQ(meter.Handle("RSR"), "OK\r\n250\r\n");
     const std::pair<const char*, const char*> cases[] = {
@@ -27,7 +35,8 @@ TEST(Flowmeter, QueriesAnswerOkThenTheValuesHeld) {
     for (const auto& [query, value] : cases) EXPECT_EQ(ValueOf(meter, query), value) << query;
 }
 
-TEST(Flowmeter, AcceptedSettingsAnswerOkAndReadBack) {
+TEST(Flowmeter, AcceptedSettingsAnswerOkAndReadBack)
+{
     struct Case {
         Model model;
         const char* command;
@@ -64,7 +73,8 @@ TEST(Flowmeter, AcceptedSettingsAnswerOkAndReadBack) {
     }
 }
 
-TEST(Flowmeter, RefusesBadCommandsWithAnErrLineAndKeepsItsSettings) {
+TEST(Flowmeter, RefusesBadCommandsWithAnErrLineAndKeepsItsSettings)
+{
     struct Case {
         Model model;
         const char* line;
@@ -121,26 +131,20 @@ TEST(Flowmeter, RefusesBadCommandsWithAnErrLineAndKeepsItsSettings) {
     }
 }
 
-TEST(Flowmeter, EachSeriesAnswersOnlyWhatItHas) {
+TEST(Flowmeter, EachSeriesAnswersOnlyWhatItHas)
+{
     struct Case {
         Model model;
         const char* line;
         std::string reply;
     } cases[] = {
-        {Model::Series58, "MN", "OK\r\n5826\r\n"},
-        {Model::Series58, "RDU", "ERR04\r\n"},
-        {Model::Series58, "SDU1", "ERR04\r\n"},
-        {Model::Series58, "SDU0", "OK\r\n"},
-        {Model::Series58, "RDM", "ERR04\r\n"},
-        {Model::Series58, "SDMF", "ERR04\r\n"},
-        {Model::Series58, "SGM35", "OK\r\n"},
-        {Model::Series59, "MN", "OK\r\n5910\r\n"},
-        {Model::Series59, "SDU1", "OK\r\n"},
-        {Model::Series59, "RDM", "ERR04\r\n"},
-        {Model::Series59, "SDMFTP4", "ERR04\r\n"},
-        {Model::Series59, "SGM35", "ERR04\r\n"},
-        {Model::Series597, "MN", "OK\r\n5975\r\n"},
-        {Model::Series597, "RDM", "OK\r\nFTP4\r\n"},
+        {Model::Series58, "MN", "OK\r\n5826\r\n"},  {Model::Series58, "RDU", "ERR04\r\n"},
+        {Model::Series58, "SDU1", "ERR04\r\n"},     {Model::Series58, "SDU0", "OK\r\n"},
+        {Model::Series58, "RDM", "ERR04\r\n"},      {Model::Series58, "SDMF", "ERR04\r\n"},
+        {Model::Series58, "SGM35", "OK\r\n"},       {Model::Series59, "MN", "OK\r\n5910\r\n"},
+        {Model::Series59, "SDU1", "OK\r\n"},        {Model::Series59, "RDM", "ERR04\r\n"},
+        {Model::Series59, "SDMFTP4", "ERR04\r\n"},  {Model::Series59, "SGM35", "ERR04\r\n"},
+        {Model::Series597, "MN", "OK\r\n5975\r\n"}, {Model::Series597, "RDM", "OK\r\nFTP4\r\n"},
         {Model::Series597, "SGM35", "ERR04\r\n"},
     };
     for (const auto& c : cases) {
@@ -149,7 +153,8 @@ TEST(Flowmeter, EachSeriesAnswersOnlyWhatItHas) {
     }
 }
 
-TEST(Flowmeter, SaveKeepsTheCurrentSettingsAndDefaultBringsBackTheFactoryOnes) {
+TEST(Flowmeter, SaveKeepsTheCurrentSettingsAndDefaultBringsBackTheFactoryOnes)
+{
     Flowmeter meter(Model::Series597);
     const Settings factory = meter.factory;
     ASSERT_EQ(meter.Handle("SSR0500"), "OK\r\n");
@@ -163,16 +168,17 @@ TEST(Flowmeter, SaveKeepsTheCurrentSettingsAndDefaultBringsBackTheFactoryOnes) {
     EXPECT_EQ(meter.saved.sampleRate, 500);  // until the next SAVE
 }
 
-TEST(Flowmeter, RefusesOnDemandWhatAnEntryCovers) {
+TEST(Flowmeter, RefusesOnDemandWhatAnEntryCovers)
+{
     struct Case {
         const char* entry;
         const char* line;
         bool refused;
     } cases[] = {
-        {"SG", "SG0", true},      {"SG", "SGM35", true},   {"SGM", "SGM35", true},
-        {"SGM", "SG0", false},    {"SDU1", "SDU1", true},  {"SDU1", "SDU0", false},
-        {"SDU", "SDU0", true},    {"SUR", "SUR0500", true}, {"RU", "RU", true},
-        {"RU", "RUR", false},     {"RDU", "RDU", true},    {"S", "SUS", false},
+        {"SG", "SG0", true},   {"SG", "SGM35", true},    {"SGM", "SGM35", true},
+        {"SGM", "SG0", false}, {"SDU1", "SDU1", true},   {"SDU1", "SDU0", false},
+        {"SDU", "SDU0", true}, {"SUR", "SUR0500", true}, {"RU", "RU", true},
+        {"RU", "RUR", false},  {"RDU", "RDU", true},     {"S", "SUS", false},
     };
     for (const auto& c : cases) {
         Flowmeter meter(Model::Series58);
@@ -182,14 +188,16 @@ TEST(Flowmeter, RefusesOnDemandWhatAnEntryCovers) {
     }
 }
 
-TEST(Flowmeter, IgnoresEmptyLines) {
+TEST(Flowmeter, IgnoresEmptyLines)
+{
     Flowmeter meter(Model::Series59);
     EXPECT_EQ(meter.Handle(""), "");
 }
 
 // What the program judges: the first 12 bytes of the answer to "?\r?\r", or all of a
 // shorter answer, must end in "OK\r\n".
-TEST(Flowmeter, ProbeAnswersEndInOkWithTheShortOrTheTwelveByteLength) {
+TEST(Flowmeter, ProbeAnswersEndInOkWithTheShortOrTheTwelveByteLength)
+{
     const Flowmeter meter(Model::Series58);
     const std::string shortAnswer = meter.ProbeAnswer(false) + meter.ProbeAnswer(false);
     const std::string twelveBytes = meter.ProbeAnswer(true) + meter.ProbeAnswer(true);

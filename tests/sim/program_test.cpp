@@ -26,11 +26,13 @@ namespace fs = std::filesystem;
 
 // A folder of the test's own, removed with everything in it.
 struct TemporaryFolder {
-    TemporaryFolder() {
+    TemporaryFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "zqvsim-test-XXXXXX").string();
         path = ::mkdtemp(pattern.data()) ? pattern : "";
     }
-    ~TemporaryFolder() {
+    ~TemporaryFolder()
+    {
         std::error_code ignored;
         if (!path.empty()) fs::remove_all(path, ignored);
     }
@@ -38,7 +40,9 @@ struct TemporaryFolder {
 };
 
 // zqvsim started with its standard output thrown away and its standard error in a file.
-pid_t StartSimulator(const std::vector<std::string>& options, const std::string& errors = "/dev/null") {
+pid_t StartSimulator(const std::vector<std::string>& options,
+                     const std::string& errors = "/dev/null")
+{
     std::vector<std::string> args = {ZQVSIM_PATH};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
@@ -48,7 +52,8 @@ pid_t StartSimulator(const std::vector<std::string>& options, const std::string&
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT,
+                                     0600);
     pid_t pid = -1;
     if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -56,7 +61,8 @@ pid_t StartSimulator(const std::vector<std::string>& options, const std::string&
 }
 
 // The exit status, or -1 if it did not exit normally within `timeout`.
-int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+int WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -70,7 +76,8 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool WaitForLink(const fs::path& link, std::chrono::milliseconds timeout) {
+bool WaitForLink(const fs::path& link, std::chrono::milliseconds timeout)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!fs::is_symlink(link)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -79,7 +86,8 @@ bool WaitForLink(const fs::path& link, std::chrono::milliseconds timeout) {
     return true;
 }
 
-TEST(Zqvsim, ServesThroughItsLinkPrintsWhatItReceivesAndRemovesTheLinkOnSigterm) {
+TEST(Zqvsim, ServesThroughItsLinkPrintsWhatItReceivesAndRemovesTheLinkOnSigterm)
+{
     TemporaryFolder folder;
     ASSERT_FALSE(folder.path.empty());
     const fs::path link = folder.path / "flowmeter";
@@ -104,7 +112,8 @@ TEST(Zqvsim, ServesThroughItsLinkPrintsWhatItReceivesAndRemovesTheLinkOnSigterm)
     EXPECT_EQ(printed.str(), "> ?\n> ?\n> MN\n");
 }
 
-TEST(Zqvsim, ReplacesAStaleLinkButLeavesAnyOtherFileAlone) {
+TEST(Zqvsim, ReplacesAStaleLinkButLeavesAnyOtherFileAlone)
+{
     TemporaryFolder folder;
     ASSERT_FALSE(folder.path.empty());
     const fs::path stale = folder.path / "stale";
@@ -112,7 +121,8 @@ TEST(Zqvsim, ReplacesAStaleLinkButLeavesAnyOtherFileAlone) {
     const pid_t pid = StartSimulator({"--link", stale.string()});
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (fs::read_symlink(stale) == "/nonexistent/device" && std::chrono::steady_clock::now() < deadline) {
+    while (fs::read_symlink(stale) == "/nonexistent/device" &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(fs::read_symlink(stale).string().starts_with("/dev/pts/"));
@@ -127,8 +137,10 @@ TEST(Zqvsim, ReplacesAStaleLinkButLeavesAnyOtherFileAlone) {
     EXPECT_EQ(fs::file_size(file), 7u);
 }
 
-TEST(Zqvsim, ExitsWithStatusTwoOnABadOption) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--model", "60"}, {"--delay"}, {"-x"}}) {
+TEST(Zqvsim, ExitsWithStatusTwoOnABadOption)
+{
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--model", "60"}, {"--delay"}, {"-x"}}) {
         EXPECT_EQ(WaitForExit(StartSimulator(args), 5s), 2) << args.front();
     }
 }

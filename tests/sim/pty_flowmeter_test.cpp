@@ -15,13 +15,15 @@ using namespace std::chrono_literals;
 using testing::ProgramSide;
 using Clock = std::chrono::steady_clock;
 
-Options WithFaults(Faults faults) {
+Options WithFaults(Faults faults)
+{
     Options options;
     options.faults = faults;
     return options;
 }
 
-TEST(PtyFlowmeter, AnswersThroughTheDeviceAndKeepsEveryByteInTheTranscript) {
+TEST(PtyFlowmeter, AnswersThroughTheDeviceAndKeepsEveryByteInTheTranscript)
+{
     PtyFlowmeter meter;
     ASSERT_FALSE(meter.devicePath().empty()) << meter.failure();
     ProgramSide line(meter.devicePath());
@@ -38,7 +40,8 @@ TEST(PtyFlowmeter, AnswersThroughTheDeviceAndKeepsEveryByteInTheTranscript) {
     EXPECT_EQ(meter.transcript(), "");
 }
 
-TEST(PtyFlowmeter, KeepsServingWhenTheProgramClosesAndReopensItsSide) {
+TEST(PtyFlowmeter, KeepsServingWhenTheProgramClosesAndReopensItsSide)
+{
     PtyFlowmeter meter;
     {
         ProgramSide first(meter.devicePath());
@@ -51,7 +54,8 @@ TEST(PtyFlowmeter, KeepsServingWhenTheProgramClosesAndReopensItsSide) {
     EXPECT_FALSE(second.sawHangUp());
 }
 
-TEST(PtyFlowmeter, ShapesRepliesOnDemand) {
+TEST(PtyFlowmeter, ShapesRepliesOnDemand)
+{
     struct Case {
         const char* name;
         Faults faults;
@@ -72,7 +76,8 @@ TEST(PtyFlowmeter, ShapesRepliesOnDemand) {
     }
 }
 
-TEST(PtyFlowmeter, ProbeAnswerKeepsItsBytesUnderReplyShapingFaults) {
+TEST(PtyFlowmeter, ProbeAnswerKeepsItsBytesUnderReplyShapingFaults)
+{
     PtyFlowmeter meter(WithFaults({.lineFeedFirst = true, .noise = true}));
     ProgramSide line(meter.devicePath());
     ASSERT_TRUE(line.write("?\r?\r"));
@@ -80,7 +85,8 @@ TEST(PtyFlowmeter, ProbeAnswerKeepsItsBytesUnderReplyShapingFaults) {
     EXPECT_EQ(line.read(1, 100ms), "");
 }
 
-TEST(PtyFlowmeter, GoesSilentAfterTheGivenNumberOfCommandsProbeNotCounted) {
+TEST(PtyFlowmeter, GoesSilentAfterTheGivenNumberOfCommandsProbeNotCounted)
+{
     Options options = WithFaults({.silentAfterCommands = 2});
     options.twelveByteProbeAnswer = false;
     PtyFlowmeter meter(options);
@@ -97,14 +103,16 @@ TEST(PtyFlowmeter, GoesSilentAfterTheGivenNumberOfCommandsProbeNotCounted) {
     EXPECT_EQ(line.read(7, 2s), "OK\r\nS\r\n");
 }
 
-bool SeesHangUp(ProgramSide& line) {
+bool SeesHangUp(ProgramSide& line)
+{
     pollfd p{line.fd(), POLLIN, 0};
     if (::poll(&p, 1, 2000) != 1 || !(p.revents & POLLHUP)) return false;
     line.read(1, 100ms);
     return line.sawHangUp();
 }
 
-TEST(PtyFlowmeter, HangsUpAfterTheGivenNumberOfCommands) {
+TEST(PtyFlowmeter, HangsUpAfterTheGivenNumberOfCommands)
+{
     PtyFlowmeter meter(WithFaults({.hangUpAfterCommands = 1}));
     ProgramSide line(meter.devicePath());
     ASSERT_TRUE(line.write("?\r?\rRG\r"));
@@ -113,7 +121,8 @@ TEST(PtyFlowmeter, HangsUpAfterTheGivenNumberOfCommands) {
     EXPECT_TRUE(SeesHangUp(line));
 }
 
-TEST(PtyFlowmeter, HangUpClosesTheLineAtOnce) {
+TEST(PtyFlowmeter, HangUpClosesTheLineAtOnce)
+{
     PtyFlowmeter meter;
     ProgramSide line(meter.devicePath());
     meter.hangUp();
@@ -121,7 +130,8 @@ TEST(PtyFlowmeter, HangUpClosesTheLineAtOnce) {
     meter.hangUp();  // a second hang-up has nothing left to close
 }
 
-TEST(PtyFlowmeter, RefusesAnOverlongLine) {
+TEST(PtyFlowmeter, RefusesAnOverlongLine)
+{
     PtyFlowmeter meter;
     ProgramSide line(meter.devicePath());
     // Cut to its first 256 bytes this would read as a valid sample rate.
@@ -130,7 +140,8 @@ TEST(PtyFlowmeter, RefusesAnOverlongLine) {
     EXPECT_EQ(line.read(1, 100ms), "");
 }
 
-TEST(PtyFlowmeter, DelaysRepliesAndStillStopsAtOnceWhileDelaying) {
+TEST(PtyFlowmeter, DelaysRepliesAndStillStopsAtOnceWhileDelaying)
+{
     auto meter = std::make_unique<PtyFlowmeter>(WithFaults({.replyDelayMs = 300}));
     ProgramSide line(meter->devicePath());
     const auto start = Clock::now();
@@ -146,7 +157,8 @@ TEST(PtyFlowmeter, DelaysRepliesAndStillStopsAtOnceWhileDelaying) {
     EXPECT_LT(Clock::now() - stopping, 5s);
 }
 
-TEST(PtyFlowmeter, PacesBytesAtLineSpeed) {
+TEST(PtyFlowmeter, PacesBytesAtLineSpeed)
+{
     Options options;
     options.paceAtLineSpeed = true;
     PtyFlowmeter meter(options);

@@ -46,8 +46,10 @@ struct FakeList {
     {
         if (index < 0 || index >= static_cast<int>(items.size())) return;
         items.erase(items.begin() + index);
-        if (selected == index) selected = -1;
-        else if (selected > index) --selected;
+        if (selected == index)
+            selected = -1;
+        else if (selected > index)
+            --selected;
     }
 };
 
@@ -72,9 +74,10 @@ public:
     // What the controls show. The three list fields mirror the lists' selections.
     FormTexts controls;
     std::map<int, FakeList> lists;
-    std::map<int, bool> enabled;                   // each control's state after the last call
+    std::map<int, bool> enabled;  // each control's state after the last call
     std::vector<std::pair<int, bool>> enableCalls;
     std::vector<Message> messages;
+    std::vector<std::string> details;   // what each message said under its text
     std::deque<MessageAnswer> answers;  // for Yes/No boxes, in order; Yes once it runs out
     int storedPort = 1;
     int cursorDepth = 0;
@@ -83,6 +86,8 @@ public:
     std::vector<std::string> events;
     // Runs while the controls are being written, as a widget reporting the change would.
     std::function<void()> whileShowing;
+    // Every progress shown, in order.
+    std::vector<Progress> progress;
 
     FakeList& list(int control) { return lists.at(control); }
     std::vector<std::string>& items(int control) { return lists.at(control).items; }
@@ -96,7 +101,10 @@ public:
         MirrorLists();
     }
 
-    int TakeCount() const { return static_cast<int>(std::count(events.begin(), events.end(), "take")); }
+    int TakeCount() const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), "take"));
+    }
 
     void TakeForm(FormTexts& form) override
     {
@@ -123,7 +131,10 @@ public:
         enableCalls.emplace_back(control, enable);
     }
 
-    int FindListItem(int control, std::string_view text) override { return list(control).Find(text); }
+    int FindListItem(int control, std::string_view text) override
+    {
+        return list(control).Find(text);
+    }
     void AddListItem(int control, std::string_view text) override
     {
         items(control).emplace_back(text);
@@ -133,12 +144,18 @@ public:
         list(control).Remove(index);
         MirrorLists();
     }
+    void SelectNoListItem(int control) override
+    {
+        list(control).selected = -1;
+        MirrorLists();
+    }
 
-    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon,
-                              MessageButtons buttons) override
+    MessageAnswer ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                              std::string_view detail = {}) override
     {
         events.push_back("message");
         messages.push_back({std::string(text), icon, buttons});
+        details.emplace_back(detail);
         if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
         if (answers.empty()) return MessageAnswer::Yes;
         const MessageAnswer answer = answers.front();
@@ -162,6 +179,8 @@ public:
         events.push_back("port");
         return storedPort;
     }
+
+    void ShowProgress(const Progress& shown) override { progress.push_back(shown); }
 
 private:
     void MirrorLists()

@@ -24,8 +24,7 @@ namespace {
 PtyPair::PtyPair()
 {
     m_farEnd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (m_farEnd < 0)
-        Fail("posix_openpt");
+    if (m_farEnd < 0) Fail("posix_openpt");
     char name[128];
     if (::grantpt(m_farEnd) != 0 || ::unlockpt(m_farEnd) != 0 ||
         ::ptsname_r(m_farEnd, name, sizeof name) != 0) {
@@ -73,11 +72,9 @@ std::string PtyPair::receive(std::size_t count, std::chrono::milliseconds timeou
     std::string received;
     while (received.size() < count) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
+        if (left.count() <= 0) break;
         pollfd watch{m_farEnd, POLLIN, 0};
-        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0)
-            continue;
+        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
         char buffer[256];
         const ssize_t got =
             ::read(m_farEnd, buffer, std::min(sizeof buffer, count - received.size()));
@@ -91,8 +88,7 @@ std::string PtyPair::receive(std::size_t count, std::chrono::milliseconds timeou
 
 void PtyPair::hangUp()
 {
-    if (m_farEnd >= 0)
-        ::close(m_farEnd);
+    if (m_farEnd >= 0) ::close(m_farEnd);
     m_farEnd = -1;
 }
 

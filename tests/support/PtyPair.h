@@ -46,8 +46,8 @@ struct Chunk {
 
 // On a thread of its own: waits until `expected` bytes have come from the device side (at
 // most `wait`), then sends the chunks in order. The future gives the bytes received.
-std::future<std::string> AnswerAfterReceiving(PtyPair& pty, std::size_t expected,
-                                              std::vector<Chunk> chunks,
-                                              std::chrono::milliseconds wait = std::chrono::seconds(5));
+std::future<std::string> AnswerAfterReceiving(
+    PtyPair& pty, std::size_t expected, std::vector<Chunk> chunks,
+    std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 }  // namespace zqv::testing

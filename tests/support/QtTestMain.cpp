@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-// Widgets run offscreen, and the profile goes to a temporary folder: tests never touch the
-// user's own settings.
+#include "serial/PortDevices.h"
+
+// Widgets run offscreen, the profile goes to a temporary folder and devices are looked for in
+// an empty one: tests never touch the user's own settings or the computer's serial ports.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -16,6 +18,9 @@ int main(int argc, char** argv)
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    const QString noDevices = home.filePath("system");
+    QDir().mkpath(noDevices);
+    zqv::SetSystemRoot(noDevices.toStdString());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);

@@ -21,11 +21,11 @@ public:
     // Runs before each probe ("probe") and each opening of the form's port ("open").
     std::function<void(std::string_view step)> beforeStep;
 
-    Presence Probe(int portNumber, std::uint32_t baud) override
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
         if (beforeStep) beforeStep("probe");
         m_events.push_back("probe");
-        return m_line.Probe(portNumber, baud);
+        return m_line.Probe(portNumber, baud, failure);
     }
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {

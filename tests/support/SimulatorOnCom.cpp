@@ -1,10 +1,18 @@
 #include "tests/support/SimulatorOnCom.h"
 
+#include "serial/PortDevices.h"
+
 namespace zqv::testing {
 
 SimulatorOnCom::SimulatorOnCom(sim::Options options, int portNumber)
-    : flowmeter(options), m_mapping(portNumber, flowmeter.devicePath())
+    : flowmeter(options), m_mapping(portNumber, flowmeter.devicePath()), m_formerRoot(SystemRoot())
 {
+    SetSystemRoot(devices.root().string());
+}
+
+SimulatorOnCom::~SimulatorOnCom()
+{
+    SetSystemRoot(m_formerRoot);
 }
 
 sim::Options ModelOptions(sim::Model model)

@@ -3,20 +3,29 @@
 #include <string>
 
 #include "sim/PtyFlowmeter.h"
+#include "tests/support/FakeDeviceTree.h"
 #include "tests/support/PortOverride.h"
 
 namespace zqv::testing {
 
 // A simulated flowmeter with COMn pointing at it, for as long as it lives: how every test
-// and benchmark puts an instrument on a port.
+// and benchmark puts an instrument on a port. No other serial device is present meanwhile
+// (devices and lock files are looked for in an empty tree), so the other ports stand for
+// nothing, whatever this computer has.
 class SimulatorOnCom {
 public:
     explicit SimulatorOnCom(sim::Options options = {}, int portNumber = 1);
+    ~SimulatorOnCom();
+    SimulatorOnCom(const SimulatorOnCom&) = delete;
+    SimulatorOnCom& operator=(const SimulatorOnCom&) = delete;
+
+    FakeDeviceTree devices;
 
     sim::PtyFlowmeter flowmeter;
 
 private:
     PortOverride m_mapping;
+    std::string m_formerRoot;
 };
 
 // The simulator's default options with another model.

@@ -32,8 +32,8 @@ TEST(DialogUnits, ConvertWithRoundingFromTheBaseUnits)
 
     // Grown units keep their fraction of a pixel until the final rounding.
     const DialogBaseUnits grown = ScaleBaseUnits(base, 1.1);  // 6.6 x 14.3
-    EXPECT_EQ(DialogUnitsToPixelsX(365, grown), 602);  // 602.25
-    EXPECT_EQ(DialogUnitsToPixelsY(186, grown), 332);  // 332.4750
+    EXPECT_EQ(DialogUnitsToPixelsX(365, grown), 602);         // 602.25
+    EXPECT_EQ(DialogUnitsToPixelsY(186, grown), 332);         // 332.4750
 }
 
 TEST(DialogUnits, FollowTheFont)
@@ -68,7 +68,8 @@ TEST_F(MainTemplateTest, PlacesAndSizesFromDialogUnits)
 {
     const DialogBaseUnits base = DialogBaseUnitsOf(dialog_);
     EXPECT_EQ(dialog_.windowTitle(), "ZQVsetup");
-    EXPECT_EQ(dialog_.size(), QSize(DialogUnitsToPixelsX(365, base), DialogUnitsToPixelsY(186, base)));
+    EXPECT_EQ(dialog_.size(),
+              QSize(DialogUnitsToPixelsX(365, base), DialogUnitsToPixelsY(186, base)));
     EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
 
     QWidget* read = FindControl(dialog_, 1012);
@@ -78,7 +79,8 @@ TEST_F(MainTemplateTest, PlacesAndSizesFromDialogUnits)
     // A list's template height is the dropped list's; the closed box is one line high.
     QWidget* scrollModes = FindControl(dialog_, 1014);
     ASSERT_NE(scrollModes, nullptr);
-    EXPECT_EQ(scrollModes->pos(), QPoint(DialogUnitsToPixelsX(100, base), DialogUnitsToPixelsY(160, base)));
+    EXPECT_EQ(scrollModes->pos(),
+              QPoint(DialogUnitsToPixelsX(100, base), DialogUnitsToPixelsY(160, base)));
     EXPECT_LT(scrollModes->height(), DialogUnitsToPixelsY(30, base));
 }
 

@@ -68,26 +68,19 @@ const std::vector<ExpectedTopic> kExpectedTopics{
      "seconds (0.5 seconds * 4) before switching to the next parameter.  Note that if "
      "only one parameter is selected in 'Display Scroll Mode', then the 'Scroll Rate' "
      "value has no meaning.  Range 1 to 9."},
-    {"Serial Number",
-     "Serial Number read from the flowmeter."},
-    {"Model Number",
-     "Model Number read from the flowmeter."},
-    {"Calibration Date",
-     "Date of last calibration read from the flowmeter."},
+    {"Serial Number", "Serial Number read from the flowmeter."},
+    {"Model Number", "Model Number read from the flowmeter."},
+    {"Calibration Date", "Date of last calibration read from the flowmeter."},
     {"Close",
      "Press to end ZQVsetup program.  Program will prompt you if edits have been made "
      "to the setup that have not been sent to the flowmeter."},
-    {"Default",
-     "Resets the flowmeter's settings to the factory defaults."},
+    {"Default", "Resets the flowmeter's settings to the factory defaults."},
     {"Read",
      "Press to read the current settings from the flowmeter.  Values cannot be "
      "entered into the program until the flowmeter has been read."},
-    {"Send",
-     "Sends and saves the edited settings to the flowmeter."},
-    {"Com Port",
-     "Select the RS232 serial communications port to be used on the computer."},
-    {"About",
-     "Displays the revision level of ZQVsetup."},
+    {"Send", "Sends and saves the edited settings to the flowmeter."},
+    {"Com Port", "Select the RS232 serial communications port to be used on the computer."},
+    {"About", "Displays the revision level of ZQVsetup."},
 };
 
 class HelpBoxTest : public ::testing::Test {
@@ -131,8 +124,8 @@ TEST_F(HelpBoxTest, SelectingATopicShowsItsDescription)
             EXPECT_EQ(help_.Topic(), topic.name);
             EXPECT_EQ(help_.Description(), topic.description);
             // Each "\r\n" shows as one line break.
-            const QString shown = QString::fromLatin1(topic.description.data(),
-                                                      static_cast<qsizetype>(topic.description.size()));
+            const QString shown = QString::fromLatin1(
+                topic.description.data(), static_cast<qsizetype>(topic.description.size()));
             EXPECT_EQ(box_->toPlainText(), QString(shown).remove(u'\r'));
         }
         help_.reject();
@@ -210,8 +203,10 @@ TEST(HelpBox, EachOpeningStartsFresh)
     }
     HelpBox second;
     testing::RunModal(second, [&] {
-        EXPECT_TRUE(second.GetDlgItemAs<QListWidget>(HelpBox::kTopicList)->selectedItems().isEmpty());
-        EXPECT_TRUE(second.GetDlgItemAs<QPlainTextEdit>(HelpBox::kDescriptionBox)->toPlainText().isEmpty());
+        EXPECT_TRUE(
+            second.GetDlgItemAs<QListWidget>(HelpBox::kTopicList)->selectedItems().isEmpty());
+        EXPECT_TRUE(
+            second.GetDlgItemAs<QPlainTextEdit>(HelpBox::kDescriptionBox)->toPlainText().isEmpty());
         second.reject();
     });
     EXPECT_TRUE(second.Description().empty());

@@ -1,6 +1,7 @@
 // Shows each secondary window and saves a picture of it into the folder given:
 //   xvfb-run -a build/tests/ui/ui_screenshots docs
-// The profile is a temporary one with port 3 stored.
+// The profile is a temporary one with port 3 stored, and the port dialog sees a made-up
+// computer with two USB adapters and one on-board port.
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +12,9 @@
 
 #include <cstdio>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
+#include "serial/PortDevices.h"
+#include "tests/support/FakeDeviceTree.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
 #include "ui/HelpBox.h"
@@ -46,6 +49,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZQVsetup");
     zqv::WriteProfileInt("Settings", "CommPort", 3);
+    zqv::testing::FakeDeviceTree computer;
+    computer.AddUsbAdapter({"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K3RPM-if00-port0", "FTDI",
+                            "FT232R USB UART", "A10K3RPM", ""});
+    computer.AddUsbAdapter({"ttyACM0", "usb-Prolific_USB-Serial_Controller_D-if00", "Prolific",
+                            "USB-Serial Controller D", "", ""});
+    computer.AddOnBoardPort("ttyS0", 4);
+    computer.AddOnBoardPort("ttyS1", 0);
+    zqv::SetSystemRoot(computer.root().string());
 
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = true;

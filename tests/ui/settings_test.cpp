@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QLabel>
+
 #include "DialogTesting.h"
-#include "app/Profile.h"
+#include "profile/Profile.h"
+#include "serial/PortDevices.h"
+#include "tests/support/FakeDeviceTree.h"
 #include "ui/CSettings.h"
 
 namespace zqv {
@@ -25,12 +29,18 @@ protected:
     {
         std::vector<int> ports;
         for (int port = 1; port <= 8; ++port) {
-            if (dialog_.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)->isChecked()) ports.push_back(port);
+            if (dialog_.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)
+                    ->isChecked())
+                ports.push_back(port);
         }
         return ports;
     }
 
-    void Click(int port) { QTest::mouseClick(dialog_.GetDlgItem(CSettings::kFirstPortButton - 1 + port), Qt::LeftButton); }
+    void Click(int port)
+    {
+        QTest::mouseClick(dialog_.GetDlgItem(CSettings::kFirstPortButton - 1 + port),
+                          Qt::LeftButton);
+    }
     void PressOk() { QTest::mouseClick(dialog_.GetDlgItem(1), Qt::LeftButton); }
 
     CSettings dialog_;
@@ -77,7 +87,9 @@ TEST_F(SettingsTest, StoredValueOutsideOneToEightChecksNothing)
         CSettings dialog;
         RunModal(dialog, [&] {
             for (int port = 1; port <= 8; ++port) {
-                EXPECT_FALSE(dialog.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)->isChecked());
+                EXPECT_FALSE(
+                    dialog.GetDlgItemAs<QAbstractButton>(CSettings::kFirstPortButton - 1 + port)
+                        ->isChecked());
             }
             dialog.reject();
         });
@@ -126,6 +138,116 @@ TEST_F(SettingsTest, TabMovesBetweenTheTwoButtonsOnly)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog_.GetDlgItem(1));
         dialog_.reject();
+    });
+}
+
+// The dialog over a made-up computer: what each Comm n stands for, and what OK keeps of it.
+class PortCaptionsTest : public ::testing::Test {
+protected:
+    PortCaptionsTest()
+    {
+        testing::UseFreshProfile();
+        computer.AddUsbAdapter({"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A1-if00-port0", "FTDI",
+                                "FT232R USB UART", "A1", ""});
+        computer.AddOnBoardPort("ttyS0", 4);
+        computer.AddOnBoardPort("ttyS1", 0);
+        SetSystemRoot(computer.root().string());
+    }
+    ~PortCaptionsTest() override
+    {
+        ClearPortDevices();
+        SetSystemRoot(formerRoot);
+    }
+
+    static QString Caption(CSettings& dialog, int port)
+    {
+        return dialog.PortCaptionLabel(port)->text();
+    }
+    static QString Details(CSettings& dialog, int port)
+    {
+        return dialog.GetDlgItem(1019 + port)->toolTip();
+    }
+
+    std::string formerRoot = SystemRoot();
+    testing::FakeDeviceTree computer;
+};
+
+TEST_F(PortCaptionsTest, EachButtonSaysWhatItsPortStandsFor)
+{
+    SetPortDevice(3, "/nowhere/ttyUSB9");  // as the profile's "Ports" section can say
+    const std::string adapter = computer.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+    CSettings dialog;
+    RunModal(dialog, [&] {
+        EXPECT_EQ(Caption(dialog, 1), "ttyUSB0: FTDI FT232R USB UART");
+        EXPECT_EQ(Details(dialog, 1),
+                  QString::fromStdString(adapter + "\nFTDI FT232R USB UART, serial A1"));
+        EXPECT_EQ(dialog.GetDlgItem(1020)->accessibleDescription(), Details(dialog, 1));
+        EXPECT_EQ(Caption(dialog, 2), "ttyS0: on-board serial port");
+        EXPECT_TRUE(Caption(dialog, 3).startsWith("not present: "))
+            << Caption(dialog, 3).toStdString();
+        EXPECT_EQ(Details(dialog, 3), "/nowhere/ttyUSB9 does not exist.");
+        for (int port = 4; port <= 8; ++port) {
+            EXPECT_EQ(Caption(dialog, port), "nothing connected");
+            EXPECT_EQ(dialog.GetDlgItemAs<QAbstractButton>(1019 + port)->text(),
+                      QString("Comm %1").arg(port));
+        }
+        dialog.reject();
+    });
+}
+
+TEST_F(PortCaptionsTest, OkKeepsTheDeviceOfTheChosenPortSoThatItNoLongerMoves)
+{
+    CSettings dialog;
+    RunModal(dialog, [&] {
+        QTest::mouseClick(dialog.GetDlgItem(1021), Qt::LeftButton);  // Comm 2, the on-board port
+        QTest::mouseClick(dialog.GetDlgItem(1), Qt::LeftButton);
+    });
+    EXPECT_EQ(GetProfileInt("Settings", "Commport", 0), 2);
+    EXPECT_EQ(GetProfileString("Ports", "COM2", ""), computer.Dev("ttyS0"));
+
+    // A second adapter comes: Comm 1 and the rest shift, Comm 2 stays.
+    computer.AddUsbAdapter({"ttyUSB1", "usb-Another-if00-port0", "", "", "", ""});
+    EXPECT_EQ(DevicePathForPort(2), computer.Dev("ttyS0"));
+    EXPECT_EQ(DevicePathForPort(3),
+              computer.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"));
+}
+
+TEST_F(PortCaptionsTest, OkOnAnAdapterKeepsItsByIdNameAndOnNothingKeepsNoDevice)
+{
+    {
+        CSettings dialog;
+        RunModal(dialog, [&] {
+            QTest::mouseClick(dialog.GetDlgItem(1020), Qt::LeftButton);
+            QTest::mouseClick(dialog.GetDlgItem(1), Qt::LeftButton);
+        });
+    }
+    EXPECT_EQ(GetProfileString("Ports", "COM1", ""),
+              computer.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"));
+    {
+        CSettings dialog;
+        RunModal(dialog, [&] {
+            QTest::mouseClick(dialog.GetDlgItem(1026), Qt::LeftButton);  // Comm 7: nothing there
+            QTest::mouseClick(dialog.GetDlgItem(1), Qt::LeftButton);
+        });
+    }
+    EXPECT_EQ(GetProfileInt("Settings", "Commport", 0), 7);
+    EXPECT_EQ(GetProfileString("Ports", "COM7", "none"), "none");
+}
+
+TEST_F(PortCaptionsTest, TheDevicesAreReadAfreshEachTimeTheDialogOpens)
+{
+    {
+        CSettings dialog;
+        RunModal(dialog, [&] {
+            EXPECT_EQ(Caption(dialog, 3), "nothing connected");
+            dialog.reject();
+        });
+    }
+    computer.AddOnBoardPort("ttyS4", 4);
+    CSettings dialog;
+    RunModal(dialog, [&] {
+        EXPECT_EQ(Caption(dialog, 3), "ttyS4: on-board serial port");
+        dialog.reject();
     });
 }
 

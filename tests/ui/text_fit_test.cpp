@@ -26,7 +26,7 @@
 #include <tuple>
 
 #include "DialogTesting.h"
-#include "app/Profile.h"
+#include "profile/Profile.h"
 #include "res/DialogTemplate.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
@@ -92,14 +92,17 @@ void ExpectLabelFits(const QLabel& label, const res::ControlTemplate* control)
 {
     const QFontMetrics metrics = label.fontMetrics();
     const QRect room = label.contentsRect();
-    const QRect text = metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), INT_MAX / 2)),
-                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label.text());
+    const QRect text =
+        metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), INT_MAX / 2)),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label.text());
     const int lines = (text.height() + metrics.leading()) / metrics.lineSpacing();
-    EXPECT_LE(text.width(), room.width()) << Describe(label) << " cuts \"" << label.text().toStdString() << "\"";
+    EXPECT_LE(text.width(), room.width())
+        << Describe(label) << " cuts \"" << label.text().toStdString() << "\"";
     EXPECT_LE(text.height(), room.height())
         << Describe(label) << " has no room for all of \"" << label.text().toStdString() << "\"";
     EXPECT_LE(lines, AllowedLines(label, control))
-        << Describe(label) << " wraps \"" << label.text().toStdString() << "\" into " << lines << " lines";
+        << Describe(label) << " wraps \"" << label.text().toStdString() << "\" into " << lines
+        << " lines";
 }
 
 void ExpectButtonFits(const QAbstractButton& button)
@@ -128,8 +131,8 @@ void ExpectComboItemsFit(const QComboBox& combo)
     option.initFrom(&combo);
     option.frame = combo.hasFrame();
     option.subControls = QStyle::SC_All;
-    const QRect field =
-        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, &combo);
     const QFontMetrics metrics = combo.fontMetrics();
     for (int i = 0; i < combo.count(); ++i) {
         // The shown item is drawn a pixel in from each side of the field.
@@ -156,7 +159,8 @@ void ExpectEveryTextFits(const QDialog& dialog, const res::DialogTemplate& dialo
     for (const QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!control->isVisible()) continue;
         if (const auto* label = qobject_cast<const QLabel*>(control)) {
-            if (!label->text().isEmpty()) ExpectLabelFits(*label, TemplateOf(*label, dialogTemplate));
+            if (!label->text().isEmpty())
+                ExpectLabelFits(*label, TemplateOf(*label, dialogTemplate));
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
             ExpectButtonFits(*button);
         } else if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
@@ -174,7 +178,8 @@ void ExpectNothingOverlaps(const QDialog& dialog, const res::DialogTemplate& dia
     for (const QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const res::ControlTemplate* made = TemplateOf(*control, dialogTemplate);
         if (made == nullptr || !control->isVisible()) continue;
-        EXPECT_TRUE(dialog.rect().contains(control->geometry())) << Describe(*control) << " leaves the window";
+        EXPECT_TRUE(dialog.rect().contains(control->geometry()))
+            << Describe(*control) << " leaves the window";
         // A drop-down list's template height is its dropped list's: the closed box is what sits
         // among the other controls.
         const int height = made->kind == res::ControlKind::DropDownList ? 15 : made->height;
@@ -277,18 +282,31 @@ protected:
     const QFont desktopFont_ = QApplication::font();
 };
 
-TEST_P(TextFitTest, MainWindow) { ExpectWindowFits(Window::Main); }
-TEST_P(TextFitTest, PortSelection) { ExpectWindowFits(Window::PortSelection); }
-TEST_P(TextFitTest, About) { ExpectWindowFits(Window::About); }
-TEST_P(TextFitTest, Help) { ExpectWindowFits(Window::Help); }
+TEST_P(TextFitTest, MainWindow)
+{
+    ExpectWindowFits(Window::Main);
+}
+TEST_P(TextFitTest, PortSelection)
+{
+    ExpectWindowFits(Window::PortSelection);
+}
+TEST_P(TextFitTest, About)
+{
+    ExpectWindowFits(Window::About);
+}
+TEST_P(TextFitTest, Help)
+{
+    ExpectWindowFits(Window::Help);
+}
 
-INSTANTIATE_TEST_SUITE_P(DesktopFonts, TextFitTest,
-                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Values(1.0, 1.25, 1.5)),
-                         [](const ::testing::TestParamInfo<FontCase>& info) {
-                             std::string name = std::get<FontFamily>(info.param).name;
-                             std::erase(name, ' ');
-                             return name + "_" + std::to_string(static_cast<int>(std::get<double>(info.param) * 100));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DesktopFonts, TextFitTest,
+    ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Values(1.0, 1.25, 1.5)),
+    [](const ::testing::TestParamInfo<FontCase>& info) {
+        std::string name = std::get<FontFamily>(info.param).name;
+        std::erase(name, ' ');
+        return name + "_" + std::to_string(static_cast<int>(std::get<double>(info.param) * 100));
+    });
 
 }  // namespace
 }  // namespace zqv

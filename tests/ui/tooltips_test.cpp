@@ -29,7 +29,8 @@ TEST(Tooltips, TextOfEachControlThatHasOne)
         {1018, "Displayed flow units"},
         {1019, "Send the currently displayed values to the flowmeter"},
     };
-    for (const auto& [control, text] : expected) EXPECT_EQ(TooltipTextFor(control), text) << control;
+    for (const auto& [control, text] : expected)
+        EXPECT_EQ(TooltipTextFor(control), text) << control;
     EXPECT_EQ(TooltipTextFor(1016).size(), 68);  // the longest, whole
 }
 

@@ -21,8 +21,7 @@ bool WriteProfileInt(std::string_view section, std::string_view entry, int value
 std::string GetProfileString(std::string_view section, std::string_view entry,
                              std::string_view defaultValue);
 
-// Points COM1 to COM8 at the device paths held in the profile's "Ports" section (entries
-// "COM1" to "COM8"); a port without an entry keeps its standard device.
-void ApplyProfilePortDevices();
+// False when the profile could not be written (the entry then keeps its former value).
+bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
 
 }  // namespace zqv

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "app/Profile.h"
+#include "profile/Profile.h"
+#include "profile/StoredPort.h"
 #include "serial/PortDevices.h"
+#include "tests/support/FakeDeviceTree.h"
 
 namespace zqv {
 namespace {
@@ -137,13 +139,13 @@ TEST_P(MalformedProfileTest, ReadsTheDefaultAndCanBeWrittenAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, MalformedProfileTest,
-    ::testing::Values(
-        MalformedCase{"Binary", QByteArray("\x01\xff\xfe[\x00\x80garbage\n=\n\n[[[", 20)},
-        MalformedCase{"NotANumber", "[Settings]\nCommPort=abc\n"},
-        MalformedCase{"Empty", "[Settings]\nCommPort=\n"},
-        MalformedCase{"TooLarge", "[Settings]\nCommPort=99999999999\n"},
-        MalformedCase{"TrailingText", "[Settings]\nCommPort=3x\n"},
-        MalformedCase{"OutsideTheSection", "CommPort=3\n"}),
+    ::testing::Values(MalformedCase{"Binary",
+                                    QByteArray("\x01\xff\xfe[\x00\x80garbage\n=\n\n[[[", 20)},
+                      MalformedCase{"NotANumber", "[Settings]\nCommPort=abc\n"},
+                      MalformedCase{"Empty", "[Settings]\nCommPort=\n"},
+                      MalformedCase{"TooLarge", "[Settings]\nCommPort=99999999999\n"},
+                      MalformedCase{"TrailingText", "[Settings]\nCommPort=3x\n"},
+                      MalformedCase{"OutsideTheSection", "CommPort=3\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileTest, UnusableProfileFileReadsTheDefaultAndRefusesWrites)
@@ -157,16 +159,41 @@ TEST_F(ProfileTest, UnusableProfileFileReadsTheDefaultAndRefusesWrites)
 
 TEST_F(ProfileTest, PortsSectionPointsComPortsAtDevices)
 {
+    testing::FakeDeviceTree nothingPresent;
+    SetSystemRoot(nothingPresent.root().string());
     ClearPortDevices();
-    SetPortDevice(2, "/dev/stale");  // not in the profile: goes back to the standard device
+    SetPortDevice(2, "/dev/stale");  // not in the profile: stands for what is present, nothing
     WriteProfileFile("[Ports]\nCOM1=/dev/ttyUSB0\ncom3=/tmp/flowmeter\nCOM9=/dev/ignored\n");
 
     ApplyProfilePortDevices();
 
     EXPECT_EQ(DevicePathForPort(1), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePathForPort(2), "/dev/ttyS1");
+    EXPECT_EQ(DevicePathForPort(2), "");
     EXPECT_EQ(DevicePathForPort(3), "/tmp/flowmeter");
-    EXPECT_EQ(DevicePathForPort(9), "/dev/ttyS8");
+    EXPECT_EQ(DevicePathForPort(9), "");
+    ClearPortDevices();
+    SetSystemRoot("/");
+}
+
+TEST_F(ProfileTest, TheStoredPortIsOneEntryWhateverItsSpelling)
+{
+    EXPECT_EQ(StoredPort(), 0);
+    StorePort(5);
+    EXPECT_EQ(GetProfileInt("Settings", "CommPort", 0), 5);
+    EXPECT_TRUE(ReadProfileFile().contains("CommPort=5"));
+    WriteProfileFile("[Settings]\ncommport=7\n");
+    EXPECT_EQ(StoredPort(), 7);
+}
+
+TEST_F(ProfileTest, AStoredPortDeviceIsKeptAndUsedAtOnce)
+{
+    ClearPortDevices();
+    EXPECT_TRUE(StorePortDevice(2, "/dev/serial/by-id/usb-A-if00-port0"));
+    EXPECT_EQ(GetProfileString("Ports", "COM2", ""), "/dev/serial/by-id/usb-A-if00-port0");
+    EXPECT_EQ(DevicePathForPort(2), "/dev/serial/by-id/usb-A-if00-port0");
+    EXPECT_FALSE(StorePortDevice(9, "/dev/ttyUSB0"));
+    EXPECT_FALSE(StorePortDevice(3, ""));
+    EXPECT_EQ(GetProfileString("Ports", "COM3", "none"), "none");
     ClearPortDevices();
 }
 

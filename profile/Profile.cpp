@@ -1,4 +1,4 @@
-#include "Profile.h"
+#include "profile/Profile.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -7,8 +7,6 @@
 
 #include <memory>
 #include <optional>
-
-#include "serial/PortDevices.h"
 
 namespace zqv {
 namespace {
@@ -20,8 +18,8 @@ std::unique_ptr<QSettings> OpenProfile()
 {
     QString application = QCoreApplication::applicationName();
     if (application.isEmpty()) application = kFallbackApplication;  // no application object
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       kOrganisation, application);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganisation,
+                                       application);
 }
 
 QString ToQString(std::string_view text)
@@ -85,7 +83,9 @@ std::string GetProfileString(std::string_view section, std::string_view entry,
     return value->toString().toStdString();
 }
 
-bool WriteProfileInt(std::string_view section, std::string_view entry, int value)
+namespace {
+
+bool WriteEntry(std::string_view section, std::string_view entry, const QVariant& value)
 {
     const QString sectionName = ToQString(section);
     const QString entryName = ToQString(entry);
@@ -113,12 +113,16 @@ bool WriteProfileInt(std::string_view section, std::string_view entry, int value
     return profile->status() != QSettings::AccessError;
 }
 
-void ApplyProfilePortDevices()
+}  // namespace
+
+bool WriteProfileInt(std::string_view section, std::string_view entry, int value)
 {
-    for (int port = 1; port <= 8; ++port) {
-        const std::string entry = "COM" + std::to_string(port);
-        SetPortDevice(port, GetProfileString("Ports", entry, ""));
-    }
+    return WriteEntry(section, entry, value);
+}
+
+bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value)
+{
+    return WriteEntry(section, entry, ToQString(value));
 }
 
 }  // namespace zqv

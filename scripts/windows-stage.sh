@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Windows stage of ./test: cross-builds the layers without Qt and their tests for 64-bit
+# Windows with mingw-w64, and runs them under Wine, each program that talks to a flowmeter
+# with a simulator (zqvsim, built for this machine) behind a COM port of its own. Prints its
+# own summary line; fails on any failure.
+#   scripts/windows-stage.sh [ZQVSIM]     default: build/sim/zqvsim
+set -uo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$ZQV_ROOT"
+
+started=$SECONDS
+zqvsim=$(realpath "${1:-build/sim/zqvsim}")
+build=$ZQV_ROOT/build-windows  # the binary folder of the windows-cross preset
+com_ports=(5 6 7)  # one per test program that talks to the simulator
+
+zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ||
+  { echo "windows: package installation failed"; exit 1; }
+[ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
+
+echo "== build (Windows, mingw-w64)"
+zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" || exit 1
+
+# Debian keeps Wine's launcher and server in its library folder.
+export PATH=/usr/lib/wine:$PATH
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+sims=()
+cleanup() {
+  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null; done
+  wineserver -k 2>/dev/null
+}
+trap cleanup EXIT
+
+echo "== tests (Windows, under Wine)"
+rm -rf "$WINEPREFIX"
+# The first program makes the prefix and starts Wine's services, which keep its output open:
+# a throw-away one, so that no test waits for them.
+wine64 cmd /c exit >/dev/null 2>&1
+
+for n in "${com_ports[@]}"; do
+  out=$build/zqvsim-com$n.out
+  # Its own controlling terminal, or Wine's server would take the pseudo-terminal as its
+  # own and get a hang-up signal when the simulator stops.
+  "$zqvsim" --controlling-terminal >"$out" 2>"$build/zqvsim-com$n.err" &
+  sims+=($!)
+  for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+  device=$(head -n 1 "$out")
+  [ -n "$device" ] || { echo "windows: the simulator for COM$n did not start"; cat "$build/zqvsim-com$n.err"; exit 1; }
+  ln -sfn "$device" "$WINEPREFIX/dosdevices/com$n"
+done
+
+status=0
+ctest --preset windows-cross -j "${#com_ports[@]}" >"$build/ctest.out" 2>&1 || status=1
+grep -v -e '^ *Start ' -e '^ *[0-9]*/[0-9]* Test *#' "$build/ctest.out"
+
+# What was skipped, and why: Google Test prints the reason on the line after "Skipped".
+log=$build/Testing/Temporary/LastTest.log
+skipped=$(grep -c '(Skipped)' "$build/ctest.out")
+if [ "$skipped" -gt 0 ] && [ -f "$log" ]; then
+  echo "Skipped, with the reason:"
+  grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c
+fi
+
+total=$(sed -n 's/.*tests passed, [0-9]* tests* failed out of \([0-9]*\).*/\1/p' "$build/ctest.out")
+failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests* failed out of.*/\1/p' "$build/ctest.out")
+total=${total:-0} failed=${failed:-?}
+[ "$total" -gt 0 ] || status=1
+echo "== windows: $((total - skipped - ${failed/\?/0})) passed, $skipped skipped, $failed failed" \
+     "of $total tests under Wine, in $((SECONDS - started)) s"
+exit $status

@@ -1,0 +1,208 @@
+// CommPort on Windows: every operation is the one communications call it stands for, and the
+// driver keeps the time-outs, so each read and write is a single blocking call.
+#include "serial/CommPort.h"
+
+#include <windows.h>
+
+#include "serial/LineSettings.h"
+#include "serial/PortDevices.h"
+
+namespace zqv {
+namespace {
+
+constexpr const char* kOpenFailed = "Unable to CreateFile HANDLE for CommPort";
+constexpr const char* kSetupFailed = "SetupComm failed";
+constexpr const char* kTimeoutsFailed = "SetCommTimeouts failed";
+constexpr const char* kPurgeFailed = "PurgeComm failed on U%i";  // kept with its "%i"
+constexpr const char* kGetStateFailed = "GetCommState failed";
+constexpr const char* kSetStateFailed = "SetCommState failed";
+constexpr const char* kWriteFailed = "WriteFile failed in WriteCommPort";
+constexpr const char* kReadFailed = "ReadFile failed in ReadCommPort";
+constexpr const char* kReadTimedOut = "ReadCommPort TimeOut";
+
+constexpr DWORD kQueueBytes = 4096;
+
+// Waiting for the first bytes ends this long after the last byte of a burst. The usual
+// "return with the first bytes" setting (interval and multiplier both MAXDWORD) is not
+// honoured everywhere: some implementations wait out the whole constant even when bytes
+// arrive. A short interval with the constant means the same wherever the port runs.
+constexpr DWORD kBurstGapMs = 5;
+
+COMMTIMEOUTS TimeoutsFor(DWORD readTimeout, bool waitForCount)
+{
+    COMMTIMEOUTS t{};
+    if (waitForCount) {
+        // The whole count, or 10 ms a byte plus the read time-out.
+        t.ReadIntervalTimeout = 0;
+        t.ReadTotalTimeoutMultiplier = 10;
+        t.ReadTotalTimeoutConstant = readTimeout;
+    } else if (readTimeout != 0) {
+        // What is waiting, or else the first bytes within the read time-out.
+        t.ReadIntervalTimeout = kBurstGapMs;
+        t.ReadTotalTimeoutMultiplier = 0;
+        t.ReadTotalTimeoutConstant = readTimeout;
+    } else {
+        // What is waiting, possibly nothing, at once.
+        t.ReadIntervalTimeout = MAXDWORD;
+        t.ReadTotalTimeoutMultiplier = 0;
+        t.ReadTotalTimeoutConstant = 0;
+    }
+    t.WriteTotalTimeoutMultiplier = 100;
+    t.WriteTotalTimeoutConstant = 2000;
+    return t;
+}
+
+HANDLE Native(CommPort::NativeHandle handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+struct Received {
+    bool failed = false;
+    std::uint32_t count = 0;
+};
+
+// The read time-out may have changed since the open (SetReadTimeout), so the driver is given
+// the current one with each read; a raised cancel fails the read before it waits.
+Received ReadOnce(const CommPort& port, bool waitForCount, void* buffer, std::uint32_t wanted)
+{
+    if (!port.isOpen() || port.cancelWatched().raised()) return {true, 0};
+    const HANDLE handle = Native(port.handle());
+    COMMTIMEOUTS timeouts = TimeoutsFor(port.readTimeout(), waitForCount);
+    DWORD got = 0;
+    if (!::SetCommTimeouts(handle, &timeouts) || !::ReadFile(handle, buffer, wanted, &got, nullptr))
+        return {true, 0};
+    return {false, static_cast<std::uint32_t>(got)};
+}
+
+}  // namespace
+
+CommPort::CommPort(int portNumber, std::uint32_t baud) : m_portNumber(portNumber), m_baud(baud) {}
+
+CommPort::~CommPort()
+{
+    CloseCommPort();
+}
+
+void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
+{
+    // Meant for a closed port; an open one is released rather than leaked.
+    CloseCommPort();
+    m_portNumber = portNumber;
+    m_baud = baud;
+}
+
+int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
+{
+    CloseCommPort();
+
+    const std::string device = DevicePathForPort(m_portNumber);
+    // Share mode 0: no other open of the port succeeds while this one holds it.
+    const HANDLE opened =
+        device.empty() ? INVALID_HANDLE_VALUE
+                       : ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_handle = reinterpret_cast<NativeHandle>(opened);
+    if (opened == INVALID_HANDLE_VALUE) {
+        m_handle = kClosed;
+        m_errorText = kOpenFailed;
+        return 1;
+    }
+    m_readTimeout = readTimeout;
+    m_waitForCount = waitForCount;
+
+    if (!::SetupComm(opened, kQueueBytes, kQueueBytes)) {
+        m_errorText = kSetupFailed;
+        return 1;
+    }
+    COMMTIMEOUTS timeouts = TimeoutsFor(readTimeout, waitForCount);
+    if (!::SetCommTimeouts(opened, &timeouts)) {
+        m_errorText = kTimeoutsFailed;
+        return 1;
+    }
+    // Whatever the device sent before this open is never read.
+    if (!::PurgeComm(opened, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) {
+        m_errorText = kPurgeFailed;
+        return 1;
+    }
+
+    DCB line{};
+    line.DCBlength = sizeof line;
+    if (!::GetCommState(opened, &line)) {
+        m_errorText = kGetStateFailed;
+        return 1;
+    }
+    // Speed and framing only: flow control, the modem lines and the special characters stay
+    // as the port had them.
+    line.BaudRate = LineSpeedFor(m_baud);
+    line.fBinary = TRUE;
+    line.fParity = TRUE;
+    line.ByteSize = 8;
+    line.Parity = NOPARITY;
+    line.StopBits = ONESTOPBIT;
+    if (!::SetCommState(opened, &line)) {
+        m_errorText = kSetStateFailed;
+        return 1;
+    }
+
+    // A driver may take the settings yet keep a speed of its own; the line would then carry
+    // only garbage, so that counts as the settings refused.
+    DCB inPlace{};
+    inPlace.DCBlength = sizeof inPlace;
+    if (!::GetCommState(opened, &inPlace) || inPlace.BaudRate != line.BaudRate) {
+        m_errorText = kSetStateFailed;
+        return 1;
+    }
+    return 0;
+}
+
+void CommPort::CloseCommPort()
+{
+    if (m_handle != kClosed) ::CloseHandle(Native(m_handle));
+    m_handle = kClosed;
+}
+
+int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
+{
+    // A write cut short by its time-out still succeeds: the count written is not compared.
+    DWORD written = 0;
+    if (!isOpen() || m_cancel.raised() ||
+        !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
+        m_errorText = kWriteFailed;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
+{
+    const Received received = ReadOnce(*this, m_waitForCount, buffer, count);
+    if (received.failed) {
+        m_errorText = kReadFailed;
+        return 1;
+    }
+    if (received.count < count) {
+        m_errorText = kReadTimedOut;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
+{
+    const Received received = ReadOnce(*this, m_waitForCount, buffer, *count);
+    *count = received.count;
+    if (received.failed) {
+        m_errorText = kReadFailed;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
+{
+    const Received received = ReadOnce(*this, m_waitForCount, buffer, count);
+    return received.failed || received.count < count ? 1 : 0;
+}
+
+}  // namespace zqv

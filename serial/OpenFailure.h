@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace zqv {
+
+// Why a serial device did not open, for telling the user what to do about it. The port's
+// fixed failure texts stay as they are; this travels beside them.
+enum class OpenError {
+    None,
+    NoDevice,      // the port number stands for no device at all
+    Missing,       // the path names nothing
+    NoPermission,  // the device is there, but this user may not open it
+    Busy,          // another program holds it: an exclusive open, its lock, or a UUCP lock file
+    Unusable,      // anything else the system refused (systemError says what)
+};
+
+struct OpenFailure {
+    OpenError error = OpenError::None;
+    std::string device;       // the path that was opened, as the user would look for it
+    int systemError = 0;      // errno of the refusal, when there was one
+    int holderPid = 0;        // Busy: the holding process, when it can be seen; else 0
+    std::string holderName;   // its program name, when it can be seen
+    std::string deviceGroup;  // NoPermission: the group that may open the device, if known
+};
+
+}  // namespace zqv

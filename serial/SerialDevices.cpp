@@ -1,0 +1,137 @@
+#include "serial/SerialDevices.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <tuple>
+
+namespace zqv {
+namespace fs = std::filesystem;
+namespace {
+
+// Kernel names of the nodes that USB serial drivers create; every other tty of a USB device
+// (a modem's extra interfaces under other names, say) is left out.
+bool IsUsbSerialName(const std::string& name)
+{
+    return name.starts_with("ttyUSB") || name.starts_with("ttyACM");
+}
+
+bool IsOnBoardName(const std::string& name)
+{
+    return name.starts_with("ttyS");
+}
+
+std::string ReadFirstLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+// The kernel writes the UART type it found behind a ttyS node; 0 means none was found, as
+// for most of the 4 or 32 ttyS nodes a kernel makes whatever the hardware.
+bool HasRealUart(const fs::path& ttyClassEntry)
+{
+    const std::string type = ReadFirstLine(ttyClassEntry / "type");
+    return !type.empty() && type != "0";
+}
+
+// The USB device that an adapter's tty hangs from: the first folder above the tty's device
+// that carries a vendor id. Its maker, product and serial number describe the adapter.
+void ReadUsbIdentity(const fs::path& sysRoot, const fs::path& ttyClassEntry, SerialDevice& device)
+{
+    std::error_code error;
+    fs::path folder = fs::canonical(ttyClassEntry / "device", error);
+    if (error) return;
+    const fs::path sysTop = fs::weakly_canonical(sysRoot, error);
+    for (; !folder.empty() && folder != folder.root_path() && folder != sysTop;
+         folder = folder.parent_path()) {
+        if (!fs::exists(folder / "idVendor", error)) continue;
+        device.maker = ReadFirstLine(folder / "manufacturer");
+        device.product = ReadFirstLine(folder / "product");
+        device.serialNumber = ReadFirstLine(folder / "serial");
+        return;
+    }
+}
+
+// Node file name (ttyUSB0) -> its /dev/serial/by-id link; the first name wins when the
+// kernel made more than one.
+std::map<std::string, std::string> StableNames(const fs::path& root)
+{
+    std::map<std::string, std::string> names;
+    std::error_code error;
+    std::vector<fs::path> links;
+    for (const auto& entry : fs::directory_iterator(root / "dev/serial/by-id", error))
+        links.push_back(entry.path());
+    std::sort(links.begin(), links.end());
+    for (const fs::path& link : links) {
+        // udev's links are "../../ttyUSB0": the node's name is the link's last part.
+        const fs::path target = fs::read_symlink(link, error);
+        if (error || !fs::exists(link, error)) continue;  // dangling: its device is gone
+        names.emplace(target.filename().string(), link.string());
+    }
+    return names;
+}
+
+// ttyS2 before ttyS10.
+std::tuple<std::size_t, std::string> NumberOrder(const std::string& name)
+{
+    return {name.size(), name};
+}
+
+}  // namespace
+
+std::string Describe(const SerialDevice& device)
+{
+    if (!device.usbAdapter) return "on-board serial port";
+    std::string text = device.maker;
+    if (!device.product.empty()) text += (text.empty() ? "" : " ") + device.product;
+    if (text.empty()) text = "USB serial adapter";
+    if (!device.serialNumber.empty()) text += ", serial " + device.serialNumber;
+    return text;
+}
+
+std::vector<SerialDevice> ListSerialDevices(const fs::path& root)
+{
+    const fs::path sysRoot = root / "sys";
+    const auto stableNames = StableNames(root);
+    std::vector<SerialDevice> adapters;
+    std::vector<SerialDevice> onBoard;
+
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(sysRoot / "class/tty", error)) {
+        const std::string name = entry.path().filename().string();
+        const bool usb = IsUsbSerialName(name);
+        if (!usb && !IsOnBoardName(name)) continue;
+        std::error_code missing;
+        if (!fs::exists(entry.path() / "device", missing)) continue;  // a virtual terminal
+        if (!usb && !HasRealUart(entry.path())) continue;
+
+        SerialDevice device;
+        device.node = (root / "dev" / name).string();
+        device.usbAdapter = usb;
+        if (usb) {
+            if (auto it = stableNames.find(name); it != stableNames.end())
+                device.stableName = it->second;
+            ReadUsbIdentity(sysRoot, entry.path(), device);
+            adapters.push_back(std::move(device));
+        } else {
+            onBoard.push_back(std::move(device));
+        }
+    }
+
+    // Adapters with a by-id name sort by it; one without (an old udev) after them, by node.
+    std::sort(adapters.begin(), adapters.end(), [](const SerialDevice& a, const SerialDevice& b) {
+        return std::make_tuple(a.stableName.empty(), a.stableName, NumberOrder(a.node)) <
+               std::make_tuple(b.stableName.empty(), b.stableName, NumberOrder(b.node));
+    });
+    std::sort(onBoard.begin(), onBoard.end(), [](const SerialDevice& a, const SerialDevice& b) {
+        return NumberOrder(a.node) < NumberOrder(b.node);
+    });
+    adapters.insert(adapters.end(), onBoard.begin(), onBoard.end());
+    return adapters;
+}
+
+}  // namespace zqv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zqv {
+
+// One serial device present on this computer.
+struct SerialDevice {
+    std::string node;        // the kernel's name for it: /dev/ttyUSB0, /dev/ttyS0
+    std::string stableName;  // /dev/serial/by-id/... for an adapter that has one, else empty
+    bool usbAdapter = false;
+    std::string maker;  // as the adapter reports them; empty when it does not
+    std::string product;
+    std::string serialNumber;
+
+    // The name to open and to keep: the by-id name survives replugging and renumbering.
+    const std::string& path() const { return stableName.empty() ? node : stableName; }
+};
+
+// "FTDI FT232R USB UART, serial A1B2C3" for an adapter, "on-board serial port" for a UART.
+std::string Describe(const SerialDevice& device);
+
+// The serial devices below a root folder ("/" for this computer, a fake tree in tests):
+// USB adapters (ttyUSB*, ttyACM*) first, in the order of their by-id names, then on-board
+// ports (ttyS*) behind which the kernel found a real UART, in number order. Paths in the
+// result start with the root. A tree that cannot be read gives no devices.
+std::vector<SerialDevice> ListSerialDevices(const std::filesystem::path& root);
+
+}  // namespace zqv

@@ -1,0 +1,67 @@
+#include "serial/UucpLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace zqv {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kLockFolders[] = {"var/lock", "run/lock"};
+
+// Lock files hold the process id as ten ASCII digits and a line feed; some old programs
+// write it as a binary 4-byte integer instead.
+int ReadLockOwner(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto digits = content.find_first_not_of(" \t");
+    if (digits != std::string::npos && std::isdigit(static_cast<unsigned char>(content[digits])))
+        return std::atoi(content.c_str() + digits);
+    if (content.size() == sizeof(int)) {
+        int pid = 0;
+        std::memcpy(&pid, content.data(), sizeof pid);
+        return pid;
+    }
+    return 0;
+}
+
+// Signal 0 only asks whether the process exists; another user's process answers EPERM.
+bool IsAlive(int pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+std::string LockFileName(const std::string& devicePath)
+{
+    std::error_code error;
+    std::string path = fs::weakly_canonical(devicePath, error).string();
+    if (error || path.empty()) path = devicePath;
+    const auto dev = path.rfind("/dev/");
+    std::string name = dev == std::string::npos ? fs::path(path).filename().string()
+                                                : path.substr(dev + std::strlen("/dev/"));
+    std::replace(name.begin(), name.end(), '/', '_');
+    return "LCK.." + name;
+}
+
+int LiveLockHolder(const std::string& devicePath, const fs::path& root)
+{
+    if (devicePath.empty()) return 0;
+    const std::string name = LockFileName(devicePath);
+    for (const char* folder : kLockFolders) {
+        const int pid = ReadLockOwner(root / folder / name);
+        if (pid != ::getpid() && IsAlive(pid)) return pid;
+    }
+    return 0;
+}
+
+}  // namespace zqv

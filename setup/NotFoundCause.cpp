@@ -1,0 +1,51 @@
+#include "setup/NotFoundCause.h"
+
+#include <cstring>
+
+namespace zqv {
+namespace {
+
+constexpr const char* kChooseThePort = "Choose the port with Com Port.";
+
+std::string ComName(int portNumber)
+{
+    return "COM" + std::to_string(portNumber);
+}
+
+}  // namespace
+
+std::string NoPortChosenCause()
+{
+    return std::string("No port is chosen. ") + kChooseThePort;
+}
+
+std::string NotFoundCause(int portNumber, const OpenFailure& failure, std::uint32_t baud)
+{
+    const std::string& device = failure.device;
+    switch (failure.error) {
+    case OpenError::None:
+        return device + " opened, but no flowmeter answered at " + std::to_string(baud) +
+               " baud. Check the power and the cable.";
+    case OpenError::NoDevice:
+        return "No serial device is connected as " + ComName(portNumber) +
+               ". Plug in the adapter, or " + "choose another port with Com Port.";
+    case OpenError::Missing:
+        return ComName(portNumber) + " is " + device + ", which does not exist. " + kChooseThePort;
+    case OpenError::NoPermission:
+        // Advice to join root's group would be wrong: only a group made for the port helps.
+        if (failure.deviceGroup.empty() || failure.deviceGroup == "root")
+            return "No permission to open " + device + ".";
+        return "No permission to open " + device + ". Add your user to the " + failure.deviceGroup +
+               " group (sudo usermod -aG " + failure.deviceGroup + " $USER) and log in again.";
+    case OpenError::Busy:
+        if (failure.holderPid > 0 && !failure.holderName.empty())
+            return device + " is in use by another program (" + failure.holderName + ", process " +
+                   std::to_string(failure.holderPid) + ").";
+        return device + " is in use by another program.";
+    case OpenError::Unusable:
+        return device + " could not be opened: " + std::strerror(failure.systemError) + ".";
+    }
+    return {};
+}
+
+}  // namespace zqv

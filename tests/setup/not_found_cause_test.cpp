@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "serial/CommPort.h"
+#include "serial/PortDevices.h"
+#include "serial/UucpLock.h"
+#include "setup/FormMessages.h"
+#include "tests/support/OtherProgram.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/SetupOnSimulator.h"
+
+namespace zqv::testing {
+namespace {
+
+// What a Read shows when it finds no flowmeter: the fixed message, and under it the cause.
+class NotFoundCause : public ::testing::Test {
+protected:
+    // Reads, and gives what the not-found message said under its text; empty when the read
+    // showed no message.
+    std::string ReadAndTellWhy()
+    {
+        setup.form.ReadSettings();
+        if (setup.window.messages.empty()) return {};
+        EXPECT_EQ(setup.window.messages.back(), (Message{std::string(text::kFlowmeterNotFound),
+                                                         MessageIcon::Error, MessageButtons::Ok}));
+        return setup.window.details.back();
+    }
+
+    SetupOnSimulator setup;
+};
+
+TEST_F(NotFoundCause, NoPortChosen)
+{
+    setup.window.storedPort = -1019;
+    EXPECT_EQ(ReadAndTellWhy(), "No port is chosen. Choose the port with Com Port.");
+}
+
+TEST_F(NotFoundCause, APortWithNothingBehindIt)
+{
+    setup.window.storedPort = 3;  // only COM1 has a device
+    EXPECT_EQ(ReadAndTellWhy(),
+              "No serial device is connected as COM3. Plug in the adapter, or choose another port "
+              "with Com Port.");
+}
+
+TEST_F(NotFoundCause, AMissingPath)
+{
+    SetPortDevice(1, "/nonexistent/ttyS2");
+    EXPECT_EQ(ReadAndTellWhy(),
+              "COM1 is /nonexistent/ttyS2, which does not exist. Choose the port with Com Port.");
+}
+
+TEST_F(NotFoundCause, ADeviceHeldByAnotherProgramNamesIt)
+{
+    OtherProgram minicom("minicom", setup.flowmeter.devicePath());
+    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() +
+                                    " is in use by another program (minicom, process " +
+                                    std::to_string(minicom.pid()) + ").");
+    EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
+}
+
+TEST_F(NotFoundCause, ALiveLockFileMeansBusyAndADeadOneIsIgnored)
+{
+    OtherProgram terminal("terminal");
+    setup.devices.AddLockFile(LockFileName(setup.flowmeter.devicePath()),
+                              "      " + std::to_string(terminal.pid()) + "\n");
+    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() +
+                                    " is in use by another program (terminal, process " +
+                                    std::to_string(terminal.pid()) + ").");
+
+    terminal.Stop();
+    setup.window.messages.clear();
+    EXPECT_EQ(ReadAndTellWhy(), "") << "a dead program's lock holds nothing";
+    EXPECT_NE(setup.flowmeter.transcript().find("RSR\r"), std::string::npos) << "the read went on";
+}
+
+TEST_F(NotFoundCause, OpenedButNothingAnswered)
+{
+    PtyPair silentLine;
+    SetPortDevice(1, silentLine.devicePath());
+    EXPECT_EQ(ReadAndTellWhy(),
+              silentLine.devicePath() +
+                  " opened, but no flowmeter answered at 38400 baud. Check the power "
+                  "and the cable.");
+}
+
+TEST_F(NotFoundCause, SomethingThatIsNoDeviceAtAll)
+{
+    SetPortDevice(1, setup.devices.root().string());  // a folder
+    EXPECT_EQ(ReadAndTellWhy(),
+              setup.devices.root().string() + " could not be opened: Is a directory.");
+}
+
+// Root opens every device, so this case runs as nobody: the test program starts itself again
+// under setpriv, and the copy, no longer root, reads a device of root's and the dialout group.
+constexpr char kDeviceVariable[] = "ZQV_UNREADABLE_DEVICE";
+
+TEST(NotFoundCauseUnprivileged, NoPermissionAdvisesTheDeviceGroup)
+{
+    if (const char* device = std::getenv(kDeviceVariable); device && ::geteuid() != 0) {
+        SetupOnSimulator setup;
+        SetPortDevice(1, device);
+        setup.form.ReadSettings();
+        ASSERT_EQ(setup.window.details.size(), 1u);
+        EXPECT_EQ(
+            setup.window.details[0],
+            std::string("No permission to open ") + device +
+                ". Add your user to the dialout group (sudo usermod -aG dialout $USER) and log "
+                "in again.");
+        return;
+    }
+    ASSERT_EQ(std::getenv(kDeviceVariable), nullptr) << "setpriv left the copy with root's rights";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a device that this user cannot open";
+    const group* dialout = ::getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "this system has no dialout group";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+
+    PtyPair line;
+    ASSERT_EQ(::chown(line.devicePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(line.devicePath().c_str(), 0660), 0);
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        std::string(kDeviceVariable) + "=" + line.devicePath() +
+        " /usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups " + self +
+        " --gtest_filter=NotFoundCauseUnprivileged.NoPermissionAdvisesTheDeviceGroup 2>&1";
+    FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, child)) output += buffer;
+    const int status = ::pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace zqv::testing

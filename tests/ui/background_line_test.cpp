@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "serial/CancelSignal.h"
+#include "serial/CommPort.h"
+#include "tests/support/SimulatorOnCom.h"
+#include "ui/BackgroundLine.h"
+
+namespace zqv {
+namespace {
+
+// The exchanges of a line on a simulated flowmeter, run aside while this thread's event loop
+// keeps turning; the flowmeter falls silent after `answered` commands.
+struct BackgroundLineTest : ::testing::Test, testing::SimulatorOnCom {
+    explicit BackgroundLineTest(int answered = -1)
+    {
+        sim::Faults faults;
+        faults.silentAfterCommands = answered;
+        flowmeter.setFaults(faults);
+    }
+
+    CancelSignal cancel;
+    PortLine portLine{cancel.token()};
+    BackgroundLine line{portLine};
+    CommPort port;
+};
+
+TEST_F(BackgroundLineTest, HandsBackWhatTheExchangesGave)
+{
+    std::string reply;
+    OpenFailure failure;
+    EXPECT_EQ(line.Probe(1, 38400, failure), Presence::Found);
+    ASSERT_EQ(line.Open(port, 1, 38400), Opening::Open);
+    EXPECT_EQ(line.Query(port, "RSR\r", reply), QueryResult::Answered);
+    EXPECT_EQ(reply, std::to_string(flowmeter.current().sampleRate));
+    EXPECT_EQ(line.Send(port, "SSR0250\r"), CommandResult::Acknowledged);
+    EXPECT_EQ(flowmeter.current().sampleRate, 250);
+}
+
+struct SilentLine : BackgroundLineTest {
+    SilentLine() : BackgroundLineTest(0) {}
+};
+
+// A cancel raised from the event loop, as the window's Escape is, ends a 10 s wait at once.
+TEST_F(SilentLine, ServesTheEventLoopAndEndsTheWaitOnACancel)
+{
+    int ticks = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start();
+    ASSERT_EQ(line.Open(port, 1, 38400), Opening::Open);
+    QTimer::singleShot(300, [&] { cancel.Raise(); });
+    QElapsedTimer clock;
+    clock.start();
+    std::string reply = "stale";
+    EXPECT_EQ(line.Query(port, "RSR\r", reply), QueryResult::Cancelled);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(reply, "");
+
+    // Nothing more goes out once cancelled, but the put-back does, with its own short wait.
+    EXPECT_EQ(line.Send(port, "SSR0250\r"), CommandResult::Cancelled);
+    clock.restart();
+    EXPECT_EQ(line.SendAfterCancel(port, "SSR0100\r"), CommandResult::NotAcknowledged);
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(flowmeter.transcript(), "RSR\rSSR0100\r");
+}
+
+}  // namespace
+}  // namespace zqv
