@@ -86,7 +86,9 @@ std::vector<PortRow> PortTable()
     std::vector<PortRow> rows;
     int number = kFirstPort;
     for (const PortAssignment& port : AssignPorts()) {
-        PortRow row{"COM" + std::to_string(number++), port.path};
+        PortRow row;
+        row.port = "COM" + std::to_string(number++);
+        row.device = port.path;
         if (port.device) row.description = Describe(*port.device);
         row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;
         row.canOpen = row.present && access(port.path.c_str(), R_OK | W_OK) == 0;

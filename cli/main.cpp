@@ -80,12 +80,20 @@ int ListPorts(const Options& options)
         std::cout << Json(list);
         return Leave(ExitStatus::Done);
     }
-    std::printf("%-6s %-40s %-8s %-9s %s\n", "PORT", "DEVICE", "PRESENT", "CAN OPEN",
-                "DESCRIPTION");
+    // The last column is often empty: no blanks after the others then.
+    const auto line = [](const std::string& port, const std::string& device, const char* present,
+                         const char* canOpen, const std::string& description) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%-6s %-40s %-8s %-9s %s", port.c_str(), device.c_str(),
+                      present, canOpen, description.c_str());
+        std::string shown = text;
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        std::puts(shown.c_str());
+    };
+    line("PORT", "DEVICE", "PRESENT", "CAN OPEN", "DESCRIPTION");
     for (const PortRow& row : rows)
-        std::printf("%-6s %-40s %-8s %-9s %s\n", row.port.c_str(),
-                    row.device.empty() ? "-" : row.device.c_str(), row.present ? "yes" : "no",
-                    row.canOpen ? "yes" : "no", row.description.c_str());
+        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no",
+             row.canOpen ? "yes" : "no", row.description);
     return Leave(ExitStatus::Done);
 }
 
