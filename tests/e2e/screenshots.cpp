@@ -3,10 +3,14 @@
 // main-start.png at start, main-read-597x.png and main-read-58xx.png after a Read,
 // main-send-refused.png after a Send whose analog span the flowmeter refused,
 // main-reading.png during a Read that waits on a silent flowmeter, with the window's title
-// (drawn above the picture: no window manager draws one here).
+// (drawn above the picture: no window manager draws one here); main-menu-settings.png with
+// the context menu open after a Read, its settings-file items enabled.
 // The profile is a temporary one with port 1 stored; COM1 is the simulator.
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScreen>
 #include <QPainter>
 #include <QApplication>
 #include <QDir>
@@ -137,6 +141,39 @@ bool ShootMidRead(const QString& path)
     return saved;
 }
 
+// After a Read, the context menu opened in the middle of the window: the picture is of the
+// screen under the window and the menu, as the menu is a window of its own.
+bool ShootContextMenu(const QString& path)
+{
+    testing::SimulatorOnCom simulator(testing::ModelOptions(sim::Model::Series597));
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    Click(window, control::kRead);
+    bool saved = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        poll.stop();
+        QTimer::singleShot(200, [&, menu] {
+            const QRect area = window.frameGeometry().united(menu->frameGeometry());
+            saved = window.screen()
+                        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(path);
+            menu->close();
+        });
+    });
+    poll.start();
+    const QPoint middle = window.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, middle, window.mapToGlobal(middle));
+    QApplication::sendEvent(&window, &event);
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -168,5 +205,6 @@ int main(int argc, char** argv)
                 });
     ok &= ShootMidRead(out.filePath("main-reading.png"));
     ok &= ShootNotFound(out.filePath("not-found-cause.png"));
+    ok &= ShootContextMenu(out.filePath("main-menu-settings.png"));
     return ok ? 0 : 1;
 }
