@@ -41,6 +41,15 @@ int Refuse(OpenFailure* failure, OpenFailure why)
     return -1;
 }
 
+OpenFailure Failure(OpenError cause, const std::string& path, int error = 0)
+{
+    OpenFailure failure;
+    failure.error = cause;
+    failure.device = path;
+    failure.systemError = error;
+    return failure;
+}
+
 OpenFailure Held(const std::string& path, int error, DeviceHolder holder)
 {
     return {OpenError::Busy, path, error, holder.pid, std::move(holder.name), {}};
@@ -52,7 +61,7 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
                           const std::filesystem::path& lockRoot)
 {
     if (failure) *failure = {};
-    if (path.empty()) return Refuse(failure, {OpenError::NoDevice, path});
+    if (path.empty()) return Refuse(failure, Failure(OpenError::NoDevice, path));
     if (const int holder = LiveLockHolder(path, lockRoot))
         return Refuse(failure, Held(path, 0, {holder, ProcessName(holder)}));
 
@@ -67,7 +76,7 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
         case OpenError::NoPermission:
             return Refuse(failure,
                           {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)});
-        default: return Refuse(failure, {ErrorOfOpen(error), path, error});
+        default: return Refuse(failure, Failure(ErrorOfOpen(error), path, error));
         }
     }
 
@@ -87,7 +96,7 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
         const int error = errno;
         ::close(fd);
-        return Refuse(failure, {OpenError::Unusable, path, error});
+        return Refuse(failure, Failure(OpenError::Unusable, path, error));
     }
     return fd;
 }
