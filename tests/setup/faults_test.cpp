@@ -69,6 +69,7 @@ TEST(LineLost, HangUpMidSendMarksEveryRemainingSetting)
     EXPECT_EQ(shown.m_gas, "Unavailable");
     EXPECT_EQ(shown.m_scrollMode, "Unavailable");
     EXPECT_EQ(shown.m_scrollRate, "");
+    ASSERT_FALSE(setup.window.enableCalls.empty());
     EXPECT_EQ(setup.window.enableCalls.back(), std::pair(control::kSend, false));
     EXPECT_FALSE(setup.form.m_modified);
     EXPECT_FALSE(setup.form.m_port.isOpen());
@@ -96,6 +97,7 @@ TEST(LineLost, SilenceBeforeTheSaveCostsOneDeadlineWithoutSpinning)
     // Everything before the save was taken: nothing is marked.
     EXPECT_EQ(setup.window.controls.m_sampleRate, "100");
     EXPECT_EQ(setup.window.controls.m_scrollMode, "Flow - Pressure");
+    ASSERT_FALSE(setup.window.enableCalls.empty());
     EXPECT_EQ(setup.window.enableCalls.back(), std::pair(control::kSend, false));
     EXPECT_FALSE(setup.form.m_port.isOpen());
     EXPECT_EQ(setup.window.cursorDepth, 0);

@@ -64,6 +64,7 @@ TEST(Send, SendsEverySettingInOrderAndSavesIt)
     EXPECT_EQ(setup.window.events,
               (std::vector<std::string>{"port", "take", "message", "cursor+", "probe", "open",
                                         "show", "close", "cursor-"}));
+    ASSERT_FALSE(setup.window.enableCalls.empty());
     EXPECT_EQ(setup.window.enableCalls.back(), std::pair(control::kSend, false));
     EXPECT_FALSE(setup.form.m_modified);
     EXPECT_FALSE(setup.form.m_port.isOpen());
@@ -152,6 +153,7 @@ TEST(Send, RefusalsAreMarkedAndTheMarksAreNotSentAgain)
     EXPECT_EQ(setup.window.items(control::kGasList).back(), "Unavailable");
     EXPECT_EQ(setup.window.items(control::kScrollModeList).back(), "Unavailable");
     EXPECT_FALSE(setup.form.m_modified);
+    ASSERT_FALSE(setup.window.enableCalls.empty());
     EXPECT_EQ(setup.window.enableCalls.back(), std::pair(control::kSend, false));
 
     // Sent again as it stands: the marks read as nothing to send, and the items stay, once.
