@@ -18,7 +18,8 @@ zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ||
 [ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
 
 echo "== build (Windows, mingw-w64)"
-zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" || exit 1
+zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" ||
+  { echo "== windows: the cross build failed"; exit 1; }
 
 # Debian keeps Wine's launcher and server in its library folder.
 export PATH=/usr/lib/wine:$PATH
