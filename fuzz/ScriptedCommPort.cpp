@@ -5,6 +5,7 @@
 
 #include "fuzz/ScriptedLine.h"
 #include "serial/CommPort.h"
+#include "serial/CommPortTexts.h"
 
 namespace zqv {
 namespace fuzz {
@@ -60,26 +61,12 @@ Taken Take(unsigned char* buffer, std::uint32_t wanted, bool untilAll)
 }  // namespace
 }  // namespace fuzz
 
-CommPort::CommPort(int portNumber, std::uint32_t baud) : m_portNumber(portNumber), m_baud(baud) {}
-
-CommPort::~CommPort()
-{
-    CloseCommPort();
-}
-
-void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
-{
-    CloseCommPort();
-    m_portNumber = portNumber;
-    m_baud = baud;
-}
-
 int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
     CloseCommPort();
     fuzz::ScriptedLine& line = fuzz::Line();
     if (line.open == fuzz::ScriptedLine::OpenOutcome::Missing) {
-        m_errorText = "Unable to CreateFile HANDLE for CommPort";
+        m_errorText = port_text::kOpenFailed;
         return 1;
     }
     m_handle = fuzz::kScriptedHandle;
@@ -87,7 +74,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     m_readTimeout = readTimeout;
     m_waitForCount = waitForCount;
     if (line.open == fuzz::ScriptedLine::OpenOutcome::SettingsRefused) {
-        m_errorText = "SetCommState failed";
+        m_errorText = port_text::kSetStateFailed;
         return 1;
     }
     return 0;
@@ -105,7 +92,7 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     const std::string text(static_cast<const char*>(bytes), count);
     if (line.onWrite) line.onWrite(text);
     if (!isOpen() || line.writesBeforeFailure == 0) {
-        m_errorText = "WriteFile failed in WriteCommPort";
+        m_errorText = port_text::kWriteFailed;
         return 1;
     }
     if (line.writesBeforeFailure > 0) --line.writesBeforeFailure;
@@ -113,41 +100,12 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     return 0;
 }
 
-int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
+CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
 {
+    if (!isOpen()) return {.failed = true};
     const fuzz::Taken taken =
-        isOpen() ? fuzz::Take(static_cast<unsigned char*>(buffer), count, m_waitForCount)
-                 : fuzz::Taken{true, 0};
-    if (taken.failed) {
-        m_errorText = "ReadFile failed in ReadCommPort";
-        return 1;
-    }
-    if (taken.count < count) {
-        m_errorText = "ReadCommPort TimeOut";
-        return 1;
-    }
-    return 0;
-}
-
-int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
-{
-    const fuzz::Taken taken =
-        isOpen() ? fuzz::Take(static_cast<unsigned char*>(buffer), *count, m_waitForCount)
-                 : fuzz::Taken{true, 0};
-    *count = taken.count;
-    if (taken.failed) {
-        m_errorText = "ReadFile failed in ReadCommPort";
-        return 1;
-    }
-    return 0;
-}
-
-int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
-{
-    if (!isOpen()) return 1;
-    const fuzz::Taken taken =
-        fuzz::Take(static_cast<unsigned char*>(buffer), count, m_waitForCount);
-    return taken.failed || taken.count < count ? 1 : 0;
+        fuzz::Take(static_cast<unsigned char*>(buffer), wanted, m_waitForCount);
+    return {.failed = taken.failed, .count = taken.count};
 }
 
 }  // namespace zqv

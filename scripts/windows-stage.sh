@@ -11,14 +11,15 @@ cd "$ZQV_ROOT"
 started=$SECONDS
 zqvsim=$(realpath "${1:-build/sim/zqvsim}")
 build=$ZQV_ROOT/build-windows  # the binary folder of the windows-cross preset
-com_ports=(5 6 7)  # one per test program that talks to the simulator
+com_ports=(5 6 7 8)  # one per test program that talks to the simulator
 
 zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ||
   { echo "windows: package installation failed"; exit 1; }
 [ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
 
 echo "== build (Windows, mingw-w64)"
-zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" || exit 1
+zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" ||
+  { echo "== windows: the cross build failed"; exit 1; }
 
 # Debian keeps Wine's launcher and server in its library folder.
 export PATH=/usr/lib/wine:$PATH
@@ -36,6 +37,8 @@ rm -rf "$WINEPREFIX"
 # a throw-away one, so that no test waits for them.
 wine64 cmd /c exit >/dev/null 2>&1
 
+# Each port is mapped the way Wine maps serial ports: an entry in its Ports key, which its
+# mount manager turns into the COM device and the system's list of ports when it starts.
 for n in "${com_ports[@]}"; do
   out=$build/zqvsim-com$n.out
   # Its own controlling terminal, or Wine's server would take the pseudo-terminal as its
@@ -45,7 +48,13 @@ for n in "${com_ports[@]}"; do
   for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
   device=$(head -n 1 "$out")
   [ -n "$device" ] || { echo "windows: the simulator for COM$n did not start"; cat "$build/zqvsim-com$n.err"; exit 1; }
-  ln -sfn "$device" "$WINEPREFIX/dosdevices/com$n"
+  wine64 reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$device" /f >/dev/null 2>&1
+done
+wineserver -k 2>/dev/null; wineserver -w
+wine64 cmd /c exit >/dev/null 2>&1
+for n in "${com_ports[@]}"; do
+  [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$(head -n 1 "$build/zqvsim-com$n.out")" ] ||
+    { echo "windows: Wine did not map COM$n to its simulator"; exit 1; }
 done
 
 status=0

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "serial/CommPortTexts.h"
 #include "serial/DeadlineIo.h"
 #include "serial/ExclusiveOpen.h"
 #include "serial/LineSettings.h"
@@ -13,16 +14,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-constexpr const char* kOpenFailed = "Unable to CreateFile HANDLE for CommPort";
-constexpr const char* kPurgeFailed = "PurgeComm failed on U%i";  // kept with its "%i"
-constexpr const char* kGetStateFailed = "GetCommState failed";
-constexpr const char* kSetStateFailed = "SetCommState failed";
-constexpr const char* kWriteFailed = "WriteFile failed in WriteCommPort";
-constexpr const char* kReadFailed = "ReadFile failed in ReadCommPort";
-constexpr const char* kReadTimedOut = "ReadCommPort TimeOut";
-constexpr const char* kWriteCancelled = "WriteCommPort cancelled";
-constexpr const char* kReadCancelled = "ReadCommPort cancelled";
+using namespace port_text;
 
 // Per byte and fixed parts of the time allowed for a read (when waiting for the whole count)
 // and for a write.
@@ -30,35 +22,7 @@ constexpr std::uint64_t kReadMsPerByte = 10;
 constexpr std::uint64_t kWriteMsPerByte = 100;
 constexpr std::uint64_t kWriteFixedMs = 2000;
 
-ReadOutcome Receive(int fd, std::uint32_t readTimeout, bool waitForCount, CancelToken cancel,
-                    void* buffer, std::uint32_t wanted)
-{
-    if (fd == CommPort::kClosed) return {.failed = true};
-    // Waiting for the count: up to 10 ms a byte plus the read time-out, for all of it.
-    // Otherwise: what is waiting now, or else the first bytes within the read time-out.
-    const std::uint64_t allowedMs =
-        waitForCount ? kReadMsPerByte * wanted + readTimeout : readTimeout;
-    return ReadBefore(fd, static_cast<unsigned char*>(buffer), wanted,
-                      steady_clock::now() + milliseconds(allowedMs),
-                      waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes, cancel);
-}
-
 }  // namespace
-
-CommPort::CommPort(int portNumber, std::uint32_t baud) : m_portNumber(portNumber), m_baud(baud) {}
-
-CommPort::~CommPort()
-{
-    CloseCommPort();
-}
-
-void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
-{
-    // Meant for a closed port; an open one is released rather than leaked with its lock.
-    CloseCommPort();
-    m_portNumber = portNumber;
-    m_baud = baud;
-}
 
 int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
@@ -115,38 +79,18 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     return 0;
 }
 
-int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
+CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
 {
-    const ReadOutcome received =
-        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
-    if (received.failed || received.cancelled) {
-        m_errorText = received.failed ? kReadFailed : kReadCancelled;
-        return 1;
-    }
-    if (received.count < count) {
-        m_errorText = kReadTimedOut;
-        return 1;
-    }
-    return 0;
-}
-
-int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
-{
-    const ReadOutcome received =
-        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, *count);
-    *count = received.count;
-    if (received.failed || received.cancelled) {
-        m_errorText = received.failed ? kReadFailed : kReadCancelled;
-        return 1;
-    }
-    return 0;
-}
-
-int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
-{
-    const ReadOutcome received =
-        Receive(m_handle, m_readTimeout, m_waitForCount, m_cancel, buffer, count);
-    return received.failed || received.cancelled || received.count < count ? 1 : 0;
+    if (m_handle == kClosed) return {.failed = true};
+    // Waiting for the count: up to 10 ms a byte plus the read time-out, for all of it.
+    // Otherwise: what is waiting now, or else the first bytes within the read time-out.
+    const std::uint64_t allowedMs =
+        m_waitForCount ? kReadMsPerByte * wanted + m_readTimeout : m_readTimeout;
+    const ReadOutcome outcome =
+        ReadBefore(m_handle, static_cast<unsigned char*>(buffer), wanted,
+                   steady_clock::now() + milliseconds(allowedMs),
+                   m_waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes, m_cancel);
+    return {outcome.failed, outcome.cancelled, outcome.count};
 }
 
 }  // namespace zqv

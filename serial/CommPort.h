@@ -90,6 +90,15 @@ public:
     }
 
 private:
+    // What one read brought: the platform's part; the read functions above turn it into
+    // their results and texts.
+    struct Received {
+        bool failed = false;      // the device failed, hung up or disappeared
+        bool cancelled = false;   // the cancel was raised before the read was done
+        std::uint32_t count = 0;  // bytes stored in the buffer, on failure too
+    };
+    Received Receive(void* buffer, std::uint32_t wanted);
+
     std::string m_errorText;
     NativeHandle m_handle = kClosed;
     std::int32_t m_portNumber = 0;

@@ -4,21 +4,16 @@
 
 #include <windows.h>
 
+#include "serial/ComNames_win.h"
+#include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
 #include "serial/PortDevices.h"
+#include "serial/OpenFailure_win.h"
 
 namespace zqv {
 namespace {
 
-constexpr const char* kOpenFailed = "Unable to CreateFile HANDLE for CommPort";
-constexpr const char* kSetupFailed = "SetupComm failed";
-constexpr const char* kTimeoutsFailed = "SetCommTimeouts failed";
-constexpr const char* kPurgeFailed = "PurgeComm failed on U%i";  // kept with its "%i"
-constexpr const char* kGetStateFailed = "GetCommState failed";
-constexpr const char* kSetStateFailed = "SetCommState failed";
-constexpr const char* kWriteFailed = "WriteFile failed in WriteCommPort";
-constexpr const char* kReadFailed = "ReadFile failed in ReadCommPort";
-constexpr const char* kReadTimedOut = "ReadCommPort TimeOut";
+using namespace port_text;
 
 constexpr DWORD kQueueBytes = 4096;
 
@@ -57,40 +52,7 @@ HANDLE Native(CommPort::NativeHandle handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
-struct Received {
-    bool failed = false;
-    std::uint32_t count = 0;
-};
-
-// The read time-out may have changed since the open (SetReadTimeout), so the driver is given
-// the current one with each read; a raised cancel fails the read before it waits.
-Received ReadOnce(const CommPort& port, bool waitForCount, void* buffer, std::uint32_t wanted)
-{
-    if (!port.isOpen() || port.cancelWatched().raised()) return {true, 0};
-    const HANDLE handle = Native(port.handle());
-    COMMTIMEOUTS timeouts = TimeoutsFor(port.readTimeout(), waitForCount);
-    DWORD got = 0;
-    if (!::SetCommTimeouts(handle, &timeouts) || !::ReadFile(handle, buffer, wanted, &got, nullptr))
-        return {true, 0};
-    return {false, static_cast<std::uint32_t>(got)};
-}
-
 }  // namespace
-
-CommPort::CommPort(int portNumber, std::uint32_t baud) : m_portNumber(portNumber), m_baud(baud) {}
-
-CommPort::~CommPort()
-{
-    CloseCommPort();
-}
-
-void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
-{
-    // Meant for a closed port; an open one is released rather than leaked.
-    CloseCommPort();
-    m_portNumber = portNumber;
-    m_baud = baud;
-}
 
 int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
@@ -102,12 +64,15 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
         device.empty() ? INVALID_HANDLE_VALUE
                        : ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    m_handle = reinterpret_cast<NativeHandle>(opened);
     if (opened == INVALID_HANDLE_VALUE) {
-        m_handle = kClosed;
+        m_openFailure =
+            WindowsOpenFailure(device, device == ComDevicePath(m_portNumber), ::GetLastError());
         m_errorText = kOpenFailed;
         return 1;
     }
+    m_handle = reinterpret_cast<NativeHandle>(opened);
+    m_openFailure = OpenFailure{};
+    m_openFailure.device = UserFacingName(device);  // where the port went
     m_readTimeout = readTimeout;
     m_waitForCount = waitForCount;
 
@@ -168,41 +133,24 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     DWORD written = 0;
     if (!isOpen() || m_cancel.raised() ||
         !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
-        m_errorText = kWriteFailed;
+        m_errorText = isOpen() && m_cancel.raised() ? kWriteCancelled : kWriteFailed;
         return 1;
     }
     return 0;
 }
 
-int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
+// The read time-out may have changed since the open (SetReadTimeout), so the driver is given
+// the current one with each read; a raised cancel fails the read before it waits.
+CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
 {
-    const Received received = ReadOnce(*this, m_waitForCount, buffer, count);
-    if (received.failed) {
-        m_errorText = kReadFailed;
-        return 1;
-    }
-    if (received.count < count) {
-        m_errorText = kReadTimedOut;
-        return 1;
-    }
-    return 0;
-}
-
-int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
-{
-    const Received received = ReadOnce(*this, m_waitForCount, buffer, *count);
-    *count = received.count;
-    if (received.failed) {
-        m_errorText = kReadFailed;
-        return 1;
-    }
-    return 0;
-}
-
-int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
-{
-    const Received received = ReadOnce(*this, m_waitForCount, buffer, count);
-    return received.failed || received.count < count ? 1 : 0;
+    if (!isOpen()) return {.failed = true};
+    if (m_cancel.raised()) return {.cancelled = true};
+    const HANDLE handle = Native(m_handle);
+    COMMTIMEOUTS timeouts = TimeoutsFor(m_readTimeout, m_waitForCount);
+    DWORD got = 0;
+    if (!::SetCommTimeouts(handle, &timeouts) || !::ReadFile(handle, buffer, wanted, &got, nullptr))
+        return {.failed = true};
+    return {.count = static_cast<std::uint32_t>(got)};
 }
 
 }  // namespace zqv

@@ -17,9 +17,10 @@ constexpr bool IsPortNumber(int portNumber)
 }
 
 // What COMn stands for on this platform. A port with a device set for it (from the profile's
-// "Ports" section, or by a test) keeps that device. The other ports take the serial devices
-// present that no set port names, in ListSerialDevices' order: so with nothing set, COM1 is the
-// first USB adapter. A port left over stands for nothing.
+// "Ports" section, or by a test) keeps that device. On Windows every other port stands for
+// its own device \\.\COMn, present or not. Elsewhere the other ports take the serial
+// devices present that no set port names, in ListSerialDevices' order: so with nothing set,
+// COM1 is the first USB adapter. A port left over stands for nothing.
 struct PortAssignment {
     std::string path;                    // empty: nothing stands behind this port
     bool set = false;                    // the path was set, not discovered
@@ -35,9 +36,11 @@ std::string DevicePathForPort(int portNumber);
 void SetPortDevice(int portNumber, std::string path);  // empty path removes the setting
 void ClearPortDevices();
 
+#ifndef _WIN32
 // The folder that devices, sysfs and lock files are looked for under: "/" unless tests point
-// it at a fake tree.
+// it at a fake tree. Windows lists its ports in the registry, which has no such folder.
 void SetSystemRoot(std::string root);
 std::string SystemRoot();
+#endif
 
 }  // namespace zqv

@@ -3,50 +3,73 @@
 #include <map>
 #include <mutex>
 
+#include "serial/ComNames_win.h"
+
 namespace zqv {
 namespace {
 
-struct Overrides {
+struct SetDevices {
     std::mutex mutex;
     std::map<int, std::string> paths;
 };
 
-Overrides& overrides()
+SetDevices& setDevices()
 {
-    static Overrides instance;
+    static SetDevices instance;
     return instance;
+}
+
+std::map<int, std::string> SetPaths()
+{
+    SetDevices& s = setDevices();
+    std::lock_guard lock(s.mutex);
+    return s.paths;
 }
 
 }  // namespace
 
+std::vector<PortAssignment> AssignPorts()
+{
+    const std::map<int, std::string> set = SetPaths();
+    const std::vector<SerialDevice> present = ListSerialDevices({});
+    std::vector<PortAssignment> ports;
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        PortAssignment assignment;
+        const auto it = set.find(port);
+        assignment.set = it != set.end();
+        assignment.path = assignment.set ? it->second : ComDevicePath(port);
+        for (const SerialDevice& device : present)
+            if (ComparableName(device.node) == ComparableName(assignment.path))
+                assignment.device = device;
+        ports.push_back(std::move(assignment));
+    }
+    return ports;
+}
+
 std::string DevicePathForPort(int portNumber)
 {
-    Overrides& o = overrides();
-    {
-        std::lock_guard lock(o.mutex);
-        if (auto it = o.paths.find(portNumber); it != o.paths.end()) return it->second;
-    }
-    // COMn is the device itself. The device namespace prefix lets numbers above 9 open too;
-    // COM0 and below name no device, and an empty name fails like a missing one.
-    if (portNumber < 1) return {};
-    return "\\\\.\\COM" + std::to_string(portNumber);
+    const std::map<int, std::string> set = SetPaths();
+    if (auto it = set.find(portNumber); it != set.end()) return it->second;
+    // Whether COMn is there is the open's to find out: the system's list of ports may miss
+    // some drivers' ports. COM0 and below name nothing; an empty name fails as no device.
+    return portNumber < 1 ? std::string() : ComDevicePath(portNumber);
 }
 
 void SetPortDevice(int portNumber, std::string path)
 {
-    Overrides& o = overrides();
-    std::lock_guard lock(o.mutex);
+    SetDevices& s = setDevices();
+    std::lock_guard lock(s.mutex);
     if (path.empty())
-        o.paths.erase(portNumber);
+        s.paths.erase(portNumber);
     else
-        o.paths[portNumber] = std::move(path);
+        s.paths[portNumber] = std::move(path);
 }
 
 void ClearPortDevices()
 {
-    Overrides& o = overrides();
-    std::lock_guard lock(o.mutex);
-    o.paths.clear();
+    SetDevices& s = setDevices();
+    std::lock_guard lock(s.mutex);
+    s.paths.clear();
 }
 
 }  // namespace zqv

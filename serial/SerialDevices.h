@@ -20,12 +20,14 @@ struct SerialDevice {
 };
 
 // "FTDI FT232R USB UART, serial A1B2C3" for an adapter, "on-board serial port" for a UART.
+// Windows does not list an adapter's maker or product: "USB serial adapter" there.
 std::string Describe(const SerialDevice& device);
 
 // The serial devices below a root folder ("/" for this computer, a fake tree in tests):
 // USB adapters (ttyUSB*, ttyACM*) first, in the order of their by-id names, then on-board
 // ports (ttyS*) behind which the kernel found a real UART, in number order. Paths in the
 // result start with the root. A tree that cannot be read gives no devices.
+// On Windows: the ports the system lists (\\.\COMn) in number order; the root is not used.
 std::vector<SerialDevice> ListSerialDevices(const std::filesystem::path& root);
 
 }  // namespace zqv

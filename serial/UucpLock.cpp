@@ -17,19 +17,20 @@ namespace {
 constexpr const char* kLockFolders[] = {"var/lock", "run/lock"};
 
 // Lock files hold the process id as ten ASCII digits and a line feed; some old programs
-// write it as a binary 4-byte integer instead.
+// write it as a binary 4-byte integer instead. A binary id always has a zero byte (ids stay
+// far below 2^24), which text never has; its first byte may well look like a digit.
 int ReadLockOwner(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto digits = content.find_first_not_of(" \t");
-    if (digits != std::string::npos && std::isdigit(static_cast<unsigned char>(content[digits])))
-        return std::atoi(content.c_str() + digits);
-    if (content.size() == sizeof(int)) {
+    if (content.size() == sizeof(int) && content.find('\0') != std::string::npos) {
         int pid = 0;
         std::memcpy(&pid, content.data(), sizeof pid);
         return pid;
     }
+    const auto digits = content.find_first_not_of(" \t");
+    if (digits != std::string::npos && std::isdigit(static_cast<unsigned char>(content[digits])))
+        return std::atoi(content.c_str() + digits);
     return 0;
 }
 

@@ -94,6 +94,14 @@ TEST_F(OpenFailureTest, ALiveLockFileMakesTheDeviceBusyAndADeadOneIsIgnoredAndKe
         << "not ours to remove";
 }
 
+TEST_F(OpenFailureTest, ABinaryLockWhoseFirstByteLooksLikeADigitIsReadAsBinary)
+{
+    PortOverride mapping(kPort, pty.devicePath());
+    // 0x00800031, beyond any process id: dead. Read as text it would be "1", which always lives.
+    tree.AddLockFile(LockFileName(pty.devicePath()), std::string("1\0\x80\0", 4));
+    EXPECT_EQ(Open().error, OpenError::None);
+}
+
 TEST_F(OpenFailureTest, ALockFileOnTheNodeAlsoHoldsItsByIdName)
 {
     tree.AddUsbAdapter({"ttyUSB0", "usb-A-if00-port0", "", "", "", pty.devicePath()});

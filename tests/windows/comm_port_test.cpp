@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "serial/CancelSignal.h"
 #include "serial/CommPort.h"
 #include "tests/support/ComSimulator.h"
 #include "tests/support/Stopwatch.h"
@@ -26,6 +27,8 @@ constexpr const char* kSetStateFailed = "SetCommState failed";
 constexpr const char* kReadFailed = "ReadFile failed in ReadCommPort";
 constexpr const char* kReadTimedOut = "ReadCommPort TimeOut";
 constexpr const char* kWriteFailed = "WriteFile failed in WriteCommPort";
+constexpr const char* kReadCancelled = "ReadCommPort cancelled";
+constexpr const char* kWriteCancelled = "WriteCommPort cancelled";
 constexpr const char kProbe[] = "?\r?\r";
 constexpr const char kProbeAnswer[] = "OK\r\nOK\r\n";
 
@@ -208,10 +211,33 @@ TEST_F(OnSimulator, OnlyOneOpenHoldsThePort)
     CommPort second(SimulatorComPort(), 38400);
     EXPECT_EQ(second.OpenCommPort(2000, true), 1);
     EXPECT_EQ(second.errorText(), kOpenFailed);
+    EXPECT_EQ(second.openFailure().error, OpenError::Busy);
     EXPECT_FALSE(second.isOpen());
 
     port.CloseCommPort();
     EXPECT_EQ(second.OpenCommPort(2000, true), 0) << "the port stayed held after its close";
+}
+
+TEST_F(OnSimulator, ARaisedCancelFailsReadsAndWritesAtOnceUntilCleared)
+{
+    CancelSignal cancel;
+    port.WatchCancel(cancel.token());
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0) << port.errorText();
+    cancel.Raise();
+
+    EXPECT_EQ(port.WriteCommPort(kProbe, 4), 1);
+    EXPECT_EQ(port.errorText(), kWriteCancelled);
+    char buffer[9] = {};
+    const Stopwatch watch;
+    EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{8}), 1);
+    EXPECT_LT(watch.seconds(), 1.5) << "the read waited though the cancel was raised";
+    EXPECT_EQ(port.errorText(), kReadCancelled);
+    EXPECT_EQ(port.ReadCommPortQuiet(buffer, 8), 1);
+
+    cancel.Clear();
+    ASSERT_EQ(port.WriteCommPort(kProbe, 4), 0);
+    EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{8}), 0) << port.errorText();
+    EXPECT_EQ(std::string(buffer), kProbeAnswer);
 }
 
 TEST(CommPortOnWindows, APortWithoutADeviceDoesNotOpen)

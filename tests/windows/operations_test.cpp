@@ -2,6 +2,7 @@
 // 597x flowmeter behind a COM port and back.
 #include <gtest/gtest.h>
 
+#include "serial/PortDevices.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/FormMessages.h"
 #include "setup/SetupForm.h"
@@ -55,6 +56,23 @@ TEST_F(OperationsOnSimulator, SendThenReadRoundTripsAndRestoreDefaultsUndoesIt)
     EXPECT_EQ(window.controls.m_displayUpdateRate, "500");
     EXPECT_FALSE(form.m_port.isOpen());
     EXPECT_EQ(window.cursorDepth, 0);
+}
+
+TEST(OperationsOnWindows, AReadThatFindsNoDeviceSaysWhyInThePortsOwnNames)
+{
+    FakeSetupWindow window;
+    window.storedPort = 8;
+    PortLine line;
+    SetupForm form{window, line};
+    SetPortDevice(8, "\\\\.\\COM42");
+
+    form.ReadSettings();
+    SetPortDevice(8, "");
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages.front().text, text::kFlowmeterNotFound);
+    EXPECT_EQ(window.details.front(),
+              "COM8 is COM42, which does not exist. Choose the port with Com Port.");
 }
 
 }  // namespace

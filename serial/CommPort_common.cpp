@@ -1,0 +1,54 @@
+// The parts of CommPort that every platform shares: what a read's outcome means to the caller.
+// Each platform supplies the open, the close, the write and Receive, its one read.
+#include "serial/CommPort.h"
+#include "serial/CommPortTexts.h"
+
+namespace zqv {
+
+CommPort::CommPort(int portNumber, std::uint32_t baud) : m_portNumber(portNumber), m_baud(baud) {}
+
+CommPort::~CommPort()
+{
+    CloseCommPort();
+}
+
+void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
+{
+    // Meant for a closed port; an open one is released rather than leaked with its hold.
+    CloseCommPort();
+    m_portNumber = portNumber;
+    m_baud = baud;
+}
+
+int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
+{
+    const Received received = Receive(buffer, count);
+    if (received.failed || received.cancelled) {
+        m_errorText = received.failed ? port_text::kReadFailed : port_text::kReadCancelled;
+        return 1;
+    }
+    if (received.count < count) {
+        m_errorText = port_text::kReadTimedOut;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
+{
+    const Received received = Receive(buffer, *count);
+    *count = received.count;
+    if (received.failed || received.cancelled) {
+        m_errorText = received.failed ? port_text::kReadFailed : port_text::kReadCancelled;
+        return 1;
+    }
+    return 0;
+}
+
+int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
+{
+    const Received received = Receive(buffer, count);
+    return received.failed || received.cancelled || received.count < count ? 1 : 0;
+}
+
+}  // namespace zqv
