@@ -130,9 +130,12 @@ TEST_P(FaultAtEveryStep, EndsInTimeClosesEverythingAndLeavesTheInstrumentSound)
     flowmeter.hangUp();
     EXPECT_EQ(CountOpenDescriptors(), descriptorsBefore - 2);
 
-    if (!line.WasAcknowledged("SAVE\r")) EXPECT_EQ(flowmeter.saved(), savedBefore);
-    if (c.fault != OneFault::HangUp)
+    if (!line.WasAcknowledged("SAVE\r")) {
+        EXPECT_EQ(flowmeter.saved(), savedBefore);
+    }
+    if (c.fault != OneFault::HangUp) {
         EXPECT_NE(flowmeter.current().sampleRate, 2) << flowmeter.transcript();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryStep, ::testing::ValuesIn(AllCases()),
