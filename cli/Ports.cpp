@@ -87,7 +87,7 @@ std::vector<PortRow> PortTable()
     int number = kFirstPort;
     for (const PortAssignment& port : AssignPorts()) {
         PortRow row;
-        row.port = "COM" + std::to_string(number++);
+        row.port = PortName(number++);
         row.device = port.path;
         if (port.device) row.description = Describe(*port.device);
         row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;

@@ -22,6 +22,7 @@
 #include "cli/Ports.h"
 #include "profile/StoredPort.h"
 #include "serial/CancelSignal.h"
+#include "serial/PortDevices.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv::cli {
@@ -125,7 +126,7 @@ QString FileNameFor(const std::string& serial, int portNumber)
         name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'
                     ? QChar(c)
                     : QChar('_');
-    if (name.isEmpty() || name.startsWith('.')) name = QString("COM%1").arg(portNumber);
+    if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(PortName(portNumber));
     return name + ".json";
 }
 
@@ -225,9 +226,8 @@ int Run(const Options& options)
             QString name = FileNameFor(outcome.serialNumber, jobs[i].portNumber);
             // Two flowmeters that give the same serial number must not share a file.
             if (several && usedNames.contains(name))
-                name =
-                    FileNameFor(outcome.serialNumber + "_COM" + std::to_string(jobs[i].portNumber),
-                                jobs[i].portNumber);
+                name = FileNameFor(outcome.serialNumber + "_" + PortName(jobs[i].portNumber),
+                                   jobs[i].portNumber);
             usedNames.insert(name);
             const QString path = several
                                      ? QDir(QString::fromStdString(options.output)).filePath(name)

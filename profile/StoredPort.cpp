@@ -15,11 +15,6 @@ constexpr auto kPortReadAs = "Commport";
 
 constexpr auto kPortsSection = "Ports";
 
-std::string PortsEntry(int portNumber)
-{
-    return "COM" + std::to_string(portNumber);
-}
-
 }  // namespace
 
 int StoredPort()
@@ -35,13 +30,13 @@ void StorePort(int portNumber)
 void ApplyProfilePortDevices()
 {
     for (int port = kFirstPort; port <= kLastPort; ++port)
-        SetPortDevice(port, GetProfileString(kPortsSection, PortsEntry(port), ""));
+        SetPortDevice(port, GetProfileString(kPortsSection, PortName(port), ""));
 }
 
 bool StorePortDevice(int portNumber, const std::string& path)
 {
     if (!IsPortNumber(portNumber) || path.empty()) return false;
-    if (!WriteProfileString(kPortsSection, PortsEntry(portNumber), path)) return false;
+    if (!WriteProfileString(kPortsSection, PortName(portNumber), path)) return false;
     SetPortDevice(portNumber, path);
     return true;
 }

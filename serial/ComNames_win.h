@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "serial/PortDevices.h"
+
 namespace zqv {
 
 // COMn is the device itself on Windows. The device namespace prefix lets numbers above 9
@@ -12,7 +14,7 @@ inline constexpr const char* kDeviceNamespace = "\\\\.\\";
 
 inline std::string ComDevicePath(int portNumber)
 {
-    return kDeviceNamespace + ("COM" + std::to_string(portNumber));
+    return kDeviceNamespace + PortName(portNumber);
 }
 
 // The name people know a device by: COM3 for \\.\COM3; any other path as it is.

@@ -5,18 +5,19 @@
 #include <map>
 #include <mutex>
 
+#include "serial/SetPortPaths.h"
+
 namespace zqv {
 namespace {
 
-struct Settings {
+struct Root {
     std::mutex mutex;
-    std::map<int, std::string> paths;
-    std::string root = "/";
+    std::string path = "/";
 };
 
-Settings& settings()
+Root& root()
 {
-    static Settings instance;
+    static Root instance;
     return instance;
 }
 
@@ -32,15 +33,8 @@ std::string SameDeviceKey(const std::string& path)
 
 std::vector<PortAssignment> AssignPorts()
 {
-    std::map<int, std::string> set;
-    std::string root;
-    {
-        Settings& s = settings();
-        std::lock_guard lock(s.mutex);
-        set = s.paths;
-        root = s.root;
-    }
-    const std::vector<SerialDevice> present = ListSerialDevices(root);
+    const std::map<int, std::string> set = SetPortPaths();
+    const std::vector<SerialDevice> present = ListSerialDevices(SystemRoot());
     auto presentAt = [&](const std::string& path) -> std::optional<SerialDevice> {
         const std::string key = SameDeviceKey(path);
         for (const SerialDevice& device : present)
@@ -76,43 +70,25 @@ std::string DevicePathForPort(int portNumber)
 {
     if (!IsPortNumber(portNumber)) {
         // Only tests set numbers outside COM1 to COM8; they name no discovered device.
-        Settings& s = settings();
-        std::lock_guard lock(s.mutex);
-        auto it = s.paths.find(portNumber);
-        return it == s.paths.end() ? std::string() : it->second;
+        const std::map<int, std::string> set = SetPortPaths();
+        const auto it = set.find(portNumber);
+        return it == set.end() ? std::string() : it->second;
     }
     return AssignPorts()[portNumber - kFirstPort].path;
 }
 
-void SetPortDevice(int portNumber, std::string path)
+void SetSystemRoot(std::string path)
 {
-    Settings& s = settings();
-    std::lock_guard lock(s.mutex);
-    if (path.empty())
-        s.paths.erase(portNumber);
-    else
-        s.paths[portNumber] = std::move(path);
-}
-
-void ClearPortDevices()
-{
-    Settings& s = settings();
-    std::lock_guard lock(s.mutex);
-    s.paths.clear();
-}
-
-void SetSystemRoot(std::string root)
-{
-    Settings& s = settings();
-    std::lock_guard lock(s.mutex);
-    s.root = root.empty() ? "/" : std::move(root);
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    r.path = path.empty() ? "/" : std::move(path);
 }
 
 std::string SystemRoot()
 {
-    Settings& s = settings();
-    std::lock_guard lock(s.mutex);
-    return s.root;
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    return r.path;
 }
 
 }  // namespace zqv

@@ -16,6 +16,12 @@ constexpr bool IsPortNumber(int portNumber)
     return portNumber >= kFirstPort && portNumber <= kLastPort;
 }
 
+// "COM3": the name a port goes by, in the profile, in messages and on the command line.
+inline std::string PortName(int portNumber)
+{
+    return "COM" + std::to_string(portNumber);
+}
+
 // What COMn stands for on this platform. A port with a device set for it (from the profile's
 // "Ports" section, or by a test) keeps that device. On Windows every other port stands for
 // its own device \\.\COMn, present or not. Elsewhere the other ports take the serial

@@ -1,36 +1,15 @@
 #include "serial/PortDevices.h"
 
 #include <map>
-#include <mutex>
 
 #include "serial/ComNames_win.h"
+#include "serial/SetPortPaths.h"
 
 namespace zqv {
-namespace {
-
-struct SetDevices {
-    std::mutex mutex;
-    std::map<int, std::string> paths;
-};
-
-SetDevices& setDevices()
-{
-    static SetDevices instance;
-    return instance;
-}
-
-std::map<int, std::string> SetPaths()
-{
-    SetDevices& s = setDevices();
-    std::lock_guard lock(s.mutex);
-    return s.paths;
-}
-
-}  // namespace
 
 std::vector<PortAssignment> AssignPorts()
 {
-    const std::map<int, std::string> set = SetPaths();
+    const std::map<int, std::string> set = SetPortPaths();
     const std::vector<SerialDevice> present = ListSerialDevices({});
     std::vector<PortAssignment> ports;
     for (int port = kFirstPort; port <= kLastPort; ++port) {
@@ -48,28 +27,11 @@ std::vector<PortAssignment> AssignPorts()
 
 std::string DevicePathForPort(int portNumber)
 {
-    const std::map<int, std::string> set = SetPaths();
+    const std::map<int, std::string> set = SetPortPaths();
     if (auto it = set.find(portNumber); it != set.end()) return it->second;
     // Whether COMn is there is the open's to find out: the system's list of ports may miss
     // some drivers' ports. COM0 and below name nothing; an empty name fails as no device.
     return portNumber < 1 ? std::string() : ComDevicePath(portNumber);
-}
-
-void SetPortDevice(int portNumber, std::string path)
-{
-    SetDevices& s = setDevices();
-    std::lock_guard lock(s.mutex);
-    if (path.empty())
-        s.paths.erase(portNumber);
-    else
-        s.paths[portNumber] = std::move(path);
-}
-
-void ClearPortDevices()
-{
-    SetDevices& s = setDevices();
-    std::lock_guard lock(s.mutex);
-    s.paths.clear();
 }
 
 }  // namespace zqv

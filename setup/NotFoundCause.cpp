@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "serial/PortDevices.h"
+
 namespace zqv {
 namespace {
 
 constexpr const char* kChooseThePort = "Choose the port with Com Port.";
-
-std::string ComName(int portNumber)
-{
-    return "COM" + std::to_string(portNumber);
-}
 
 }  // namespace
 
@@ -27,10 +24,10 @@ std::string NotFoundCause(int portNumber, const OpenFailure& failure, std::uint3
         return device + " opened, but no flowmeter answered at " + std::to_string(baud) +
                " baud. Check the power and the cable.";
     case OpenError::NoDevice:
-        return "No serial device is connected as " + ComName(portNumber) +
+        return "No serial device is connected as " + PortName(portNumber) +
                ". Plug in the adapter, or " + "choose another port with Com Port.";
     case OpenError::Missing:
-        return ComName(portNumber) + " is " + device + ", which does not exist. " + kChooseThePort;
+        return PortName(portNumber) + " is " + device + ", which does not exist. " + kChooseThePort;
     case OpenError::NoPermission:
         // Advice to join root's group would be wrong: only a group made for the port helps.
         if (failure.deviceGroup.empty() || failure.deviceGroup == "root")
