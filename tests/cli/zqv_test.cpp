@@ -201,6 +201,69 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
     EXPECT_EQ(flowmeter.saved(), savedBefore);
 }
 
+const std::string kNotConfirmed =
+    "; the save was not confirmed, so the flowmeter's saved settings may be unchanged\n";
+
+// Exit 0 needs a save the flowmeter confirmed; a refused one is status 7, with what was sent.
+TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    flowmeter.refuse("SAVE");
+    const sim::Settings savedBefore = flowmeter.saved();
+    const QString file = folder.Write(
+        "f.json",
+        R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200, "gas": "Oxygen"}})");
+
+    const ZqvRun apply = Zqv({"apply", "--yes", "--verify", "--port", Port(flowmeter), file});
+    EXPECT_EQ(apply.status, 7);
+    EXPECT_EQ(apply.out, "");
+    EXPECT_EQ(apply.err, "sent: gas, display_update_rate" + kNotConfirmed);
+    const ZqvRun restore = Zqv({"default", "--yes", "--port", Port(flowmeter)});
+    EXPECT_EQ(restore.status, 7);
+    EXPECT_EQ(restore.err, "sent: the factory settings" + kNotConfirmed);
+    EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
+// Once SAVE has gone out, Ctrl+C cannot undo it: the save is not confirmed, not cancelled.
+TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
+{
+    using namespace std::chrono_literals;
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    const QString file = folder.Write(
+        "f.json", R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200}})");
+    // A first apply counts the command lines before SAVE; the second goes unanswered there.
+    ASSERT_EQ(Zqv({"apply", "--yes", "--port", Port(flowmeter), file}).status, 0);
+    const std::string first = flowmeter.transcript();
+    const std::size_t save = first.find("SAVE\r");
+    ASSERT_NE(save, std::string::npos);
+    int beforeSave = 0;
+    for (std::size_t at = 0; (at = first.find('\r', at)) < save; ++at)
+        beforeSave += at == 0 || first[at - 1] != '?';
+    sim::Faults faults;
+    faults.silentAfterCommands = beforeSave;
+    flowmeter.setFaults(faults);
+    flowmeter.clearTranscript();
+
+    QProcess zqv;
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    zqv.start(ZQV_CLI, {"apply", "--yes", "--port", Port(flowmeter), file});
+    ASSERT_TRUE(zqv.waitForStarted());
+    for (int i = 0; i < 2000 && !flowmeter.transcript().ends_with("SAVE\r"); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << flowmeter.transcript();
+    std::this_thread::sleep_for(50ms);  // well inside the wait for the answer
+    ::kill(pid_t(zqv.processId()), SIGINT);
+    ASSERT_TRUE(zqv.waitForFinished(30000));
+
+    EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zqv.exitCode(), 7);
+    EXPECT_EQ(zqv.readAllStandardError().toStdString(),
+              "sent: display_update_rate" + kNotConfirmed);
+    EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
+}
+
 TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
 {
     Folder folder;
