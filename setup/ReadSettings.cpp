@@ -43,10 +43,10 @@ public:
 
 private:
     std::vector<std::string FormTexts::*> m_unread{
-        &FormTexts::m_sampleRate,   &FormTexts::m_serialNumber,      &FormTexts::m_modelNumber,
-        &FormTexts::m_calDate,      &FormTexts::m_displayUpdateRate, &FormTexts::m_analogSpan,
-        &FormTexts::m_analogZero,   &FormTexts::m_flowUnits,         &FormTexts::m_gas,
-        &FormTexts::m_o2Percent,    &FormTexts::m_scrollMode,        &FormTexts::m_scrollRate,
+        &FormTexts::m_sampleRate, &FormTexts::m_serialNumber,      &FormTexts::m_modelNumber,
+        &FormTexts::m_calDate,    &FormTexts::m_displayUpdateRate, &FormTexts::m_analogSpan,
+        &FormTexts::m_analogZero, &FormTexts::m_flowUnits,         &FormTexts::m_gas,
+        &FormTexts::m_o2Percent,  &FormTexts::m_scrollMode,        &FormTexts::m_scrollRate,
     };
 };
 
@@ -84,10 +84,10 @@ Ending SetupForm::ReadFromFlowmeter()
         // and nothing is left to send.
         unread.Empty(*this);
         ShowForm();
-        for (const auto& [list, field] : {std::pair{control::kUnitsList, &FormTexts::m_flowUnits},
-                                         std::pair{control::kGasList, &FormTexts::m_gas},
-                                         std::pair{control::kScrollModeList,
-                                                   &FormTexts::m_scrollMode}})
+        for (const auto& [list, field] :
+             {std::pair{control::kUnitsList, &FormTexts::m_flowUnits},
+              std::pair{control::kGasList, &FormTexts::m_gas},
+              std::pair{control::kScrollModeList, &FormTexts::m_scrollMode}})
             if (unread.IsUnread(field)) m_window.SelectNoListItem(list);
         m_window.EnableControl(control::kSend, false);
         return Ending::Cancelled;

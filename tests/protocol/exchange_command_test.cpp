@@ -48,9 +48,9 @@ TEST_F(Exchanges, ACommandIsJudgedByItsFirstReplyLine)
         CommandReply judged;
     };
     const Case cases[] = {
-        {"OK\r\n", Acknowledged},  {"\nOK\r", Acknowledged},   {"O\rK\n", Acknowledged},
-        {"OK\r\r\n", Acknowledged}, {"ERR03\r\n", Refused},    {"ERR\r\n", Refused},
-        {"ok\r\n", Unclear},       {"OK \r\n", Unclear},       {"\r\n", Unclear},
+        {"OK\r\n", Acknowledged},    {"\nOK\r", Acknowledged}, {"O\rK\n", Acknowledged},
+        {"OK\r\r\n", Acknowledged},  {"ERR03\r\n", Refused},   {"ERR\r\n", Refused},
+        {"ok\r\n", Unclear},         {"OK \r\n", Unclear},     {"\r\n", Unclear},
         {"0100\r\nOK\r\n", Unclear}, {"RR03\r\n", Unclear},
     };
     for (const Case& c : cases) {

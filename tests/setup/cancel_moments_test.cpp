@@ -29,8 +29,8 @@ enum class Moment { BeforeWritten, WhileAwaited, JustAfterAnswer };
 
 // The exchanges each operation makes after its probe, on a 597x holding EnterForSend's
 // entries. Restore defaults goes on with the Read's own thirteen.
-const std::vector<std::string> kRead = {"RSR", "SSR2ms", "SN",  "MN",  "DATE", "RUR",   "RAS",
-                                        "RAZ", "RU",     "RDU", "RG",  "RDM",  "SSRBack"};
+const std::vector<std::string> kRead = {"RSR", "SSR2ms", "SN",  "MN", "DATE", "RUR",    "RAS",
+                                        "RAZ", "RU",     "RDU", "RG", "RDM",  "SSRBack"};
 const std::vector<std::string> kSend = {"RSR",  "SSR2ms", "SUR",   "SAS", "SAZ", "SUV",
                                         "SDU1", "SG1",    "SDMFP", "SSR", "SAVE"};
 const std::vector<std::string> kRestore = [] {
@@ -47,9 +47,7 @@ struct CancelCase {
 
 const std::vector<std::string>& Exchanges(Operation operation)
 {
-    return operation == Operation::Read   ? kRead
-           : operation == Operation::Send ? kSend
-                                          : kRestore;
+    return operation == Operation::Read ? kRead : operation == Operation::Send ? kSend : kRestore;
 }
 
 std::string CaseName(const CancelCase& c)
@@ -211,8 +209,7 @@ TEST_P(CancelAtEveryMoment, SendsNothingMoreLeavesTheRateAndTellsTheTruthAboutTh
     ASSERT_NE(line.writtenAtCancel, std::string::npos) << "the cancel was never raised";
     // After the cancel, at most the rate found goes out again.
     const std::string afterCancel = transcript.substr(line.writtenAtCancel);
-    EXPECT_TRUE(afterCancel.empty() || afterCancel == SampleRateCommand(rateFound))
-        << transcript;
+    EXPECT_TRUE(afterCancel.empty() || afterCancel == SampleRateCommand(rateFound)) << transcript;
     EXPECT_NE(flowmeter.current().sampleRate, 2) << transcript;
     EXPECT_FALSE(form.m_port.isOpen());
     EXPECT_EQ(CountOpenDescriptors(), descriptorsBefore);
@@ -231,9 +228,7 @@ TEST_P(CancelAtEveryMoment, SendsNothingMoreLeavesTheRateAndTellsTheTruthAboutTh
         EXPECT_EQ(flowmeter.saved(), savedBefore);
         EXPECT_EQ(window.messages.back(), kCancelledBox);
         break;
-    case SavedSettings::NotConfirmed:
-        EXPECT_EQ(window.messages.back(), kNotConfirmedBox);
-        break;
+    case SavedSettings::NotConfirmed: EXPECT_EQ(window.messages.back(), kNotConfirmedBox); break;
     case SavedSettings::Saved:
         EXPECT_EQ(flowmeter.saved(), flowmeter.current()) << "what was sent is what was saved";
         EXPECT_NE(flowmeter.saved(), savedBefore);
