@@ -14,8 +14,9 @@ enum class CommandReply;
 
 // What each step on the line came to. The exchanges below report "true on failure"; the seam
 // says it in words once, so that no caller has to remember which way a flag points.
-// Cancelled: the user asked the operation to stop, and the wait ended at once; the command
-// may have gone out, but its answer was not awaited. It is never a refusal.
+// Cancelled: the user asked the operation to stop, and the wait ended at once; the probe or
+// the query may have gone out, but its answer was not awaited. It is never a refusal. A
+// setting command tells the two apart (Cancelled, CancelledWaiting).
 enum class Presence { Found, NotFound, Cancelled };  // the probe
 enum class Opening { Open, NotOpen };                // the form's port
 // A setting command also says whether it can have taken effect: a refusal (an error line) and
