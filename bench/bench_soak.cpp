@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "protocol/FormNumber.h"
 #include "setup/Controls.h"
 #include "setup/SetupForm.h"
 #include "sim/PtyFlowmeter.h"
@@ -124,6 +125,10 @@ int main(int argc, char** argv)
         if (kind == 1) Enter(window, random);
         window.answers = {MessageAnswer::Yes};
         const sim::Settings savedBefore = simulator->flowmeter.saved();
+        // A rate the user asks for is theirs to keep, 2 ms included; an instrument found at
+        // 2 ms is put back there.
+        const bool fastIsWanted = simulator->flowmeter.current().sampleRate == 2 ||
+                                  (kind == 1 && ReadFormNumber(window.controls.m_sampleRate) == 2);
         const std::size_t transcriptBefore = simulator->flowmeter.transcript().size();
         line.acknowledged.clear();
 
@@ -153,7 +158,7 @@ int main(int argc, char** argv)
         if (!line.WasAcknowledged("SAVE\r") && !(simulator->flowmeter.saved() == savedBefore))
             Violation(tally, i, "settings saved without an acknowledged SAVE");
         const bool lineAnswers = !(met && fault == OneFault::HangUp);
-        if (lineAnswers && simulator->flowmeter.current().sampleRate == 2)
+        if (lineAnswers && !fastIsWanted && simulator->flowmeter.current().sampleRate == 2)
             Violation(tally, i, "left at the 2 ms rate");
         simulator->flowmeter.clearTranscript();
         // The fake window records every call; what it keeps is the bench's, not the program's.

@@ -12,7 +12,8 @@ enum class ExitStatus {
     NoFlowmeter = 3,   // no flowmeter answered (the cause on standard error)
     Refused = 4,       // the flowmeter refused some fields
     VerifyFailed = 5,  // reading back after apply found a difference
-    Cancelled = 6,     // interrupted
+    Cancelled = 6,     // interrupted before the save went out
+    NotConfirmed = 7,  // the save went out, but the flowmeter did not confirm it
 };
 
 inline ExitStatus Worst(ExitStatus a, ExitStatus b)

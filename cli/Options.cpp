@@ -35,7 +35,8 @@ constexpr char kDescription[] =
     "  identify   serial number, model number and calibration date\n"
     "  help       help on a command\n\n"
     "Exit status: 0 done (diff: equal), 1 diff found differences, 2 usage or a bad file, "
-    "3 no flowmeter, 4 some fields refused, 5 verification found a difference, 6 cancelled.";
+    "3 no flowmeter, 4 some fields refused, 5 verification found a difference, 6 cancelled "
+    "before the save, 7 the flowmeter did not confirm the save.";
 
 void AddOptions(QCommandLineParser& parser, const QStringList& names)
 {

@@ -51,33 +51,69 @@ private:
                            what);
     }
 
-    // Messages the operation showed: the not-found message means no flowmeter; any other
-    // stopped the operation before it sent anything. A cancel outweighs them all.
+    // Messages the operation showed, and a cancel, which outweighs them all.
     bool Succeeded()
     {
-        bool ok = true;
-        for (const CliWindow::Message& message : m_window.TakeMessages()) {
-            const bool notFound = message.text == text::kFlowmeterNotFound;
-            std::string line = message.text;
-            if (notFound) line += " (" + m_job.portLabel + ")";
-            std::replace(line.begin(), line.end(), '\n', ' ');
-            m_outcome.errors += line + "\n";
-            // What went wrong, on a line of its own as the window shows it under the text.
-            if (!message.detail.empty()) {
-                std::string detail = message.detail;
-                std::replace(detail.begin(), detail.end(), '\n', ' ');
-                m_outcome.errors += "  " + detail + "\n";
-            }
-            Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
-                 notFound ? "no flowmeter" : "not sent");
-            ok = false;
-        }
+        bool ok = ReportMessages();
         if (m_job.cancel.raised()) {
-            if (ok) m_outcome.errors += "Cancelled.\n";  // a Send says more of itself
+            if (ok) m_outcome.errors += "Cancelled.\n";
             Fail(ExitStatus::Cancelled, "cancelled");
             ok = false;
         }
         return ok;
+    }
+
+    // The not-found message means no flowmeter; any other stopped the operation before it
+    // sent anything. What became of the saved settings is not told by a message here: the
+    // operation's own value says it (ReportSave).
+    bool ReportMessages()
+    {
+        bool ok = true;
+        for (const CliWindow::Message& message : m_window.TakeMessages()) {
+            if (message.text == text::kCancelledNothingSaved ||
+                message.text == text::kSaveNotConfirmed)
+                continue;
+            const bool notFound = message.text == text::kFlowmeterNotFound;
+            std::string line = message.text;
+            if (notFound) line += " (" + m_job.portLabel + ")";
+            m_outcome.errors += OneLine(line) + "\n";
+            // What went wrong, on a line of its own as the window shows it under the text.
+            if (!message.detail.empty()) m_outcome.errors += "  " + OneLine(message.detail) + "\n";
+            Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
+                 notFound ? "no flowmeter" : "not sent");
+            ok = false;
+        }
+        return ok;
+    }
+
+    // A Send's or a Restore's saved settings: exit 0 needs a confirmed save. `sent` names
+    // what went out before the save.
+    void ReportSave(SavedSettings saved, const std::string& sent)
+    {
+        switch (saved) {
+        case SavedSettings::Saved: break;
+        case SavedSettings::NotChanged:
+            if (m_job.cancel.raised()) {
+                m_outcome.errors += OneLine(text::kCancelledNothingSaved) + "\n";
+                Fail(ExitStatus::Cancelled, "cancelled");
+            } else {
+                Fail(ExitStatus::Usage, "not sent");  // a message has said why
+            }
+            break;
+        case SavedSettings::NotConfirmed:
+            m_outcome.errors += "sent: " + sent +
+                                "; the save was not confirmed, so the flowmeter's saved "
+                                "settings may be unchanged\n";
+            Fail(ExitStatus::NotConfirmed, "save not confirmed");
+            break;
+        }
+    }
+
+    static std::string OneLine(std::string_view text)
+    {
+        std::string line(text);
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        return line;
     }
 
     void Fail(ExitStatus status, std::string result)
@@ -182,10 +218,14 @@ private:
         m_form.TakeForm();
         const FormTexts before = m_form;
         Step(2, steps, "send");
-        m_form.SendSettings();
-        if (!Succeeded()) return;
-        m_form.TakeForm();
-        ReportRefusals(before, m_form);
+        const SavedSettings saved = m_form.SendSettings();
+        const bool messagesOk = ReportMessages();
+        if (messagesOk && saved != SavedSettings::NotChanged) {
+            m_form.TakeForm();
+            ReportRefusals(before, m_form);
+        }
+        ReportSave(saved, FileFieldNames());
+        if (!messagesOk || saved != SavedSettings::Saved) return;
         if (m_outcome.status == ExitStatus::Done) {
             m_outcome.result = "applied";
             m_outcome.text = "applied: sent and saved\n";
@@ -216,11 +256,25 @@ private:
         }
     }
 
+    // The file's fields, in the order of a settings file.
+    std::string FileFieldNames() const
+    {
+        std::string names;
+        for (const SettingField& field : SettingFields()) {
+            if (!m_job.file.settings.contains(std::string(field.key))) continue;
+            names += (names.empty() ? "" : ", ") + std::string(field.key);
+        }
+        return names;
+    }
+
     void Default()
     {
         Step(1, 1, "restore defaults and read");
-        m_form.RestoreDefaults();
-        if (!Succeeded() || !m_form.lastRead()) return;
+        const SavedSettings saved = m_form.RestoreDefaults();
+        const bool messagesOk = ReportMessages();
+        ReportSave(saved, "the factory settings");
+        if (!messagesOk || saved != SavedSettings::Saved) return;
+        if (!Succeeded() || !m_form.lastRead()) return;  // a cancel of the read back
         SettingsRecord record =
             RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
         if (auto serial = record.flowmeter.find("serial_number"); serial != record.flowmeter.end())

@@ -74,14 +74,20 @@ bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, Ca
     return text != kProbeAnswerEnd;
 }
 
-bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
+CommandReply ExchangeCommand(CommPort& port, std::string_view command, int deadlineMs)
 {
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
-        return true;
+        return CommandReply::Unclear;
     const ExchangeClock clock{deadlineMs};
     std::string line;
-    if (!ReadReplyLine(port, clock, line)) return true;
-    return line != kAcknowledgement;
+    if (!ReadReplyLine(port, clock, line)) return CommandReply::Unclear;
+    if (line == kAcknowledgement) return CommandReply::Acknowledged;
+    return IsErrorLine(line) ? CommandReply::Refused : CommandReply::Unclear;
+}
+
+bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
+{
+    return ExchangeCommand(port, command, deadlineMs) != CommandReply::Acknowledged;
 }
 
 bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)

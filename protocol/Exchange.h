@@ -23,8 +23,16 @@ bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = n
 // Time allowed for one whole exchange, from the moment its command has been written.
 inline constexpr int kExchangeDeadlineMs = 10000;
 
-// Writes the command on an open port; false only when the first reply line is "OK" within
-// deadlineMs.
+// What the first reply line to a command said. Only an error line shows that the command did
+// not take effect; a command whose reply was garbled, cut short or never came may have.
+enum class CommandReply { Acknowledged, Refused, Unclear };
+
+// Writes the command on an open port and judges the first reply line that comes within
+// deadlineMs. A write that fails is Unclear: part of the command may have gone out.
+CommandReply ExchangeCommand(CommPort& port, std::string_view command,
+                             int deadlineMs = kExchangeDeadlineMs);
+
+// The same, as the other exchanges answer: false only when the reply is "OK".
 bool SendCommand(CommPort& port, std::string_view command, int deadlineMs = kExchangeDeadlineMs);
 
 // Writes the command on an open port and hands back the value line that comes with the "OK".

@@ -10,18 +10,33 @@ namespace zqv {
 
 class CommPort;
 struct OpenFailure;
+enum class CommandReply;
 
 // What each step on the line came to. The exchanges below report "true on failure"; the seam
 // says it in words once, so that no caller has to remember which way a flag points.
-// Cancelled: the user asked the operation to stop, and the wait ended at once; the command
-// may have gone out, but its answer was not awaited. It is never a refusal.
+// Cancelled: the user asked the operation to stop, and the wait ended at once; the probe or
+// the query may have gone out, but its answer was not awaited. It is never a refusal. A
+// setting command tells the two apart (Cancelled, CancelledWaiting).
 enum class Presence { Found, NotFound, Cancelled };  // the probe
 enum class Opening { Open, NotOpen };                // the form's port
+// A setting command also says whether it can have taken effect: a refusal (an error line) and
+// a command the cancel kept back did not; any other failure may have.
 enum class CommandResult {
-    Acknowledged,
-    NotAcknowledged,
-    Cancelled
-};  // the first reply line was "OK", or not
+    Acknowledged,      // the first reply line was "OK"
+    Refused,           // an error line
+    NotAcknowledged,   // anything else, or nothing, within the deadline
+    Cancelled,         // the cancel came first: nothing was written
+    CancelledWaiting,  // written, then the cancel ended the wait for its answer
+};
+inline bool IsCancel(CommandResult result)
+{
+    return result == CommandResult::Cancelled || result == CommandResult::CancelledWaiting;
+}
+inline bool MayHaveTakenEffect(CommandResult result)
+{
+    return result == CommandResult::Acknowledged || result == CommandResult::NotAcknowledged ||
+           result == CommandResult::CancelledWaiting;
+}
 enum class QueryResult {
     Answered,
     NoAnswer,
@@ -55,7 +70,7 @@ public:
 inline constexpr int kAfterCancelMs = 1000;
 
 // The exchanges on the form's port. The token, when raised, ends the wait in progress at once
-// and turns every later exchange into Cancelled before anything is written.
+// (CancelledWaiting) and turns every later exchange into Cancelled before anything is written.
 class PortLine final : public FlowmeterLine {
 public:
     explicit PortLine(CancelToken cancel = {}) : m_cancel(cancel) {}
@@ -68,6 +83,8 @@ public:
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
 
 private:
+    CommandResult Judged(CommandReply reply, bool cancellable = true) const;
+
     CancelToken m_cancel;
 };
 

@@ -17,6 +17,10 @@ inline constexpr std::string_view kConfirmDefaults =
 // After a Send or Restore defaults that the user cancelled before the save went out.
 inline constexpr std::string_view kCancelledNothingSaved =
     "Cancelled.\nThe flowmeter's saved settings were not changed.";
+// After a Send or Restore defaults whose SAVE went out but was refused, went unanswered, or
+// was cancelled while its answer was awaited.
+inline constexpr std::string_view kSaveNotConfirmed =
+    "The flowmeter did not confirm the save.\nIts saved settings may be unchanged.";
 
 // Marks that Send writes into the form for what the flowmeter refused.
 inline constexpr std::string_view kOutOfRange = "Out of range.";

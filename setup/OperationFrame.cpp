@@ -21,9 +21,22 @@ bool Confirm(SetupWindow& window, std::string_view question)
            MessageAnswer::Yes;
 }
 
-void ShowCancelledNothingSaved(SetupWindow& window)
+SavedSettings Save(OperationLine& line, CommPort& port)
 {
-    window.ShowMessage(text::kCancelledNothingSaved, MessageIcon::Information, MessageButtons::Ok);
+    switch (line.Send(port, command::kSave)) {
+    case CommandResult::Acknowledged: return SavedSettings::Saved;
+    case CommandResult::Cancelled: return SavedSettings::NotChanged;  // it never went out
+    default: return SavedSettings::NotConfirmed;
+    }
+}
+
+void ShowSaveOutcome(SetupWindow& window, SavedSettings saved, bool cancelled)
+{
+    if (saved == SavedSettings::NotConfirmed)
+        window.ShowMessage(text::kSaveNotConfirmed, MessageIcon::Warning, MessageButtons::Ok);
+    else if (saved == SavedSettings::NotChanged && cancelled)
+        window.ShowMessage(text::kCancelledNothingSaved, MessageIcon::Information,
+                           MessageButtons::Ok);
 }
 
 PortCloser::~PortCloser()
@@ -40,10 +53,9 @@ TemporarySampleRate::TemporarySampleRate(OperationLine& line, CommPort& port)
 
 void TemporarySampleRate::SetFast()
 {
-    if (m_rateFound == 0 || m_line.cancelled()) return;
-    // Even a cancelled exchange may have delivered the command: the rate counts as set.
-    m_fastSent = true;
-    m_line.Send(m_port, command::kSampleRate2ms);
+    if (m_rateFound == 0) return;
+    // Only a refusal, or a cancel that kept the command back, says the rate stayed as it was.
+    m_fastMayBeSet = MayHaveTakenEffect(m_line.Send(m_port, command::kSampleRate2ms));
 }
 
 void TemporarySampleRate::PutBack()
@@ -52,12 +64,9 @@ void TemporarySampleRate::PutBack()
     // A lost or garbled answer must not leave the instrument at 2 ms while the line still
     // works: one more try. Sending the same rate twice does no harm.
     const std::string command = SampleRateCommand(m_rateFound);
-    if (m_line.Send(m_port, command) != CommandResult::Acknowledged) m_line.Send(m_port, command);
-}
-
-void TemporarySampleRate::PutBackAfterCancel()
-{
-    if (m_fastSent) m_line.SendAfterCancel(m_port, SampleRateCommand(m_rateFound));
+    for (int tries = 0; tries < 2 && !m_line.cancelled(); ++tries)
+        if (m_line.Send(m_port, command) == CommandResult::Acknowledged) return;
+    if (m_line.cancelled() && m_fastMayBeSet) m_line.SendAfterCancel(m_port, command);
 }
 
 void RemoveListItem(SetupWindow& window, int list, std::string_view text)

@@ -6,6 +6,7 @@
 #include "serial/PortDevices.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/OperationLine.h"
+#include "setup/SetupForm.h"
 #include "setup/SetupWindow.h"
 
 namespace zqv {
@@ -22,9 +23,13 @@ bool Confirm(SetupWindow& window, std::string_view question);
 // How an operation ended: it ran its course (whatever it found), or the user cancelled it.
 enum class Ending { Completed, Cancelled };
 
-// Tells the user, once, that a cancelled Send or Restore defaults left the flowmeter's saved
-// settings as they were.
-void ShowCancelledNothingSaved(SetupWindow& window);
+// Sends SAVE unless the operation has been cancelled, and says what became of the saved
+// settings.
+SavedSettings Save(OperationLine& line, CommPort& port);
+
+// Tells the user, once, what a Send or Restore defaults did to the saved settings when it is
+// not what was asked: nothing, after a cancel, or nothing certain.
+void ShowSaveOutcome(SetupWindow& window, SavedSettings saved, bool cancelled);
 
 // The wait cursor for one operation; ends it on every path out.
 class WaitCursorScope {
@@ -78,19 +83,17 @@ public:
     const std::string& reply() const { return m_reply; }
     // Sets 2 ms, when the rate found can be put back.
     void SetFast();
-    // Sends the rate found, when SetFast set 2 ms; once more when the first is not
-    // acknowledged.
+    // Sends the rate found, once more when the first is not acknowledged. Once the operation
+    // has been cancelled, it goes out only when 2 ms may have been set, and a dead line holds
+    // the cancel for a short while only.
     void PutBack();
-    // The same once the operation has been cancelled: the instrument is not left at 2 ms, and
-    // a dead line holds the cancel for a short while only.
-    void PutBackAfterCancel();
 
 private:
     OperationLine& m_line;
     CommPort& m_port;
     std::string m_reply;
     int m_rateFound = 0;  // 0: not learned, so never changed
-    bool m_fastSent = false;
+    bool m_fastMayBeSet = false;
 };
 
 // List upkeep: every text searched for is the whole text of at most one item.

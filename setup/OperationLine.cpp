@@ -43,7 +43,7 @@ CommandResult OperationLine::Send(CommPort& port, std::string_view command)
     if (m_cancelled) return CommandResult::Cancelled;
     NextStep();
     const CommandResult result = m_line.Send(port, command);
-    m_cancelled = result == CommandResult::Cancelled;
+    m_cancelled = IsCancel(result);
     return result;
 }
 

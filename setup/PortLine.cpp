@@ -35,8 +35,7 @@ Opening PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
 CommandResult PortLine::Send(CommPort& port, std::string_view command)
 {
     if (m_cancel.raised()) return CommandResult::Cancelled;
-    if (!SendCommand(port, command)) return CommandResult::Acknowledged;
-    return m_cancel.raised() ? CommandResult::Cancelled : CommandResult::NotAcknowledged;
+    return Judged(ExchangeCommand(port, command));
 }
 
 QueryResult PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
@@ -60,10 +59,22 @@ CommandResult PortLine::SendAfterCancel(CommPort& port, std::string_view command
     const std::uint32_t readTimeout = port.readTimeout();
     port.WatchCancel({});
     port.SetReadTimeout(kAfterCancelMs - kReadMsPerByte);
-    const bool failed = SendCommand(port, command, kAfterCancelMs);
+    const CommandReply reply = ExchangeCommand(port, command, kAfterCancelMs);
     port.SetReadTimeout(readTimeout);
     port.WatchCancel(m_cancel);
-    return failed ? CommandResult::NotAcknowledged : CommandResult::Acknowledged;
+    return Judged(reply, /*cancellable=*/false);
+}
+
+CommandResult PortLine::Judged(CommandReply reply, bool cancellable) const
+{
+    switch (reply) {
+    case CommandReply::Acknowledged: return CommandResult::Acknowledged;
+    case CommandReply::Refused: return CommandResult::Refused;
+    case CommandReply::Unclear: break;
+    }
+    // The write itself may be what the cancel stopped; the command still counts as written.
+    return cancellable && m_cancel.raised() ? CommandResult::CancelledWaiting
+                                            : CommandResult::NotAcknowledged;
 }
 
 }  // namespace zqv

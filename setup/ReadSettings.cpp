@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "protocol/Queries.h"
 #include "protocol/Vocabulary.h"
@@ -21,7 +23,32 @@ void ShowNothingUnread(SetupWindow& window, int list, const std::string& decoded
 
 // The probe, the rate query, 2 ms, nine queries up to the gas, the scroll mode, the rate put back.
 constexpr int kReadSteps = 14;
+
 }  // namespace
+
+// The fields a Read fills. One that a cancelled Read did not reach is emptied, as a failed
+// query empties its own: what the flowmeter read before showed there must not go out to this
+// one with the next Send.
+class UnreadFields {
+public:
+    void Reached(std::string FormTexts::*field) { std::erase(m_unread, field); }
+    bool IsUnread(std::string FormTexts::*field) const
+    {
+        return std::find(m_unread.begin(), m_unread.end(), field) != m_unread.end();
+    }
+    void Empty(FormTexts& form) const
+    {
+        for (std::string FormTexts::*field : m_unread) (form.*field).clear();
+    }
+
+private:
+    std::vector<std::string FormTexts::*> m_unread{
+        &FormTexts::m_sampleRate, &FormTexts::m_serialNumber,      &FormTexts::m_modelNumber,
+        &FormTexts::m_calDate,    &FormTexts::m_displayUpdateRate, &FormTexts::m_analogSpan,
+        &FormTexts::m_analogZero, &FormTexts::m_flowUnits,         &FormTexts::m_gas,
+        &FormTexts::m_o2Percent,  &FormTexts::m_scrollMode,        &FormTexts::m_scrollRate,
+    };
+};
 
 void SetupForm::ReadSettings()
 {
@@ -49,14 +76,22 @@ Ending SetupForm::ReadFromFlowmeter()
     m_modified = false;
 
     TemporarySampleRate sampleRate(m_line, m_port);
-    if (!ReadValues(sampleRate)) {
-        // The fields read so far stay; the inputs keep their state, and nothing is left to send.
-        sampleRate.PutBackAfterCancel();
+    UnreadFields unread;
+    ReadValues(sampleRate, unread);
+    sampleRate.PutBack();
+    if (m_line.cancelled()) {
+        // The fields read so far stay, the others are emptied; the inputs keep their state,
+        // and nothing is left to send.
+        unread.Empty(*this);
         ShowForm();
+        for (const auto& [list, field] :
+             {std::pair{control::kUnitsList, &FormTexts::m_flowUnits},
+              std::pair{control::kGasList, &FormTexts::m_gas},
+              std::pair{control::kScrollModeList, &FormTexts::m_scrollMode}})
+            if (unread.IsUnread(field)) m_window.SelectNoListItem(list);
         m_window.EnableControl(control::kSend, false);
         return Ending::Cancelled;
     }
-    sampleRate.PutBack();
 
     m_window.EnableControl(control::kSend, false);
     for (int input : {control::kUnitsList, control::kGasList, control::kAnalogSpan,
@@ -65,46 +100,50 @@ Ending SetupForm::ReadFromFlowmeter()
     return Ending::Completed;
 }
 
-bool SetupForm::ReadValues(TemporarySampleRate& sampleRate)
+void SetupForm::ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread)
 {
     // A failed query leaves its reply empty and the read goes on; a cancelled one ends it,
-    // with its field as it was.
+    // with its field unread.
     const auto ask = [this](std::string_view command, std::string& reply) {
         return m_line.Query(m_port, command, reply) != QueryResult::Cancelled;
     };
-    const auto readInto = [&](std::string_view command, std::string& field,
+    const auto readInto = [&](std::string_view command, std::string FormTexts::*field,
                               std::string_view label = {}) {
         std::string reply;
         if (!ask(command, reply)) return false;
-        field = std::string(label) + reply;
+        this->*field = std::string(label) + reply;
+        unread.Reached(field);
         return true;
     };
+    // Fields decoded from more than one reply, or two fields from one reply.
+    const auto reached = [&](auto... fields) { (unread.Reached(fields), ...); };
 
-    if (m_line.cancelled()) return false;
+    if (m_line.cancelled()) return;
     m_sampleRate = sampleRate.reply();
+    reached(&FormTexts::m_sampleRate);
     ShowForm();
     sampleRate.SetFast();
-    if (m_line.cancelled()) return false;
+    if (m_line.cancelled()) return;
 
-    std::string modelNumber;
-    if (!readInto(query::kSerialNumber, m_serialNumber, text::kSerialNumberLabel) ||
-        !ask(query::kModelNumber, modelNumber))
-        return false;
-    m_modelNumber = std::string(text::kModelNumberLabel) + modelNumber;
-    if (!readInto(query::kCalDate, m_calDate, text::kCalDateLabel)) return false;
+    if (!readInto(query::kSerialNumber, &FormTexts::m_serialNumber, text::kSerialNumberLabel) ||
+        !readInto(query::kModelNumber, &FormTexts::m_modelNumber, text::kModelNumberLabel) ||
+        !readInto(query::kCalDate, &FormTexts::m_calDate, text::kCalDateLabel))
+        return;
+    const std::string modelNumber = m_modelNumber.substr(text::kModelNumberLabel.size());
     ShowForm();
 
-    if (!readInto(query::kDisplayUpdateRate, m_displayUpdateRate) ||
-        !readInto(query::kAnalogSpan, m_analogSpan) || !readInto(query::kAnalogZero, m_analogZero))
-        return false;
+    if (!readInto(query::kDisplayUpdateRate, &FormTexts::m_displayUpdateRate) ||
+        !readInto(query::kAnalogSpan, &FormTexts::m_analogSpan) ||
+        !readInto(query::kAnalogZero, &FormTexts::m_analogZero))
+        return;
 
     std::string unitsLetter;
     std::string scaleDigit;
-    if (!ask(query::kUnitsBasis, unitsLetter)) return false;
+    if (!ask(query::kUnitsBasis, unitsLetter)) return;
     // Only a flowmeter with cm3/min units answers the scale query.
     bool offersCm3Units = false;
     switch (m_line.Query(m_port, query::kUnitsScale, scaleDigit)) {
-    case QueryResult::Cancelled: return false;
+    case QueryResult::Cancelled: return;
     case QueryResult::NoAnswer:
         RemoveCm3Units(m_window);
         scaleDigit = "0";
@@ -115,21 +154,23 @@ bool SetupForm::ReadValues(TemporarySampleRate& sampleRate)
         break;
     }
     m_flowUnits = DecodeFlowUnits(unitsLetter, scaleDigit);
+    reached(&FormTexts::m_flowUnits);
     ShowNothingUnread(m_window, control::kUnitsList, m_flowUnits);
     ShowForm();
 
     std::string gasReply;
-    if (!ask(query::kGas, gasReply)) return false;
+    if (!ask(query::kGas, gasReply)) return;
     DecodedGas gas = DecodeGas(gasReply);
     m_gas = std::move(gas.gas);
     m_o2Percent = std::move(gas.o2Percent);
+    reached(&FormTexts::m_gas, &FormTexts::m_o2Percent);
     ShowNothingUnread(m_window, control::kGasList, m_gas);
 
     const bool hasScrollModes = HasScrollModes(modelNumber);
     if (hasScrollModes) {
         m_window.EnableControl(control::kScrollModeList, true);
         std::string scrollReply;
-        if (!ask(query::kScrollMode, scrollReply)) return false;
+        if (!ask(query::kScrollMode, scrollReply)) return;
         DecodedScrollMode scroll = DecodeScrollMode(scrollReply);
         m_scrollMode = std::move(scroll.mode);
         m_scrollRate = std::move(scroll.rate);
@@ -140,11 +181,11 @@ bool SetupForm::ReadValues(TemporarySampleRate& sampleRate)
         m_window.EnableControl(control::kScrollModeList, false);
         m_window.EnableControl(control::kScrollRate, false);
     }
+    reached(&FormTexts::m_scrollMode, &FormTexts::m_scrollRate);
     ShowNothingUnread(m_window, control::kScrollModeList, m_scrollMode);
     ShowForm();
     m_lastRead =
         ReadFindings{*this, hasScrollModes, offersCm3Units, std::chrono::system_clock::now()};
-    return true;
 }
 
 }  // namespace zqv

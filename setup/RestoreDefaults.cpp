@@ -10,45 +10,44 @@ namespace {
 constexpr int kRestoreSteps = 17;
 }  // namespace
 
-void SetupForm::RestoreDefaults()
+SavedSettings SetupForm::RestoreDefaults()
 {
-    if (m_busy) return;
+    if (m_busy) return SavedSettings::NotChanged;
     FlagScope busy(m_busy);
 
     // Without a chosen port the Default button does nothing at all.
     const int portNumber = m_window.StoredPort();
-    if (!IsPortNumber(portNumber)) return;
-    if (!Confirm(m_window, text::kConfirmDefaults)) return;
+    if (!IsPortNumber(portNumber)) return SavedSettings::NotChanged;
+    if (!Confirm(m_window, text::kConfirmDefaults)) return SavedSettings::NotChanged;
 
-    if (RestoreAndReadBack(portNumber) == Ending::Cancelled) ShowCancelledNothingSaved(m_window);
+    const SavedSettings saved = RestoreAndReadBack(portNumber);
+    ShowSaveOutcome(m_window, saved, m_line.cancelled());
+    return saved;
 }
 
-// Cancelled only when the cancel came before the save went out; a cancel of the read that
-// follows is the read's (the defaults are saved by then).
-Ending SetupForm::RestoreAndReadBack(int portNumber)
+// A cancel before the save went out leaves the form's unsent edits; once the save has gone
+// out, the read back shows what the flowmeter holds, unless the cancel spares it.
+SavedSettings SetupForm::RestoreAndReadBack(int portNumber)
 {
     ProgressScope progress(m_line, Activity::RestoringDefaults, kRestoreSteps);
     WaitCursorScope waitCursor(m_window);
     TakeForm();
+    SavedSettings saved = SavedSettings::NotChanged;
     {
         PortCloser portCloser(m_line, m_port);
-        switch (ConnectFlowmeter(portNumber)) {
-        case Connection::NotFound: return Ending::Completed;
-        case Connection::Cancelled: return Ending::Cancelled;
-        case Connection::Connected: break;
-        }
+        if (ConnectFlowmeter(portNumber) != Connection::Connected) return saved;
         const bool modifiedBefore = m_modified;
         m_modified = false;
-        if (m_line.Send(m_port, command::kDefault) == CommandResult::Cancelled) {
-            m_modified = modifiedBefore;  // the form still holds what the user had not sent
-            return Ending::Cancelled;
+        m_line.Send(m_port, command::kDefault);
+        saved = Save(m_line, m_port);
+        if (saved == SavedSettings::NotChanged) {
+            m_modified = modifiedBefore;
+            return saved;
         }
-        // Once the save has gone out, a cancel only spares the read.
-        if (m_line.Send(m_port, command::kSave) == CommandResult::Cancelled)
-            return Ending::Completed;
+        if (m_line.cancelled()) return saved;
     }  // the port is closed here; the read opens it afresh
     ReadFromFlowmeter();
-    return Ending::Completed;
+    return saved;
 }
 
 }  // namespace zqv

@@ -111,37 +111,35 @@ private:
 
 }  // namespace
 
-void SetupForm::SendSettings()
+SavedSettings SetupForm::SendSettings()
 {
-    if (m_busy) return;
+    if (m_busy) return SavedSettings::NotChanged;
     FlagScope busy(m_busy);
 
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
         ShowFlowmeterNotFound(m_window, NoPortChosenCause());
-        return;
+        return SavedSettings::NotChanged;
     }
     TakeForm();
     if (m_gas == kAirOxygenMixture && m_o2Percent.empty()) {
         m_window.ShowMessage(text::kO2PercentMissing, MessageIcon::Information, MessageButtons::Ok);
-        return;
+        return SavedSettings::NotChanged;
     }
-    if (!Confirm(m_window, text::kConfirmSend)) return;
+    if (!Confirm(m_window, text::kConfirmSend)) return SavedSettings::NotChanged;
 
-    if (SendToFlowmeter(portNumber) == Ending::Cancelled) ShowCancelledNothingSaved(m_window);
+    const SavedSettings saved = SendToFlowmeter(portNumber);
+    ShowSaveOutcome(m_window, saved, m_line.cancelled());
+    return saved;
 }
 
-Ending SetupForm::SendToFlowmeter(int portNumber)
+SavedSettings SetupForm::SendToFlowmeter(int portNumber)
 {
     ProgressScope progress(m_line, Activity::Sending, kSendSteps);
     WaitCursorScope waitCursor(m_window);
     PortCloser portCloser(m_line, m_port);
-    switch (ConnectFlowmeter(portNumber)) {
-    case Connection::NotFound: return Ending::Completed;
-    case Connection::Cancelled: return Ending::Cancelled;
-    case Connection::Connected: break;
-    }
-    // Unsent edits stay unsent when the user cancels before the save.
+    if (ConnectFlowmeter(portNumber) != Connection::Connected) return SavedSettings::NotChanged;
+    // Unsent edits stay unsent when the save never goes out.
     const bool modifiedBefore = m_modified;
     m_modified = false;
 
@@ -158,19 +156,15 @@ Ending SetupForm::SendToFlowmeter(int portNumber)
     const bool rateTaken =
         send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
     if (!rateTaken) sampleRate.PutBack();  // a rate taken from the form replaces it
-    if (m_line.cancelled()) {
-        // No save: the instrument keeps its saved settings, and the form its edits.
-        sampleRate.PutBackAfterCancel();
-        ShowForm();
-        m_modified = modifiedBefore;
-        return Ending::Cancelled;
-    }
-    // A cancel while the save is awaited comes too late: the save has gone out.
-    send.Command(command::kSave);
+    // A cancel, also one that comes between two exchanges, keeps the save back.
+    const SavedSettings saved = Save(m_line, m_port);
 
     ShowForm();
-    m_window.EnableControl(control::kSend, false);
-    return Ending::Completed;
+    if (saved == SavedSettings::NotChanged)
+        m_modified = modifiedBefore;  // the form keeps its edits
+    else
+        m_window.EnableControl(control::kSend, false);
+    return saved;
 }
 
 }  // namespace zqv

@@ -13,7 +13,13 @@ namespace zqv {
 class FlowmeterLine;
 class SetupWindow;
 class TemporarySampleRate;
+class UnreadFields;
 enum class Ending;
+
+// What a Send or Restore defaults did to the flowmeter's saved settings, and all that the user
+// is told of them: SAVE was acknowledged; SAVE never went out; or SAVE went out and was
+// refused, went unanswered, or the cancel came while its answer was awaited.
+enum class SavedSettings { Saved, NotChanged, NotConfirmed };
 
 // The setup form: the twelve texts bound to the main window's controls (FormTexts), the flag
 // for edits not yet sent, and the port through which the three operations talk to the
@@ -28,12 +34,14 @@ public:
 
     // The Read, Send and Default buttons. Each opens the port and closes it again before it
     // returns, shows what went wrong in a message box, and does nothing when called while
-    // another of them is still running. Each shows its progress step by step; a cancelled
-    // exchange ends it (no further setting command, never a save), with the sample rate put
-    // back and the form as far as it got.
+    // another of them is still running. Each shows its progress step by step; a cancel, at
+    // any moment, ends it: no further setting command, never a save, the sample rate put back
+    // when 2 ms may have been set. A cancelled Read empties every field it did not reach.
+    // Send and Restore defaults say what became of the saved settings, and tell the user when
+    // that is not what was asked.
     void ReadSettings();
-    void SendSettings();
-    void RestoreDefaults();
+    SavedSettings SendSettings();
+    SavedSettings RestoreDefaults();
 
     // Change reactions, for the user's own edits. A notification that arrives while the form
     // is being shown or taken, or while an operation runs, is dropped.
@@ -66,10 +74,10 @@ private:
     void MarkModified();
     // The read itself, also the last step of RestoreDefaults.
     Ending ReadFromFlowmeter();
-    // The queries of a read, into the form; false when one was cancelled.
-    bool ReadValues(TemporarySampleRate& sampleRate);
-    Ending SendToFlowmeter(int portNumber);
-    Ending RestoreAndReadBack(int portNumber);
+    // The queries of a read, into the form, up to the first that is cancelled.
+    void ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread);
+    SavedSettings SendToFlowmeter(int portNumber);
+    SavedSettings RestoreAndReadBack(int portNumber);
     // Probes the stored port, then opens m_port on it; shows the not-found message when no
     // flowmeter answered or the port did not open.
     enum class Connection { Connected, NotFound, Cancelled };

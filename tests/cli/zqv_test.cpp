@@ -80,6 +80,38 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The command lines in a transcript; the probe's "?" lines do not count.
+int CommandLines(std::string_view transcript)
+{
+    int lines = 0;
+    for (std::size_t at = 0; (at = transcript.find('\r', at)) != std::string::npos; ++at)
+        lines += at == 0 || transcript[at - 1] != '?';
+    return lines;
+}
+
+// Runs zqv and presses Ctrl+C once the flowmeter's transcript ends with `awaited`, well inside
+// the wait for its answer.
+ZqvRun InterruptOnceReceived(const sim::PtyFlowmeter& flowmeter, const QStringList& arguments,
+                             const std::string& awaited)
+{
+    using namespace std::chrono_literals;
+    QProcess zqv;
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    zqv.start(ZQV_CLI, arguments);
+    ZqvRun run;
+    if (!zqv.waitForStarted()) return run;
+    for (int i = 0; i < 2000 && !flowmeter.transcript().ends_with(awaited); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(flowmeter.transcript().ends_with(awaited)) << flowmeter.transcript();
+    std::this_thread::sleep_for(50ms);
+    ::kill(pid_t(zqv.processId()), SIGINT);
+    if (!zqv.waitForFinished(30000)) return run;
+    run.status = zqv.exitStatus() == QProcess::NormalExit ? zqv.exitCode() : -1;
+    run.out = zqv.readAllStandardOutput().toStdString();
+    run.err = zqv.readAllStandardError().toStdString();
+    return run;
+}
+
 class RoundTrip : public ::testing::TestWithParam<sim::Model> {};
 
 TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
@@ -159,7 +191,6 @@ TEST(Zqv, ApplyAsksForConfirmationAndWithoutATerminalRefusesToRun)
 
 TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
 {
-    using namespace std::chrono_literals;
     Folder folder;
     sim::PtyFlowmeter flowmeter;
     const sim::Settings savedBefore = flowmeter.saved();
@@ -169,36 +200,68 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
     // The read that apply starts with, counted, so that the flowmeter can fall silent at the
     // first setting command of the send that follows it.
     ASSERT_EQ(Zqv({"identify", "--port", Port(flowmeter)}).status, 0);
-    const std::string read = flowmeter.transcript();
-    int readCommands = 0;
-    for (std::size_t at = 0; (at = read.find('\r', at)) != std::string::npos; ++at)
-        readCommands += at == 0 || read[at - 1] != '?';
     sim::Faults faults;
-    faults.silentAfterCommands = readCommands + 2;  // the send's rate query and 2 ms
+    faults.silentAfterCommands = CommandLines(flowmeter.transcript()) + 2;  // RSR and 2 ms
     flowmeter.setFaults(faults);
     flowmeter.clearTranscript();
 
-    QProcess zqv;
-    zqv.setStandardInputFile(QProcess::nullDevice());
-    zqv.start(ZQV_CLI, {"apply", "--yes", "--port", Port(flowmeter), file});
-    ASSERT_TRUE(zqv.waitForStarted());
     const std::string silenced = "SSR0002\rSUR1200\r";
-    for (int i = 0; i < 2000 && !flowmeter.transcript().ends_with(silenced); ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(flowmeter.transcript().ends_with(silenced)) << flowmeter.transcript();
-    std::this_thread::sleep_for(50ms);  // well inside the wait for the answer
-    ::kill(pid_t(zqv.processId()), SIGINT);
-    ASSERT_TRUE(zqv.waitForFinished(30000));
-
-    EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(zqv.exitCode(), 6);
-    EXPECT_EQ(zqv.readAllStandardError().toStdString(),
-              "Cancelled. The flowmeter's saved settings were not changed.\n");
+    const ZqvRun run = InterruptOnceReceived(
+        flowmeter, {"apply", "--yes", "--port", Port(flowmeter), file}, silenced);
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(run.err, "Cancelled. The flowmeter's saved settings were not changed.\n");
     EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos) << flowmeter.transcript();
     EXPECT_TRUE(
         flowmeter.transcript().ends_with(silenced + SampleRateCommand(savedBefore.sampleRate)))
         << flowmeter.transcript();
     EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
+const std::string kNotConfirmed =
+    "; the save was not confirmed, so the flowmeter's saved settings may be unchanged\n";
+
+// Exit 0 needs a save the flowmeter confirmed; a refused one is status 7, with what was sent.
+TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    flowmeter.refuse("SAVE");
+    const sim::Settings savedBefore = flowmeter.saved();
+    const QString file = folder.Write(
+        "f.json",
+        R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200, "gas": "Oxygen"}})");
+
+    const ZqvRun apply = Zqv({"apply", "--yes", "--verify", "--port", Port(flowmeter), file});
+    EXPECT_EQ(apply.status, 7);
+    EXPECT_EQ(apply.out, "");
+    EXPECT_EQ(apply.err, "sent: gas, display_update_rate" + kNotConfirmed);
+    const ZqvRun restore = Zqv({"default", "--yes", "--port", Port(flowmeter)});
+    EXPECT_EQ(restore.status, 7);
+    EXPECT_EQ(restore.err, "sent: the factory settings" + kNotConfirmed);
+    EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
+// Once SAVE has gone out, Ctrl+C cannot undo it: the save is not confirmed, not cancelled.
+TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    const QString file = folder.Write(
+        "f.json", R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200}})");
+    // A first apply counts the command lines before SAVE; the second goes unanswered there.
+    ASSERT_EQ(Zqv({"apply", "--yes", "--port", Port(flowmeter), file}).status, 0);
+    const std::string first = flowmeter.transcript();
+    ASSERT_NE(first.find("SAVE\r"), std::string::npos);
+    sim::Faults faults;
+    faults.silentAfterCommands = CommandLines(first.substr(0, first.find("SAVE\r")));
+    flowmeter.setFaults(faults);
+    flowmeter.clearTranscript();
+
+    const ZqvRun run = InterruptOnceReceived(
+        flowmeter, {"apply", "--yes", "--port", Port(flowmeter), file}, "SAVE\r");
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.err, "sent: display_update_rate" + kNotConfirmed);
+    EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
 }
 
 TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)

@@ -127,6 +127,29 @@ TEST_F(Editing, EnterRunsSendOnlyWhileSendIsEnabled)
     EXPECT_FALSE(Enabled(control::kSend));
 }
 
+// A save the flowmeter refuses is not reported as done: after Send and after Restore defaults
+// one warning box says so, and the traffic is that of any save.
+TEST_F(Editing, ARefusedSaveWarnsAfterSendAndAfterRestoreDefaults)
+{
+    flowmeter.refuse("SAVE");
+    const sim::Settings savedBefore = flowmeter.saved();
+    for (const int button : {control::kSend, control::kDefault}) {
+        SCOPED_TRACE(button);
+        Type(control::kSampleRate, "120");
+        messages.Answer(QMessageBox::Yes);
+        messages.Answer(QMessageBox::Ok);
+        flowmeter.clearTranscript();
+        Click(button);
+        const std::vector<SeenMessage> seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].text, QString::fromLatin1(text::kSaveNotConfirmed));
+        EXPECT_EQ(seen[1].icon, QMessageBox::Warning);
+        EXPECT_EQ(seen[1].buttons, QMessageBox::Ok);
+        EXPECT_NE(flowmeter.transcript().find("SAVE\r"), std::string::npos);
+        EXPECT_EQ(flowmeter.saved(), savedBefore);
+    }
+}
+
 TEST_F(Editing, AFocusedButtonTakesEnterItself)
 {
     Type(control::kSampleRate, "120");

@@ -38,22 +38,26 @@ protected:
     CommPort port{kPort, 38400};
 };
 
-TEST_F(Exchanges, SendCommandIsAcknowledgedOnlyByAFirstLineOfExactlyOk)
+// Only "OK" acknowledges and only an error line refuses; anything else leaves it unclear
+// whether the command took effect.
+TEST_F(Exchanges, ACommandIsJudgedByItsFirstReplyLine)
 {
+    using enum CommandReply;
     struct Case {
         const char* reply;
-        bool failed;
+        CommandReply judged;
     };
     const Case cases[] = {
-        {"OK\r\n", false},   {"\nOK\r", false},        {"O\rK\n", false}, {"OK\r\r\n", false},
-        {"ERR03\r\n", true}, {"ERR\r\n", true},        {"ok\r\n", true},  {"OK \r\n", true},
-        {"\r\n", true},      {"0100\r\nOK\r\n", true},
+        {"OK\r\n", Acknowledged},    {"\nOK\r", Acknowledged}, {"O\rK\n", Acknowledged},
+        {"OK\r\r\n", Acknowledged},  {"ERR03\r\n", Refused},   {"ERR\r\n", Refused},
+        {"ok\r\n", Unclear},         {"OK \r\n", Unclear},     {"\r\n", Unclear},
+        {"0100\r\nOK\r\n", Unclear}, {"RR03\r\n", Unclear},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.reply)));
         reopen();
         pty.send(c.reply);
-        EXPECT_EQ(SendCommand(port, "SUS\r"), c.failed);
+        EXPECT_EQ(ExchangeCommand(port, "SUS\r"), c.judged);
         EXPECT_EQ(pty.receive(4, 2s), "SUS\r");
     }
 }

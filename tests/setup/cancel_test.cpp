@@ -86,6 +86,41 @@ TEST(Cancel, ReadKeepsWhatItReadPutsTheRateBackAndUnlocksNothing)
     EXPECT_EQ(setup.window.progress.back(), Progress{});
 }
 
+// The fields a cancelled Read did not reach are emptied, lists included, so that nothing read
+// from the flowmeter before can go out to this one with the next Send.
+TEST(Cancel, ReadEmptiesWhatItDidNotReachSoTheNextSendCannotSendIt)
+{
+    CancelFixture setup;
+    setup.form.ReadSettings();  // every field filled, every list picked
+    const FormTexts full = setup.window.controls;
+    setup.GoSilentAfter(7);  // up to the analog span
+    const std::string sent = "?\r?\rRSR\rSSR0002\rSN\rMN\rDATE\rRUR\rRAS\rRAZ\r";
+    {
+        CancelOnceSent user(setup.flowmeter, setup.cancel, sent);
+        setup.form.ReadSettings();
+    }
+    const FormTexts& shown = setup.window.controls;
+    EXPECT_EQ(shown.m_analogSpan, full.m_analogSpan);  // read, so kept
+    EXPECT_EQ(shown.m_serialNumber, full.m_serialNumber);
+    for (const std::string* unread : {&shown.m_analogZero, &shown.m_flowUnits, &shown.m_gas,
+                                      &shown.m_o2Percent, &shown.m_scrollMode, &shown.m_scrollRate})
+        EXPECT_EQ(*unread, "");
+    for (int list : {control::kUnitsList, control::kGasList, control::kScrollModeList})
+        EXPECT_EQ(setup.window.list(list).selected, -1);
+
+    // An edit enables Send; what it sends holds nothing of the unread fields.
+    setup.flowmeter.setFaults({});
+    setup.cancel.Clear();
+    setup.window.controls.m_analogSpan = "20";
+    setup.form.OnEditChanged();
+    setup.flowmeter.clearTranscript();
+    EXPECT_EQ(setup.form.SendSettings(), SavedSettings::Saved);
+    const std::string sendTraffic = setup.flowmeter.transcript();
+    EXPECT_NE(sendTraffic.find("SAS020\r"), std::string::npos) << sendTraffic;
+    for (const char* unsent : {"SAZ", "SUS", "SUV", "SDU", "SG", "SDM"})
+        EXPECT_EQ(sendTraffic.find(unsent), std::string::npos) << unsent << " in " << sendTraffic;
+}
+
 TEST(Cancel, DuringTheProbeSendsNothingAndSaysNothing)
 {
     sim::Options options;
