@@ -1,0 +1,281 @@
+#include "serial/NetworkLine.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace zqv {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using telnet::ComPort;
+
+// A raw server that will not serve this client says so and closes at once; one that serves
+// it says nothing. This is how long the open listens for the first.
+constexpr int kTurnAwayMs = 100;
+// What a turned-away client is told is kept only this far.
+constexpr std::size_t kLongestRefusal = 256;
+
+// COM-PORT-OPTION values: no parity, one stop bit, no flow control, purge both directions.
+constexpr char kNoParity = 1;
+constexpr char kOneStopBit = 1;
+constexpr char kNoFlowControl = 1;
+constexpr char kPurgeBoth = 3;
+constexpr char kDataBits = 8;
+
+unsigned char Answer(ComPort command)
+{
+    return static_cast<unsigned char>(static_cast<unsigned char>(command) + telnet::kAnswerOffset);
+}
+
+std::string BigEndian(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+OpenError ResolveError(int code)
+{
+    return code == EAI_SYSTEM ? OpenError::Unusable : OpenError::HostUnknown;
+}
+
+void Fail(OpenFailure& failure, OpenError error, int systemError = 0)
+{
+    failure.error = error;
+    failure.systemError = systemError;
+}
+
+// Waits until a non-blocking connect is done, the deadline passes or the cancel is raised.
+// The connect's own result in errno terms: 0, ETIMEDOUT, ECANCELED or its failure.
+int FinishConnect(int fd, Deadline deadline, CancelToken cancel)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0) return ETIMEDOUT;
+        pollfd watch[2] = {{fd, POLLOUT, 0}, {cancel.fd(), POLLIN, 0}};
+        const int ready = ::poll(watch, cancel.fd() >= 0 ? 2 : 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return errno;
+        if (ready <= 0) continue;
+        if (watch[1].revents != 0) return ECANCELED;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+        return error;
+    }
+}
+
+}  // namespace
+
+NetworkLine::~NetworkLine()
+{
+    Close();
+}
+
+void NetworkLine::Close()
+{
+    if (m_socket >= 0) ::close(m_socket);
+    m_socket = -1;
+    m_reader = {};
+}
+
+NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t baud,
+                                       CancelToken cancel, OpenFailure& failure)
+{
+    Close();
+    failure.error = OpenError::None;
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(text);
+    if (!address) {
+        Fail(failure, OpenError::Unusable, EINVAL);
+        return Opening::Failed;
+    }
+    if (!Connect(*address, cancel, failure)) return Opening::Failed;
+    m_telnet = address->scheme == NetworkScheme::Rfc2217;
+    const Opening opening = m_telnet ? SetLine(baud, cancel, failure) : Settle(cancel, failure);
+    if (opening == Opening::Failed) Close();
+    return opening;
+}
+
+bool NetworkLine::Connect(const NetworkAddress& address, CancelToken cancel, OpenFailure& failure)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (const int code = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
+        code != 0) {
+        Fail(failure, ResolveError(code), code == EAI_SYSTEM ? errno : 0);
+        return false;
+    }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
+
+    // Every address the name has, in the resolver's order, within one bound: "localhost"
+    // may be tried on ::1 first while the server listens on 127.0.0.1 only.
+    const Deadline deadline = steady_clock::now() + milliseconds(kConnectMs);
+    int error = ECONNREFUSED;
+    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+        const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                at->ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        error = ::connect(fd, at->ai_addr, at->ai_addrlen) == 0 ? 0 : errno;
+        if (error == EINPROGRESS) error = FinishConnect(fd, deadline, cancel);
+        if (error == 0) {
+            // Command lines are short and each waits for its answer: send them at once.
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            m_socket = fd;
+            return true;
+        }
+        ::close(fd);
+        if (error == ETIMEDOUT || error == ECANCELED) break;
+    }
+    switch (error) {
+    case ECONNREFUSED: Fail(failure, OpenError::ConnectionRefused, error); break;
+    case ETIMEDOUT: Fail(failure, OpenError::NoAnswer, error); break;
+    default: Fail(failure, OpenError::Unusable, error); break;
+    }
+    return false;
+}
+
+NetworkLine::Opening NetworkLine::TurnedAway(const std::string& said, OpenFailure& failure)
+{
+    // A server that serves one client at a time tells the next one that the port is in use.
+    if (said.find("in use") != std::string::npos)
+        Fail(failure, OpenError::Busy, EBUSY);
+    else
+        Fail(failure, OpenError::ServerClosed);
+    return Opening::Failed;
+}
+
+NetworkLine::Opening NetworkLine::Settle(CancelToken cancel, OpenFailure& failure)
+{
+    // What comes before the client has said anything is either the server turning it away or
+    // what the device sent before this open; the latter is never read, as a purge drops it.
+    const Deadline deadline = steady_clock::now() + milliseconds(kTurnAwayMs);
+    std::string said;
+    unsigned char chunk[256];
+    for (;;) {
+        const ReadOutcome got =
+            ReadBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
+        said.append(reinterpret_cast<const char*>(chunk), got.count);
+        if (said.size() > kLongestRefusal) said.erase(0, said.size() - kLongestRefusal);
+        if (got.cancelled) {
+            Fail(failure, OpenError::Unusable, ECANCELED);
+            return Opening::Failed;
+        }
+        if (got.failed) return TurnedAway(said, failure);
+        if (got.count == 0 || steady_clock::now() >= deadline) return Opening::Opened;
+    }
+}
+
+bool NetworkLine::Pump(Deadline deadline, CancelToken cancel, bool* cancelled)
+{
+    unsigned char chunk[512];
+    const ReadOutcome got =
+        ReadBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
+    m_reader.Take({reinterpret_cast<const char*>(chunk), got.count});
+    if (const std::string replies = m_reader.TakeReplies(); !replies.empty()) {
+        // Replies are a few bytes on an idle connection: they go out within the same bound.
+        WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(replies.data()),
+                    static_cast<std::uint32_t>(replies.size()), deadline, cancel,
+                    Descriptor::Socket);
+    }
+    // Notifications are only ever looked at while the line is being set.
+    if (cancelled) *cancelled = got.cancelled;
+    return !got.failed && !got.cancelled;
+}
+
+NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel,
+                                          OpenFailure& failure)
+{
+    // The server handles commands in order, so the answer to the last one sent means every
+    // answer that is coming has come. The flow control goes first: some servers never answer
+    // it (ser2net on a pseudo-terminal), and this way that costs no wait.
+    const std::string commands = m_reader.OfferComPort() +
+                                 ComPortCommand(ComPort::SetControl, {&kNoFlowControl, 1}) +
+                                 ComPortCommand(ComPort::SetBaudRate, BigEndian(baud)) +
+                                 ComPortCommand(ComPort::SetDataSize, {&kDataBits, 1}) +
+                                 ComPortCommand(ComPort::SetParity, {&kNoParity, 1}) +
+                                 ComPortCommand(ComPort::SetStopSize, {&kOneStopBit, 1}) +
+                                 ComPortCommand(ComPort::PurgeData, {&kPurgeBoth, 1});
+    const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
+    WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(commands.data()),
+                static_cast<std::uint32_t>(commands.size()), deadline, cancel, Descriptor::Socket);
+
+    while (!m_reader.comPortValue(Answer(ComPort::PurgeData)) && steady_clock::now() < deadline) {
+        bool cancelled = false;
+        if (Pump(deadline, cancel, &cancelled)) continue;
+        if (!cancelled) return TurnedAway(m_reader.data(), failure);
+        Fail(failure, OpenError::Unusable, ECANCELED);
+        return Opening::Failed;
+    }
+
+    // An answer that differs from what was asked is a refusal; no answer is given up.
+    const auto differs = [&](ComPort command, const std::string& asked) {
+        const std::string* answer = m_reader.comPortValue(Answer(command));
+        return answer && *answer != asked;
+    };
+    const bool refused = differs(ComPort::SetBaudRate, BigEndian(baud)) ||
+                         differs(ComPort::SetDataSize, {&kDataBits, 1}) ||
+                         differs(ComPort::SetParity, {&kNoParity, 1}) ||
+                         differs(ComPort::SetStopSize, {&kOneStopBit, 1});
+    m_reader.data().clear();  // what the device sent before the purge is never read
+    m_reader.ForgetComPortValues();
+    if (refused) {
+        Fail(failure, OpenError::LineRefused);
+        return Opening::LineRefused;
+    }
+    return Opening::Opened;
+}
+
+ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
+                              ReadUntil until, CancelToken cancel)
+{
+    if (!m_telnet) return ReadBefore(m_socket, buffer, wanted, deadline, until, cancel);
+
+    ReadOutcome outcome;
+    if (wanted == 0) return outcome;
+    for (bool ended = false;;) {
+        std::string& data = m_reader.data();
+        const auto taken =
+            static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), wanted - outcome.count));
+        std::copy_n(data.begin(), taken, buffer + outcome.count);
+        data.erase(0, taken);
+        outcome.count += taken;
+        // Bytes that came with a close are still the caller's.
+        if (ended || outcome.count == wanted ||
+            (until == ReadUntil::FirstBytes && outcome.count > 0))
+            return outcome;
+        if (!Pump(deadline, cancel, &outcome.cancelled)) {
+            outcome.failed = !outcome.cancelled;
+            ended = true;
+            continue;
+        }
+        m_reader.ForgetComPortValues();
+        // Looks at the socket once even when the deadline has passed, as a local read does.
+        ended = m_reader.data().empty() && steady_clock::now() >= deadline;
+    }
+}
+
+WriteOutcome NetworkLine::Write(const unsigned char* bytes, std::uint32_t count, Deadline deadline,
+                                CancelToken cancel)
+{
+    if (!m_telnet) return WriteBefore(m_socket, bytes, count, deadline, cancel, Descriptor::Socket);
+    const std::string escaped = TelnetEscaped({reinterpret_cast<const char*>(bytes), count});
+    return WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(escaped.data()),
+                       static_cast<std::uint32_t>(escaped.size()), deadline, cancel,
+                       Descriptor::Socket);
+}
+
+}  // namespace zqv
