@@ -90,11 +90,11 @@ Ser2net::Ser2net(const std::vector<std::string>& devices)
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const std::string pidFile = m_folder + "/ser2net.pid";
-    const char* argv[] = {"/usr/sbin/ser2net", "-n", "-d", "-c", config.c_str(),
-                          "-P", pidFile.c_str(), nullptr};
+    const char* argv[] = {"/usr/sbin/ser2net", "-n",   "-d", "-c", config.c_str(), "-P",
+                          pidFile.c_str(),     nullptr};
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr,
-                                      const_cast<char* const*>(argv), environ);
+    const int spawned =
+        ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         m_problem = "ser2net did not start";
@@ -105,8 +105,8 @@ Ser2net::Ser2net(const std::vector<std::string>& devices)
     for (int port : m_ports) {
         while (!Listening(port)) {
             if (std::chrono::steady_clock::now() > until) {
-                m_problem = "ser2net did not listen on " + std::to_string(port) + " (see " + log +
-                            ")";
+                m_problem =
+                    "ser2net did not listen on " + std::to_string(port) + " (see " + log + ")";
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
