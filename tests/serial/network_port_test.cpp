@@ -17,6 +17,7 @@ namespace zqv {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::AnswerAfterReceiving;
 using testing::FreeLoopbackPort;
 using testing::PortOverride;
@@ -202,6 +203,43 @@ TEST(NetworkPortOpen, AHostThatTakesNoConnectionIsGivenUpAfterTwoSeconds)
     EXPECT_GE(watch.seconds(), 1.9);
     EXPECT_LT(watch.seconds(), 3.5);
     for (int fd : fillers) ::close(fd);
+    ::close(listener);
+}
+
+// A device server that answers the speed with another and everything else as asked.
+TEST(NetworkPortOpen, ASpeedTheServerReportsDifferentlyFailsTheOpenAsALocalPortDoes)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread server([listener] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        const std::string answers =
+            "\xff\xfd\x2c"                              // agrees to the option
+            "\xff\xfa\x2c\x65\x00\x00\x25\x80\xff\xf0"  // 9600 baud
+            "\xff\xfa\x2c\x66\x08\xff\xf0\xff\xfa\x2c\x67\x01\xff\xf0"
+            "\xff\xfa\x2c\x68\x01\xff\xf0\xff\xfa\x2c\x70\x03\xff\xf0"s;
+        std::this_thread::sleep_for(50ms);
+        (void)!::write(client, answers.data(), answers.size());
+        char ignored[256];
+        while (::read(client, ignored, sizeof ignored) > 0) {}
+        ::close(client);
+    });
+
+    const std::string where = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    PortOverride mapping(kPort, where);
+    CommPort port(kPort, 38400);
+    EXPECT_EQ(port.OpenCommPort(2000, true), 1);
+    EXPECT_EQ(port.errorText(), port_text::kSetStateFailed);
+    EXPECT_EQ(port.openFailure().error, OpenError::LineRefused);
+    EXPECT_TRUE(port.isOpen()) << "as a local device that would not take its settings";
+    port.CloseCommPort();
+    server.join();
     ::close(listener);
 }
 
