@@ -96,10 +96,11 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     const auto deadline =
         steady_clock::now() + milliseconds(kWriteMsPerByte * count + kWriteFixedMs);
     const auto* data = static_cast<const unsigned char*>(bytes);
-    const WriteOutcome written = !isOpen() ? WriteOutcome::Refused
-                                 : m_network
-                                     ? m_network->Write(data, count, deadline, m_cancel)
-                                     : WriteBefore(m_handle, data, count, deadline, m_cancel);
+    WriteOutcome written = WriteOutcome::Refused;
+    if (m_network)
+        written = m_network->Write(data, count, deadline, m_cancel);
+    else if (isOpen())
+        written = WriteBefore(m_handle, data, count, deadline, m_cancel);
     if (written != WriteOutcome::Done) {
         m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
         return 1;
