@@ -69,8 +69,9 @@ double ZqvReads(const std::vector<std::vector<std::string>>& runs,
     for (std::size_t i = 0; i < runs.size(); ++i) {
         std::string command = std::string(ZQV_CLI) + " read";
         for (const std::string& address : runs[i]) command += " --port " + address;
-        const auto output = folder / std::to_string(i);
-        std::filesystem::create_directories(output);
+        // One port writes the file named; several write into the folder named.
+        const auto output = folder / (std::to_string(i) + (runs[i].size() == 1 ? ".json" : ""));
+        if (runs[i].size() > 1) std::filesystem::create_directories(output);
         command += " --output " + output.string() + " > /dev/null";
         const pid_t child = ::fork();
         if (child == 0) {
@@ -130,6 +131,7 @@ int main()
     for (int i = 0; i < kMeters; ++i) all[i / 8].push_back(server.rfc2217(i));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("bench_network_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
     std::vector<double> ones, thirtyTwos;
     for (int run = 0; run < 3; ++run) {
         ones.push_back(ZqvReads({{server.rfc2217(0)}}, folder));

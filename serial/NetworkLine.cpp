@@ -81,7 +81,20 @@ NetworkLine::~NetworkLine()
 
 void NetworkLine::Close()
 {
-    if (m_socket >= 0) ::close(m_socket);
+    if (m_socket >= 0) {
+        // A server that serves one client at a time takes the next one only once it has
+        // closed this one; an abrupt close would leave the next open, often this program's
+        // own a moment later, turned away as "in use". So this side says it is done and
+        // waits (bounded) for the server to close its side.
+        if (::shutdown(m_socket, SHUT_WR) == 0) {
+            const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
+            unsigned char drained[256];
+            while (!ReadBefore(m_socket, drained, sizeof drained, deadline, ReadUntil::FirstBytes)
+                        .failed &&
+                   steady_clock::now() < deadline) {}
+        }
+        ::close(m_socket);
+    }
     m_socket = -1;
     m_reader = {};
 }
@@ -199,9 +212,9 @@ bool NetworkLine::Pump(Deadline deadline, CancelToken cancel, bool* cancelled)
 NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel,
                                           OpenFailure& failure)
 {
-    // The server handles commands in order, so the answer to the last one sent means every
-    // answer that is coming has come. The flow control goes first: some servers never answer
-    // it (ser2net on a pseudo-terminal), and this way that costs no wait.
+    // The server answers in an order of its own (ser2net answers the purge first), so the
+    // open waits for every answer it checks. The flow control is not among them: some
+    // servers never answer it (ser2net on some pseudo-terminals).
     const std::string commands = m_reader.OfferComPort() +
                                  ComPortCommand(ComPort::SetControl, {&kNoFlowControl, 1}) +
                                  ComPortCommand(ComPort::SetBaudRate, BigEndian(baud)) +
@@ -213,7 +226,13 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
     WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(commands.data()),
                 static_cast<std::uint32_t>(commands.size()), deadline, cancel, Descriptor::Socket);
 
-    while (!m_reader.comPortValue(Answer(ComPort::PurgeData)) && steady_clock::now() < deadline) {
+    const auto answered = [&] {
+        for (const ComPort command : {ComPort::SetBaudRate, ComPort::SetDataSize,
+                                      ComPort::SetParity, ComPort::SetStopSize, ComPort::PurgeData})
+            if (!m_reader.comPortValue(Answer(command))) return false;
+        return true;
+    };
+    while (!answered() && steady_clock::now() < deadline) {
         bool cancelled = false;
         if (Pump(deadline, cancel, &cancelled)) continue;
         if (!cancelled) return TurnedAway(m_reader.data(), failure);

@@ -18,8 +18,8 @@ class NetworkLine {
 public:
     // How long a host may take to take the connection.
     static constexpr int kConnectMs = 2000;
-    // How long the server may take to answer the line settings, and to turn away a client
-    // that it will not serve.
+    // How long the server may take to answer the line settings, and to close its side of a
+    // connection that this side closes.
     static constexpr int kAnswerMs = 500;
 
     enum class Opening { Opened, Failed, LineRefused };

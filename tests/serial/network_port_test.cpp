@@ -84,6 +84,15 @@ TEST_P(NetworkPort, OnlyTelnetSetsTheLineSpeedFromHere)
     EXPECT_EQ(speeds->output, GetParam() ? 19200u : 38400u);
 }
 
+TEST_P(NetworkPort, AnOpenRightAfterACloseIsServed)
+{
+    // As a Read opens the port for its form right after the probe closed it.
+    for (int round = 0; round < 10; ++round) {
+        open(2000, true);
+        port.CloseCommPort();
+    }
+}
+
 TEST_P(NetworkPort, ASilentDeviceTimesOutAsALocalOne)
 {
     open(300, false);
@@ -219,13 +228,16 @@ TEST(NetworkPortOpen, ASpeedTheServerReportsDifferentlyFailsTheOpenAsALocalPortD
     ASSERT_EQ(::listen(listener, 1), 0);
     std::thread server([listener] {
         const int client = ::accept(listener, nullptr, nullptr);
-        const std::string answers =
-            "\xff\xfd\x2c"                              // agrees to the option
-            "\xff\xfa\x2c\x65\x00\x00\x25\x80\xff\xf0"  // 9600 baud
-            "\xff\xfa\x2c\x66\x08\xff\xf0\xff\xfa\x2c\x67\x01\xff\xf0"
-            "\xff\xfa\x2c\x68\x01\xff\xf0\xff\xfa\x2c\x70\x03\xff\xf0"s;
+        // The purge first and the speed last, a moment apart, as ser2net may answer.
+        const std::string first =
+            "\xff\xfd\x2c"  // agrees to the option
+            "\xff\xfa\x2c\x70\x03\xff\xf0\xff\xfa\x2c\x66\x08\xff\xf0"
+            "\xff\xfa\x2c\x67\x01\xff\xf0\xff\xfa\x2c\x68\x01\xff\xf0"s;
+        const std::string speed = "\xff\xfa\x2c\x65\x00\x00\x25\x80\xff\xf0"s;  // 9600 baud
+        std::this_thread::sleep_for(20ms);
+        (void)!::write(client, first.data(), first.size());
         std::this_thread::sleep_for(50ms);
-        (void)!::write(client, answers.data(), answers.size());
+        (void)!::write(client, speed.data(), speed.size());
         char ignored[256];
         while (::read(client, ignored, sizeof ignored) > 0) {}
         ::close(client);

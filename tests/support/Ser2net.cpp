@@ -80,7 +80,9 @@ Ser2net::Ser2net(const std::vector<std::string>& devices)
                 m_ports.push_back(port);
                 out << "connection: &c" << m_ports.size() << "\n"
                     << "  accepter: " << kind << ",127.0.0.1," << port << "\n"
-                    << "  connector: serialdev," << devices[i] << ",38400n81,local\n";
+                    << "  connector: serialdev," << devices[i] << ",38400n81,local\n"
+                    << "  options:\n"
+                    << "    chardelay: false\n";
             }
         }
     }

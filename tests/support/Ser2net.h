@@ -7,7 +7,8 @@ namespace zqv::testing {
 
 // ser2net serving devices on 127.0.0.1, each both as a raw TCP port and as an RFC 2217
 // port, on ports free when it starts, with a configuration file of its own. It runs from
-// the constructor until Stop or the destructor.
+// the constructor until Stop or the destructor. It passes on what a device sends at once,
+// as the README's configuration does, rather than gathering bytes for a while.
 class Ser2net {
 public:
     explicit Ser2net(const std::vector<std::string>& devices);
