@@ -1,5 +1,6 @@
 // Flowmeters behind ser2net on loopback, against the same flowmeters on their own
-// pseudo-terminals, all paced at 38400 baud:
+// pseudo-terminals, all paced at 38400 baud and answering the presence probe as a real
+// instrument does (so that each open waits out the probe's read, as in use):
 //  - Read over rfc2217:// as a ratio to Read on the pseudo-terminal (target at most 1.05);
 //  - zqv read on 32 flowmeters behind one ser2net (four zqv runs of eight ports at once, eight
 //    being the most one run takes) against zqv read on one (target at most 1.5 times).
@@ -36,17 +37,18 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-sim::Options Paced()
+sim::Options Paced(bool realProbeAnswer)
 {
     sim::Options options;
     options.paceAtLineSpeed = true;
+    options.twelveByteProbeAnswer = !realProbeAnswer;
     return options;
 }
 
 // One Read of the window's operation, on the pseudo-terminal or over RFC 2217.
-double ReadOnce(bool overTheNetwork)
+double ReadOnce(bool overTheNetwork, bool realProbeAnswer)
 {
-    testing::SetupOnSimulator setup(Paced());
+    testing::SetupOnSimulator setup(Paced(realProbeAnswer));
     std::optional<testing::Ser2net> server;
     std::optional<testing::PortOverride> mapping;
     if (overTheNetwork) {
@@ -98,28 +100,36 @@ int main()
         return 1;
     }
 
-    std::vector<double> local, remote;
-    for (int run = 0; run < 5; ++run) {
-        local.push_back(ReadOnce(false));
-        remote.push_back(ReadOnce(true));
+    for (const bool realProbeAnswer : {true, false}) {
+        std::vector<double> local, remote;
+        for (int run = 0; run < 5; ++run) {
+            local.push_back(ReadOnce(false, realProbeAnswer));
+            remote.push_back(ReadOnce(true, realProbeAnswer));
+        }
+        if (*std::min_element(local.begin(), local.end()) <= 0 ||
+            *std::min_element(remote.begin(), remote.end()) <= 0) {
+            std::printf("a Read failed\n");
+            return 1;
+        }
+        const double ratio = Median(remote) / Median(local);
+        std::printf("Read, paced simulator at 38400 baud, %s, median of 5 runs\n",
+                    realProbeAnswer ? "the instrument's own probe answer"
+                                    : "the 12-byte probe answer (no probe wait; for comparison)");
+        std::printf("  pseudo-terminal : %.3f s\n", Median(local));
+        std::printf("  rfc2217 loopback: %.3f s (%+.0f ms)\n", Median(remote),
+                    (Median(remote) - Median(local)) * 1000);
+        if (realProbeAnswer)
+            std::printf("  ratio           : %.3f (target at most 1.05) %s\n", ratio,
+                        ratio <= 1.05 ? "met" : "NOT MET");
+        else
+            std::printf("  ratio           : %.3f\n", ratio);
     }
-    if (*std::min_element(local.begin(), local.end()) <= 0 ||
-        *std::min_element(remote.begin(), remote.end()) <= 0) {
-        std::printf("a Read failed\n");
-        return 1;
-    }
-    const double readRatio = Median(remote) / Median(local);
-    std::printf("Read, paced simulator at 38400 baud, median of 5 runs\n");
-    std::printf("  pseudo-terminal : %.3f s\n", Median(local));
-    std::printf("  rfc2217 loopback: %.3f s\n", Median(remote));
-    std::printf("  ratio           : %.3f (target at most 1.05) %s\n", readRatio,
-                readRatio <= 1.05 ? "met" : "NOT MET");
 
     constexpr int kMeters = 32;
     std::vector<std::unique_ptr<sim::PtyFlowmeter>> meters;
     std::vector<std::string> devices;
     for (int i = 0; i < kMeters; ++i) {
-        meters.push_back(std::make_unique<sim::PtyFlowmeter>(Paced()));
+        meters.push_back(std::make_unique<sim::PtyFlowmeter>(Paced(true)));
         devices.push_back(meters.back()->devicePath());
     }
     testing::Ser2net server(devices);
@@ -129,8 +139,8 @@ int main()
     }
     std::vector<std::vector<std::string>> all(kMeters / 8);
     for (int i = 0; i < kMeters; ++i) all[i / 8].push_back(server.rfc2217(i));
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("bench_network_" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_network_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::vector<double> ones, thirtyTwos;
     for (int run = 0; run < 3; ++run) {
@@ -144,7 +154,9 @@ int main()
         return 1;
     }
     const double manyRatio = Median(thirtyTwos) / Median(ones);
-    std::printf("zqv read over rfc2217, paced simulators behind one ser2net, median of 3 runs\n");
+    std::printf(
+        "zqv read over rfc2217, paced simulators behind one ser2net, the instrument's "
+        "own probe answer, median of 3 runs\n");
     std::printf("  1 flowmeter  : %.2f s\n", Median(ones));
     std::printf("  32 flowmeters: %.2f s (4 runs of 8 ports at once)\n", Median(thirtyTwos));
     std::printf("  ratio 32/1   : %.2f (target at most 1.5) %s\n", manyRatio,
