@@ -8,18 +8,11 @@
 #include <string>
 
 #include "serial/TelnetStream.h"
+#include "fuzz/Require.h"
 
 namespace {
 
 using namespace zqv;
-
-void Require(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 struct Result {
     std::string data;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <functional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +43,21 @@ protected:
         mapping.emplace(kPort, address());
         ASSERT_EQ(port.OpenCommPort(readTimeout, waitForCount), 0) << port.errorText();
         ASSERT_EQ(port.openFailure().error, OpenError::None);
+    }
+
+    // What happens 200 ms into a read that would wait 10 seconds ends it at once.
+    void ExpectWaitingReadEndedBy(const std::function<void()>& happening, const char* text)
+    {
+        std::thread meanwhile([&] {
+            std::this_thread::sleep_for(200ms);
+            happening();
+        });
+        char reply[4];
+        const Stopwatch watch;
+        EXPECT_EQ(port.ReadCommPort(reply, 4u), 1);
+        EXPECT_EQ(port.errorText(), text);
+        EXPECT_LT(watch.seconds(), 1.5);
+        meanwhile.join();
     }
 
     PtyPair pty;
@@ -123,16 +139,7 @@ TEST_P(NetworkPort, ASecondClientIsToldTheAddressIsInUse)
 TEST_P(NetworkPort, AServerThatGoesAwayFailsTheWaitingReadAtOnce)
 {
     open(10000, true);
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(200ms);
-        server.Stop();
-    });
-    char reply[4];
-    const Stopwatch watch;
-    EXPECT_EQ(port.ReadCommPort(reply, 4u), 1);
-    EXPECT_EQ(port.errorText(), port_text::kReadFailed);
-    EXPECT_LT(watch.seconds(), 3.0);
-    stopper.join();
+    ExpectWaitingReadEndedBy([&] { server.Stop(); }, port_text::kReadFailed);
     EXPECT_EQ(port.WriteCommPort("x", 1) + port.WriteCommPort("y", 1), 1)
         << "a write to a closed connection fails, without a signal";
 }
@@ -142,16 +149,7 @@ TEST_P(NetworkPort, ACancelEndsAWaitingReadAtOnce)
     CancelSignal cancel;
     port.WatchCancel(cancel.token());
     open(10000, true);
-    std::thread raiser([&] {
-        std::this_thread::sleep_for(200ms);
-        cancel.Raise();
-    });
-    char reply[4];
-    const Stopwatch watch;
-    EXPECT_EQ(port.ReadCommPort(reply, 4u), 1);
-    EXPECT_EQ(port.errorText(), port_text::kReadCancelled);
-    EXPECT_LT(watch.seconds(), 1.5);
-    raiser.join();
+    ExpectWaitingReadEndedBy([&] { cancel.Raise(); }, port_text::kReadCancelled);
 }
 
 // Opens that fail before a line is there, named by the address the port stands for.
