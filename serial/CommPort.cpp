@@ -60,28 +60,6 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     return 0;
 }
 
-int CommPort::OpenNetworkPort(const std::string& address, std::uint32_t readTimeout,
-                              bool waitForCount)
-{
-    m_network = std::make_shared<NetworkLine>();
-    const NetworkLine::Opening opening =
-        m_network->Open(address, LineSpeedFor(m_baud), m_cancel, m_openFailure);
-    m_openFailure.device = address;
-    if (opening == NetworkLine::Opening::Failed) {
-        m_network.reset();
-        m_errorText = kOpenFailed;
-        return 1;
-    }
-    m_handle = m_network->socket();
-    m_readTimeout = readTimeout;
-    m_waitForCount = waitForCount;
-    if (opening == NetworkLine::Opening::LineRefused) {
-        m_errorText = kSetStateFailed;
-        return 1;
-    }
-    return 0;
-}
-
 void CommPort::CloseCommPort()
 {
     if (m_network)

@@ -1,16 +1,7 @@
 #include "serial/NetworkLine.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <memory>
+#include <cerrno>
 
 namespace zqv {
 namespace {
@@ -42,34 +33,10 @@ std::string BigEndian(std::uint32_t value)
     return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
 }
 
-OpenError ResolveError(int code)
-{
-    return code == EAI_SYSTEM ? OpenError::Unusable : OpenError::HostUnknown;
-}
-
 void Fail(OpenFailure& failure, OpenError error, int systemError = 0)
 {
     failure.error = error;
     failure.systemError = systemError;
-}
-
-// Waits until a non-blocking connect is done, the deadline passes or the cancel is raised.
-// The connect's own result in errno terms: 0, ETIMEDOUT, ECANCELED or its failure.
-int FinishConnect(int fd, Deadline deadline, CancelToken cancel)
-{
-    for (;;) {
-        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0) return ETIMEDOUT;
-        pollfd watch[2] = {{fd, POLLOUT, 0}, {cancel.fd(), POLLIN, 0}};
-        const int ready = ::poll(watch, cancel.fd() >= 0 ? 2 : 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR) return errno;
-        if (ready <= 0) continue;
-        if (watch[1].revents != 0) return ECANCELED;
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-        return error;
-    }
 }
 
 }  // namespace
@@ -81,21 +48,11 @@ NetworkLine::~NetworkLine()
 
 void NetworkLine::Close()
 {
-    if (m_socket >= 0) {
-        // A server that serves one client at a time takes the next one only once it has
-        // closed this one; an abrupt close would leave the next open, often this program's
-        // own a moment later, turned away as "in use". So this side says it is done and
-        // waits (bounded) for the server to close its side.
-        if (::shutdown(m_socket, SHUT_WR) == 0) {
-            const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
-            unsigned char drained[256];
-            while (!ReadBefore(m_socket, drained, sizeof drained, deadline, ReadUntil::FirstBytes)
-                        .failed &&
-                   steady_clock::now() < deadline) {}
-        }
-        ::close(m_socket);
-    }
-    m_socket = -1;
+    // A server that serves one client at a time takes the next one only once it has closed
+    // this one; an abrupt close would leave the next open, often this program's own a moment
+    // later, turned away as "in use". So the close waits (bounded) for the server's.
+    if (m_socket != kNoSocket) CloseSocket(m_socket, steady_clock::now() + milliseconds(kAnswerMs));
+    m_socket = kNoSocket;
     m_reader = {};
 }
 
@@ -118,47 +75,16 @@ NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t ba
 
 bool NetworkLine::Connect(const NetworkAddress& address, CancelToken cancel, OpenFailure& failure)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (const int code = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
-        code != 0) {
-        Fail(failure, ResolveError(code), code == EAI_SYSTEM ? errno : 0);
-        return false;
-    }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
-
     // Every address the name has, in the resolver's order, within one bound: "localhost"
     // may be tried on ::1 first while the server listens on 127.0.0.1 only.
-    const Deadline deadline = steady_clock::now() + milliseconds(kConnectMs);
-    int error = ECONNREFUSED;
-    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                at->ai_protocol);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        error = ::connect(fd, at->ai_addr, at->ai_addrlen) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) error = FinishConnect(fd, deadline, cancel);
-        if (error == 0) {
-            // Command lines are short and each waits for its answer: send them at once.
-            const int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            m_socket = fd;
-            return true;
-        }
-        ::close(fd);
-        if (error == ETIMEDOUT || error == ECANCELED) break;
+    const Connection connection =
+        ConnectSocket(address, steady_clock::now() + milliseconds(kConnectMs), cancel);
+    if (connection.socket == kNoSocket) {
+        Fail(failure, connection.error, connection.systemError);
+        return false;
     }
-    switch (error) {
-    case ECONNREFUSED: Fail(failure, OpenError::ConnectionRefused, error); break;
-    case ETIMEDOUT: Fail(failure, OpenError::NoAnswer, error); break;
-    default: Fail(failure, OpenError::Unusable, error); break;
-    }
-    return false;
+    m_socket = connection.socket;
+    return true;
 }
 
 NetworkLine::Opening NetworkLine::TurnedAway(const std::string& said, OpenFailure& failure)
@@ -180,7 +106,7 @@ NetworkLine::Opening NetworkLine::Settle(CancelToken cancel, OpenFailure& failur
     unsigned char chunk[256];
     for (;;) {
         const ReadOutcome got =
-            ReadBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
+            ReceiveBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
         said.append(reinterpret_cast<const char*>(chunk), got.count);
         if (said.size() > kLongestRefusal) said.erase(0, said.size() - kLongestRefusal);
         if (got.cancelled) {
@@ -196,13 +122,12 @@ bool NetworkLine::Pump(Deadline deadline, CancelToken cancel, bool* cancelled)
 {
     unsigned char chunk[512];
     const ReadOutcome got =
-        ReadBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
+        ReceiveBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
     m_reader.Take({reinterpret_cast<const char*>(chunk), got.count});
     if (const std::string replies = m_reader.TakeReplies(); !replies.empty()) {
         // Replies are a few bytes on an idle connection: they go out within the same bound.
-        WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(replies.data()),
-                    static_cast<std::uint32_t>(replies.size()), deadline, cancel,
-                    Descriptor::Socket);
+        SendBefore(m_socket, reinterpret_cast<const unsigned char*>(replies.data()),
+                   static_cast<std::uint32_t>(replies.size()), deadline, cancel);
     }
     // Notifications are only ever looked at while the line is being set.
     if (cancelled) *cancelled = got.cancelled;
@@ -223,8 +148,8 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
                                  ComPortCommand(ComPort::SetStopSize, {&kOneStopBit, 1}) +
                                  ComPortCommand(ComPort::PurgeData, {&kPurgeBoth, 1});
     const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
-    WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(commands.data()),
-                static_cast<std::uint32_t>(commands.size()), deadline, cancel, Descriptor::Socket);
+    SendBefore(m_socket, reinterpret_cast<const unsigned char*>(commands.data()),
+               static_cast<std::uint32_t>(commands.size()), deadline, cancel);
 
     const auto answered = [&] {
         for (const ComPort command : {ComPort::SetBaudRate, ComPort::SetDataSize,
@@ -261,7 +186,7 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
 ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
                               ReadUntil until, CancelToken cancel)
 {
-    if (!m_telnet) return ReadBefore(m_socket, buffer, wanted, deadline, until, cancel);
+    if (!m_telnet) return ReceiveBefore(m_socket, buffer, wanted, deadline, until, cancel);
 
     ReadOutcome outcome;
     if (wanted == 0) return outcome;
@@ -290,11 +215,10 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
 WriteOutcome NetworkLine::Write(const unsigned char* bytes, std::uint32_t count, Deadline deadline,
                                 CancelToken cancel)
 {
-    if (!m_telnet) return WriteBefore(m_socket, bytes, count, deadline, cancel, Descriptor::Socket);
+    if (!m_telnet) return SendBefore(m_socket, bytes, count, deadline, cancel);
     const std::string escaped = TelnetEscaped({reinterpret_cast<const char*>(bytes), count});
-    return WriteBefore(m_socket, reinterpret_cast<const unsigned char*>(escaped.data()),
-                       static_cast<std::uint32_t>(escaped.size()), deadline, cancel,
-                       Descriptor::Socket);
+    return SendBefore(m_socket, reinterpret_cast<const unsigned char*>(escaped.data()),
+                      static_cast<std::uint32_t>(escaped.size()), deadline, cancel);
 }
 
 }  // namespace zqv

@@ -6,6 +6,7 @@
 #include "serial/CancelSignal.h"
 #include "serial/DeadlineIo.h"
 #include "serial/NetworkAddress.h"
+#include "serial/NetworkSocket.h"
 #include "serial/OpenFailure.h"
 #include "serial/TelnetStream.h"
 
@@ -37,7 +38,7 @@ public:
                  OpenFailure& failure);
     void Close();
 
-    int socket() const { return m_socket; }
+    SocketHandle socket() const { return m_socket; }
 
     ReadOutcome Read(unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
                      ReadUntil until, CancelToken cancel);
@@ -53,7 +54,7 @@ private:
     Opening Settle(CancelToken cancel, OpenFailure& failure);
     Opening TurnedAway(const std::string& said, OpenFailure& failure);
 
-    int m_socket = -1;
+    SocketHandle m_socket = kNoSocket;
     bool m_telnet = false;
     TelnetReader m_reader;
 };
