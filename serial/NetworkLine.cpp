@@ -129,7 +129,6 @@ bool NetworkLine::Pump(Deadline deadline, CancelToken cancel, bool* cancelled)
         SendBefore(m_socket, reinterpret_cast<const unsigned char*>(replies.data()),
                    static_cast<std::uint32_t>(replies.size()), deadline, cancel);
     }
-    // Notifications are only ever looked at while the line is being set.
     if (cancelled) *cancelled = got.cancelled;
     return !got.failed && !got.cancelled;
 }
@@ -206,7 +205,7 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
             ended = true;
             continue;
         }
-        m_reader.ForgetComPortValues();
+        m_reader.ForgetComPortValues();  // the server's notifications matter only at the open
         // Looks at the socket once even when the deadline has passed, as a local read does.
         ended = m_reader.data().empty() && steady_clock::now() >= deadline;
     }
