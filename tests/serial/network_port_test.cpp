@@ -183,26 +183,46 @@ TEST_P(NetworkPortUnreachable, FailsTheOpenWithTheLocalTextAndSaysWhy)
     EXPECT_FALSE(port.isOpen());
 }
 
+// A socket listening on 127.0.0.1, on a port free when it was made, with a queue this long.
+class Listener {
+public:
+    explicit Listener(int queue)
+    {
+        m_address.sin_family = AF_INET;
+        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof m_address;
+        ::bind(m_fd, sockaddr(), size);
+        ::getsockname(m_fd, reinterpret_cast<::sockaddr*>(&m_address), &size);
+        ::listen(m_fd, queue);
+    }
+    ~Listener() { ::close(m_fd); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int fd() const { return m_fd; }
+    const ::sockaddr* sockaddr() const { return reinterpret_cast<const ::sockaddr*>(&m_address); }
+    std::string Address(const std::string& scheme) const
+    {
+        return scheme + "://127.0.0.1:" + std::to_string(ntohs(m_address.sin_port));
+    }
+
+private:
+    int m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in m_address{};
+};
+
 TEST(NetworkPortOpen, AHostThatTakesNoConnectionIsGivenUpAfterTwoSeconds)
 {
     // A listener whose queue is full leaves further connections unanswered.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    const std::string where = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const Listener listener(0);
     std::vector<int> fillers;
     for (int i = 0; i < 2; ++i) {
         fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
+        ::connect(fillers.back(), listener.sockaddr(), sizeof(sockaddr_in));
     }
     std::this_thread::sleep_for(100ms);
 
-    PortOverride mapping(kPort, where);
+    PortOverride mapping(kPort, listener.Address("tcp"));
     CommPort port(kPort, 38400);
     const Stopwatch watch;
     EXPECT_EQ(port.OpenCommPort(2000, true), 1);
@@ -210,22 +230,14 @@ TEST(NetworkPortOpen, AHostThatTakesNoConnectionIsGivenUpAfterTwoSeconds)
     EXPECT_GE(watch.seconds(), 1.9);
     EXPECT_LT(watch.seconds(), 3.5);
     for (int fd : fillers) ::close(fd);
-    ::close(listener);
 }
 
 // A device server that answers the speed with another and everything else as asked.
 TEST(NetworkPortOpen, ASpeedTheServerReportsDifferentlyFailsTheOpenAsALocalPortDoes)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    std::thread server([listener] {
-        const int client = ::accept(listener, nullptr, nullptr);
+    const Listener listener(1);
+    std::thread server([&listener] {
+        const int client = ::accept(listener.fd(), nullptr, nullptr);
         // The purge first and the speed last, a moment apart, as ser2net may answer.
         const std::string first =
             "\xff\xfd\x2c"  // agrees to the option
@@ -241,8 +253,7 @@ TEST(NetworkPortOpen, ASpeedTheServerReportsDifferentlyFailsTheOpenAsALocalPortD
         ::close(client);
     });
 
-    const std::string where = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    PortOverride mapping(kPort, where);
+    PortOverride mapping(kPort, listener.Address("rfc2217"));
     CommPort port(kPort, 38400);
     EXPECT_EQ(port.OpenCommPort(2000, true), 1);
     EXPECT_EQ(port.errorText(), port_text::kSetStateFailed);
@@ -250,7 +261,6 @@ TEST(NetworkPortOpen, ASpeedTheServerReportsDifferentlyFailsTheOpenAsALocalPortD
     EXPECT_TRUE(port.isOpen()) << "as a local device that would not take its settings";
     port.CloseCommPort();
     server.join();
-    ::close(listener);
 }
 
 TEST(NetworkPortOpen, AServerThatCannotOpenItsDeviceClosesTheConnection)
