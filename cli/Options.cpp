@@ -7,7 +7,8 @@ namespace {
 
 const QCommandLineOption kPort(
     {"p", "port"},
-    "The flowmeter's port: COM1 to COM8, a number 1 to 8 or a device path. "
+    "The flowmeter's port: COM1 to COM8, a number 1 to 8, a device path or a network "
+    "address (tcp://HOST:PORT, rfc2217://HOST:PORT). "
     "Give it again for more ports; they run at once.",
     "P");
 const QCommandLineOption kAll("all", "Every port with a device.");

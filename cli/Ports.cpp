@@ -7,6 +7,7 @@
 #include <charconv>
 #include <set>
 
+#include "serial/NetworkAddress.h"
 #include "serial/PortDevices.h"
 
 namespace zqv::cli {
@@ -23,6 +24,12 @@ std::optional<int> PortNumber(std::string_view value)
     if (error != std::errc() || end != value.data() + value.size() || !IsPortNumber(number))
         return std::nullopt;
     return number;
+}
+
+// A value that names the port's device itself: a device path or a device server's address.
+bool NamesDevice(std::string_view value)
+{
+    return value.starts_with('/') || IsNetworkAddress(value);
 }
 
 }  // namespace
@@ -45,11 +52,12 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
                 return std::nullopt;
             }
             chosen.push_back({value, *number});
-        } else if (value.starts_with('/')) {
+        } else if (NamesDevice(value)) {
             paths.push_back(value);
         } else {
-            error =
-                "--port: \"" + value + "\" is not COM1 to COM8, a number 1 to 8 or a device path";
+            error = "--port: \"" + value +
+                    "\" is not COM1 to COM8, a number 1 to 8, a device path or a network "
+                    "address";
             return std::nullopt;
         }
     }
@@ -77,7 +85,7 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
     // The mapping is process-wide and nothing here is stored: set before any job starts,
     // it holds while they run.
     for (ChosenPort& port : chosen)
-        SetPortDevice(port.number, port.label.starts_with('/') ? port.label : pathOf(port.number));
+        SetPortDevice(port.number, NamesDevice(port.label) ? port.label : pathOf(port.number));
     return chosen;
 }
 
@@ -90,6 +98,15 @@ std::vector<PortRow> PortTable()
         row.port = PortName(number++);
         row.device = port.path;
         if (port.device) row.description = Describe(*port.device);
+        if (const auto address = ParseNetworkAddress(port.path)) {
+            // Looking would take the server's port from whoever uses it: listed, not tried.
+            row.description = address->scheme == NetworkScheme::Rfc2217
+                                  ? "network port (RFC 2217), not tried"
+                                  : "network port (raw TCP), not tried";
+            row.present = row.canOpen = true;
+            rows.push_back(row);
+            continue;
+        }
         row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;
         row.canOpen = row.present && access(port.path.c_str(), R_OK | W_OK) == 0;
         rows.push_back(row);

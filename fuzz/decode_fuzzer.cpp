@@ -15,18 +15,11 @@
 #include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "protocol/VocabularyCodes.h"
+#include "fuzz/Require.h"
 
 namespace {
 
 using namespace zqv;
-
-void Require(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 template <std::size_t N>
 bool IsItemOrEmpty(const std::string& text, const std::array<std::string_view, N>& items)

@@ -20,20 +20,13 @@
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "tests/support/FakeSetupWindow.h"
+#include "fuzz/Require.h"
 
 namespace {
 
 using namespace zqv;
 using fuzz::Line;
 using fuzz::ScriptedLine;
-
-void Require(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 constexpr std::string_view kProbeQuestion = "?\r?\r";
 

@@ -15,16 +15,9 @@
 #include "profile/Profile.h"
 #include "profile/StoredPort.h"
 #include "serial/PortDevices.h"
+#include "fuzz/Require.h"
 
 namespace {
-
-void Require(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
 
 // One folder for the whole run, in place of the user's configuration folder. In memory where
 // the system offers it: every write of the profile ends with a flush to the disk.

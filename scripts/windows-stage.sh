@@ -13,7 +13,7 @@ zqvsim=$(realpath "${1:-build/sim/zqvsim}")
 build=$ZQV_ROOT/build-windows  # the binary folder of the windows-cross preset
 com_ports=(5 6 7 8)  # one per test program that talks to the simulator
 
-zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ||
+zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ser2net ||
   { echo "windows: package installation failed"; exit 1; }
 [ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
 
@@ -55,6 +55,39 @@ wine64 cmd /c exit >/dev/null 2>&1
 for n in "${com_ports[@]}"; do
   [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$(head -n 1 "$build/zqvsim-com$n.out")" ] ||
     { echo "windows: Wine did not map COM$n to its simulator"; exit 1; }
+done
+
+# Ports on a serial device server, for the Winsock tests: ser2net on loopback, on ports free
+# now, in front of two more simulators (one for each kind of address, so that neither waits
+# for the other to let go of its device), stopped with the simulators.
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+listening() { grep -q "0100007F:$(printf '%04X' "$1") [0-9A-F:]* 0A" /proc/net/tcp; }
+ser2net_config=$build/ser2net.yaml
+: >"$ser2net_config"
+network_ports=()
+for kind in tcp rfc2217; do
+  out=$build/zqvsim-$kind.out
+  "$zqvsim" >"$out" 2>"$build/zqvsim-$kind.err" &
+  sims+=($!)
+  for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+  port=$(free_port)
+  network_ports+=("$port")
+  accepter=tcp
+  [ "$kind" = rfc2217 ] && accepter="telnet(rfc2217),tcp"
+  printf 'connection: &%s
+  accepter: %s,127.0.0.1,%s
+  connector: serialdev,%s,38400n81,local
+  options:
+    chardelay: false
+' \
+    "$kind" "$accepter" "$port" "$(head -n 1 "$out")" >>"$ser2net_config"
+  export "ZQV_SER2NET_${kind^^}=$kind://127.0.0.1:$port"
+done
+/usr/sbin/ser2net -n -d -c "$ser2net_config" -P "$build/ser2net.pid" >"$build/ser2net.log" 2>&1 &
+sims+=($!)
+for port in "${network_ports[@]}"; do
+  for _ in $(seq 100); do listening "$port" && break; sleep 0.1; done
+  listening "$port" || { echo "windows: ser2net did not listen on $port"; cat "$build/ser2net.log"; exit 1; }
 done
 
 status=0

@@ -7,6 +7,7 @@
 #include "serial/DeadlineIo.h"
 #include "serial/ExclusiveOpen.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkLine.h"
 #include "serial/PortDevices.h"
 
 namespace zqv {
@@ -29,6 +30,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     CloseCommPort();
 
     const std::string path = DevicePathForPort(m_portNumber);
+    if (IsNetworkAddress(path)) return OpenNetworkPort(path, readTimeout, waitForCount);
     m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot());
     m_openFailure.device = path;  // also on success: where the port went
     if (m_handle == kClosed) {
@@ -60,7 +62,10 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
 void CommPort::CloseCommPort()
 {
-    if (m_handle != kClosed) CloseExclusiveDevice(m_handle);
+    if (m_network)
+        m_network.reset();
+    else if (m_handle != kClosed)
+        CloseExclusiveDevice(m_handle);
     m_handle = kClosed;
 }
 
@@ -68,10 +73,12 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
     const auto deadline =
         steady_clock::now() + milliseconds(kWriteMsPerByte * count + kWriteFixedMs);
-    const WriteOutcome written =
-        isOpen() ? WriteBefore(m_handle, static_cast<const unsigned char*>(bytes), count, deadline,
-                               m_cancel)
-                 : WriteOutcome::Refused;
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    WriteOutcome written = WriteOutcome::Refused;
+    if (m_network)
+        written = m_network->Write(data, count, deadline, m_cancel);
+    else if (isOpen())
+        written = WriteBefore(m_handle, data, count, deadline, m_cancel);
     if (written != WriteOutcome::Done) {
         m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
         return 1;
@@ -86,10 +93,12 @@ CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
     // Otherwise: what is waiting now, or else the first bytes within the read time-out.
     const std::uint64_t allowedMs =
         m_waitForCount ? kReadMsPerByte * wanted + m_readTimeout : m_readTimeout;
-    const ReadOutcome outcome =
-        ReadBefore(m_handle, static_cast<unsigned char*>(buffer), wanted,
-                   steady_clock::now() + milliseconds(allowedMs),
-                   m_waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes, m_cancel);
+    auto* data = static_cast<unsigned char*>(buffer);
+    const Deadline deadline = steady_clock::now() + milliseconds(allowedMs);
+    const ReadUntil until = m_waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes;
+    const ReadOutcome outcome = m_network
+                                    ? m_network->Read(data, wanted, deadline, until, m_cancel)
+                                    : ReadBefore(m_handle, data, wanted, deadline, until, m_cancel);
     return {outcome.failed, outcome.cancelled, outcome.count};
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "serial/CancelSignal.h"
 #include "serial/OpenFailure.h"
 
 namespace zqv {
+
+class NetworkLine;
 
 // One serial port, opened by its number n as COMn (see PortDevices.h for how n names a
 // device on this platform). Operations return 0 on success and 1 on failure; every failure
@@ -98,6 +101,8 @@ private:
         std::uint32_t count = 0;  // bytes stored in the buffer, on failure too
     };
     Received Receive(void* buffer, std::uint32_t wanted);
+    // OpenCommPort's part for a port on a serial device server.
+    int OpenNetworkPort(const std::string& address, std::uint32_t readTimeout, bool waitForCount);
 
     std::string m_errorText;
     NativeHandle m_handle = kClosed;
@@ -108,6 +113,9 @@ private:
     bool m_waitForCount = true;
     CancelToken m_cancel;
     OpenFailure m_openFailure;
+    // Set while the port is a connection to a serial device server (a network address in
+    // place of the device path); m_handle is then its socket.
+    std::shared_ptr<NetworkLine> m_network;
 };
 
 }  // namespace zqv

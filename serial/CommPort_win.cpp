@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "serial/ComNames_win.h"
 #include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkLine.h"
 #include "serial/PortDevices.h"
 #include "serial/OpenFailure_win.h"
 
@@ -59,6 +62,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     CloseCommPort();
 
     const std::string device = DevicePathForPort(m_portNumber);
+    if (IsNetworkAddress(device)) return OpenNetworkPort(device, readTimeout, waitForCount);
     // Share mode 0: no other open of the port succeeds while this one holds it.
     const HANDLE opened =
         device.empty() ? INVALID_HANDLE_VALUE
@@ -123,12 +127,24 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
 void CommPort::CloseCommPort()
 {
-    if (m_handle != kClosed) ::CloseHandle(Native(m_handle));
+    if (m_network)
+        m_network.reset();
+    else if (m_handle != kClosed)
+        ::CloseHandle(Native(m_handle));
     m_handle = kClosed;
 }
 
 int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
+    if (m_network) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(100 * std::uint64_t{count} + 2000);
+        const WriteOutcome written =
+            m_network->Write(static_cast<const unsigned char*>(bytes), count, deadline, m_cancel);
+        if (written == WriteOutcome::Done) return 0;
+        m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
+        return 1;
+    }
     // A write cut short by its time-out still succeeds: the count written is not compared.
     DWORD written = 0;
     if (!isOpen() || m_cancel.raised() ||
@@ -144,6 +160,17 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
 {
     if (!isOpen()) return {.failed = true};
+    if (m_network) {
+        // The driver's time-outs, kept as a deadline: the whole count within 10 ms a byte
+        // plus the read time-out, or the first bytes within the read time-out.
+        const std::uint64_t allowedMs =
+            m_waitForCount ? 10 * std::uint64_t{wanted} + m_readTimeout : m_readTimeout;
+        const ReadOutcome outcome = m_network->Read(
+            static_cast<unsigned char*>(buffer), wanted,
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(allowedMs),
+            m_waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes, m_cancel);
+        return {outcome.failed, outcome.cancelled, outcome.count};
+    }
     if (m_cancel.raised()) return {.cancelled = true};
     const HANDLE handle = Native(m_handle);
     COMMTIMEOUTS timeouts = TimeoutsFor(m_readTimeout, m_waitForCount);

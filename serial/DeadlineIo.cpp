@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zqv {
@@ -85,11 +86,13 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
 }
 
 WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline,
-                         CancelToken cancel)
+                         CancelToken cancel, Descriptor kind)
 {
     std::uint32_t sent = 0;
     while (sent < count) {
-        const ssize_t written = ::write(fd, bytes + sent, count - sent);
+        const ssize_t written = kind == Descriptor::Socket
+                                    ? ::send(fd, bytes + sent, count - sent, MSG_NOSIGNAL)
+                                    : ::write(fd, bytes + sent, count - sent);
         if (written > 0) {
             sent += static_cast<std::uint32_t>(written);
             continue;

@@ -30,10 +30,12 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
 
 enum class WriteOutcome { Done, Refused, Cancelled };
 
+enum class Descriptor { Device, Socket };
+
 // Writes all bytes unless the deadline cuts the write short, which is not a failure either
 // (Done). Refused when the device refuses the write; Cancelled when a raised cancel ends the
-// wait for room in the output queue.
+// wait for room in the output queue. A socket whose peer has gone is Refused, never a signal.
 WriteOutcome WriteBefore(int fd, const unsigned char* bytes, std::uint32_t count, Deadline deadline,
-                         CancelToken cancel = {});
+                         CancelToken cancel = {}, Descriptor kind = Descriptor::Device);
 
 }  // namespace zqv

@@ -13,11 +13,17 @@ enum class OpenError {
     NoPermission,  // the device is there, but this user may not open it
     Busy,          // another program holds it: an exclusive open, its lock, or a UUCP lock file
     Unusable,      // anything else the system refused (systemError says what)
+    // A port on a serial device server:
+    HostUnknown,        // the host name does not resolve
+    ConnectionRefused,  // nothing takes connections at the address
+    NoAnswer,           // the host did not answer within the connect bound
+    ServerClosed,       // the server closed the connection as it opened
+    LineRefused,        // the server refused the line settings (the connection stays open)
 };
 
 struct OpenFailure {
     OpenError error = OpenError::None;
-    std::string device;       // the path that was opened, as the user would look for it
+    std::string device;       // the path or address opened, as the user would look for it
     int systemError = 0;      // errno of the refusal, when there was one
     int holderPid = 0;        // Busy: the holding process, when it can be seen; else 0
     std::string holderName;   // its program name, when it can be seen

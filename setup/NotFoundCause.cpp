@@ -41,6 +41,11 @@ std::string NotFoundCause(int portNumber, const OpenFailure& failure, std::uint3
         return device + " is in use by another program.";
     case OpenError::Unusable:
         return device + " could not be opened: " + std::strerror(failure.systemError) + ".";
+    case OpenError::HostUnknown: return "The host name in " + device + " does not resolve.";
+    case OpenError::ConnectionRefused: return "The connection to " + device + " was refused.";
+    case OpenError::NoAnswer: return "No answer from the host of " + device + " within 2 seconds.";
+    case OpenError::ServerClosed: return "The server at " + device + " closed the connection.";
+    case OpenError::LineRefused: return "The server at " + device + " refused the line settings.";
     }
     return {};
 }

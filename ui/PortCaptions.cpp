@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "serial/NetworkAddress.h"
+
 namespace zqv {
 
 PortCaption DescribePort(const PortAssignment& port)
@@ -15,6 +17,9 @@ PortCaption DescribePort(const PortAssignment& port)
         const std::string node = std::filesystem::path(brief.node).filename().string();
         return {node + ": " + Describe(brief), port.path + "\n" + Describe(*port.device)};
     }
+    if (IsNetworkAddress(port.path))
+        return {port.path,
+                port.path + "\nA port on a serial device server, reached over the network."};
     std::error_code error;
     if (!std::filesystem::exists(port.path, error))
         return {"not present: " + port.path, port.path + " does not exist."};

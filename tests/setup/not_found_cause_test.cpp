@@ -11,8 +11,11 @@
 #include "serial/PortDevices.h"
 #include "serial/UucpLock.h"
 #include "setup/FormMessages.h"
+#include "setup/NotFoundCause.h"
 #include "tests/support/OtherProgram.h"
+#include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/SetupOnSimulator.h"
 
 namespace zqv::testing {
@@ -95,6 +98,39 @@ TEST_F(NotFoundCause, SomethingThatIsNoDeviceAtAll)
     SetPortDevice(1, setup.devices.root().string());  // a folder
     EXPECT_EQ(ReadAndTellWhy(),
               setup.devices.root().string() + " could not be opened: Is a directory.");
+}
+
+TEST_F(NotFoundCause, ANetworkPortSaysWhyItDidNotOpen)
+{
+    if (!Ser2net::Installed()) GTEST_SKIP() << "ser2net is not installed";
+    Ser2net server({setup.flowmeter.devicePath(), "/tmp/zqv-no-such-device"});
+    ASSERT_EQ(server.problem(), "");
+    PortOverride held(7, server.tcp(0));
+    CommPort holder(7, 38400);
+    ASSERT_EQ(holder.OpenCommPort(2000, true), 0);
+
+    const std::string refused = "tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    const std::string unresolved = "rfc2217://no-such-host.invalid:4001";
+    const std::pair<std::string, std::string> cases[] = {
+        {refused, "The connection to " + refused + " was refused."},
+        {unresolved, "The host name in " + unresolved + " does not resolve."},
+        {server.rfc2217(1), "The server at " + server.rfc2217(1) + " closed the connection."},
+        {server.tcp(0), server.tcp(0) + " is in use by another program."},
+    };
+    for (const auto& [address, cause] : cases) {
+        SetPortDevice(1, address);
+        setup.window.messages.clear();
+        EXPECT_EQ(ReadAndTellWhy(), cause);
+    }
+    EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
+
+    // Only a host that drops what it is sent, or a server that will not take the speed,
+    // gives these; their texts:
+    const std::string address = "rfc2217://10.0.0.7:4001";
+    EXPECT_EQ(zqv::NotFoundCause(1, {OpenError::NoAnswer, address}, 38400),
+              "No answer from the host of rfc2217://10.0.0.7:4001 within 2 seconds.");
+    EXPECT_EQ(zqv::NotFoundCause(1, {OpenError::LineRefused, address}, 38400),
+              "The server at rfc2217://10.0.0.7:4001 refused the line settings.");
 }
 
 // Root opens every device, so this case runs as nobody: the test program starts itself again

@@ -175,6 +175,7 @@ protected:
 TEST_F(PortCaptionsTest, EachButtonSaysWhatItsPortStandsFor)
 {
     SetPortDevice(3, "/nowhere/ttyUSB9");  // as the profile's "Ports" section can say
+    SetPortDevice(4, "rfc2217://10.0.0.7:4001");
     const std::string adapter = computer.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
     CSettings dialog;
     RunModal(dialog, [&] {
@@ -186,7 +187,11 @@ TEST_F(PortCaptionsTest, EachButtonSaysWhatItsPortStandsFor)
         EXPECT_TRUE(Caption(dialog, 3).startsWith("not present: "))
             << Caption(dialog, 3).toStdString();
         EXPECT_EQ(Details(dialog, 3), "/nowhere/ttyUSB9 does not exist.");
-        for (int port = 4; port <= 8; ++port) {
+        EXPECT_EQ(Caption(dialog, 4), "rfc2217://10.0.0.7:4001");
+        EXPECT_EQ(Details(dialog, 4),
+                  "rfc2217://10.0.0.7:4001\nA port on a serial device server, reached over the "
+                  "network.");
+        for (int port = 5; port <= 8; ++port) {
             EXPECT_EQ(Caption(dialog, port), "nothing connected");
             EXPECT_EQ(dialog.GetDlgItemAs<QAbstractButton>(1019 + port)->text(),
                       QString("Comm %1").arg(port));

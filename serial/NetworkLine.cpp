@@ -1,0 +1,223 @@
+#include "serial/NetworkLine.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zqv {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using telnet::ComPort;
+
+// A raw server that will not serve this client says so and closes at once; one that serves
+// it says nothing. This is how long the open listens for the first.
+constexpr int kTurnAwayMs = 100;
+// What a turned-away client is told is kept only this far.
+constexpr std::size_t kLongestRefusal = 256;
+
+// COM-PORT-OPTION values: no parity, one stop bit, no flow control, purge both directions.
+constexpr char kNoParity = 1;
+constexpr char kOneStopBit = 1;
+constexpr char kNoFlowControl = 1;
+constexpr char kPurgeBoth = 3;
+constexpr char kDataBits = 8;
+
+unsigned char Answer(ComPort command)
+{
+    return static_cast<unsigned char>(static_cast<unsigned char>(command) + telnet::kAnswerOffset);
+}
+
+std::string BigEndian(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+void Fail(OpenFailure& failure, OpenError error, int systemError = 0)
+{
+    failure.error = error;
+    failure.systemError = systemError;
+}
+
+}  // namespace
+
+NetworkLine::~NetworkLine()
+{
+    Close();
+}
+
+void NetworkLine::Close()
+{
+    // A server that serves one client at a time takes the next one only once it has closed
+    // this one; an abrupt close would leave the next open, often this program's own a moment
+    // later, turned away as "in use". So the close waits (bounded) for the server's.
+    if (m_socket != kNoSocket) CloseSocket(m_socket, steady_clock::now() + milliseconds(kAnswerMs));
+    m_socket = kNoSocket;
+    m_reader = {};
+}
+
+NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t baud,
+                                       CancelToken cancel, OpenFailure& failure)
+{
+    Close();
+    failure.error = OpenError::None;
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(text);
+    if (!address) {
+        Fail(failure, OpenError::Unusable, EINVAL);
+        return Opening::Failed;
+    }
+    if (!Connect(*address, cancel, failure)) return Opening::Failed;
+    m_telnet = address->scheme == NetworkScheme::Rfc2217;
+    const Opening opening = m_telnet ? SetLine(baud, cancel, failure) : Settle(cancel, failure);
+    if (opening == Opening::Failed) Close();
+    return opening;
+}
+
+bool NetworkLine::Connect(const NetworkAddress& address, CancelToken cancel, OpenFailure& failure)
+{
+    // Every address the name has, in the resolver's order, within one bound: "localhost"
+    // may be tried on ::1 first while the server listens on 127.0.0.1 only.
+    const Connection connection =
+        ConnectSocket(address, steady_clock::now() + milliseconds(kConnectMs), cancel);
+    if (connection.socket == kNoSocket) {
+        Fail(failure, connection.error, connection.systemError);
+        return false;
+    }
+    m_socket = connection.socket;
+    return true;
+}
+
+NetworkLine::Opening NetworkLine::TurnedAway(const std::string& said, OpenFailure& failure)
+{
+    // A server that serves one client at a time tells the next one that the port is in use.
+    if (said.find("in use") != std::string::npos)
+        Fail(failure, OpenError::Busy, EBUSY);
+    else
+        Fail(failure, OpenError::ServerClosed);
+    return Opening::Failed;
+}
+
+NetworkLine::Opening NetworkLine::Settle(CancelToken cancel, OpenFailure& failure)
+{
+    // What comes before the client has said anything is either the server turning it away or
+    // what the device sent before this open; the latter is never read, as a purge drops it.
+    const Deadline deadline = steady_clock::now() + milliseconds(kTurnAwayMs);
+    std::string said;
+    unsigned char chunk[256];
+    for (;;) {
+        const ReadOutcome got =
+            ReceiveBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
+        said.append(reinterpret_cast<const char*>(chunk), got.count);
+        if (said.size() > kLongestRefusal) said.erase(0, said.size() - kLongestRefusal);
+        if (got.cancelled) {
+            Fail(failure, OpenError::Unusable, ECANCELED);
+            return Opening::Failed;
+        }
+        if (got.failed) return TurnedAway(said, failure);
+        if (got.count == 0 || steady_clock::now() >= deadline) return Opening::Opened;
+    }
+}
+
+bool NetworkLine::Pump(Deadline deadline, CancelToken cancel, bool* cancelled)
+{
+    unsigned char chunk[512];
+    const ReadOutcome got =
+        ReceiveBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
+    m_reader.Take({reinterpret_cast<const char*>(chunk), got.count});
+    if (const std::string replies = m_reader.TakeReplies(); !replies.empty()) {
+        // Replies are a few bytes on an idle connection: they go out within the same bound.
+        SendBefore(m_socket, reinterpret_cast<const unsigned char*>(replies.data()),
+                   static_cast<std::uint32_t>(replies.size()), deadline, cancel);
+    }
+    if (cancelled) *cancelled = got.cancelled;
+    return !got.failed && !got.cancelled;
+}
+
+NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel,
+                                          OpenFailure& failure)
+{
+    // The server answers in an order of its own (ser2net answers the purge first), so the
+    // open waits for every answer it checks. The flow control is not among them: some
+    // servers never answer it (ser2net on some pseudo-terminals).
+    const std::string commands = m_reader.OfferComPort() +
+                                 ComPortCommand(ComPort::SetControl, {&kNoFlowControl, 1}) +
+                                 ComPortCommand(ComPort::SetBaudRate, BigEndian(baud)) +
+                                 ComPortCommand(ComPort::SetDataSize, {&kDataBits, 1}) +
+                                 ComPortCommand(ComPort::SetParity, {&kNoParity, 1}) +
+                                 ComPortCommand(ComPort::SetStopSize, {&kOneStopBit, 1}) +
+                                 ComPortCommand(ComPort::PurgeData, {&kPurgeBoth, 1});
+    const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
+    SendBefore(m_socket, reinterpret_cast<const unsigned char*>(commands.data()),
+               static_cast<std::uint32_t>(commands.size()), deadline, cancel);
+
+    const auto answered = [&] {
+        for (const ComPort command : {ComPort::SetBaudRate, ComPort::SetDataSize,
+                                      ComPort::SetParity, ComPort::SetStopSize, ComPort::PurgeData})
+            if (!m_reader.comPortValue(Answer(command))) return false;
+        return true;
+    };
+    while (!answered() && steady_clock::now() < deadline) {
+        bool cancelled = false;
+        if (Pump(deadline, cancel, &cancelled)) continue;
+        if (!cancelled) return TurnedAway(m_reader.data(), failure);
+        Fail(failure, OpenError::Unusable, ECANCELED);
+        return Opening::Failed;
+    }
+
+    // An answer that differs from what was asked is a refusal; no answer is given up.
+    const auto differs = [&](ComPort command, const std::string& asked) {
+        const std::string* answer = m_reader.comPortValue(Answer(command));
+        return answer && *answer != asked;
+    };
+    const bool refused = differs(ComPort::SetBaudRate, BigEndian(baud)) ||
+                         differs(ComPort::SetDataSize, {&kDataBits, 1}) ||
+                         differs(ComPort::SetParity, {&kNoParity, 1}) ||
+                         differs(ComPort::SetStopSize, {&kOneStopBit, 1});
+    m_reader.data().clear();  // what the device sent before the purge is never read
+    m_reader.ForgetComPortValues();
+    if (refused) {
+        Fail(failure, OpenError::LineRefused);
+        return Opening::LineRefused;
+    }
+    return Opening::Opened;
+}
+
+ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
+                              ReadUntil until, CancelToken cancel)
+{
+    if (!m_telnet) return ReceiveBefore(m_socket, buffer, wanted, deadline, until, cancel);
+
+    ReadOutcome outcome;
+    if (wanted == 0) return outcome;
+    for (bool ended = false;;) {
+        std::string& data = m_reader.data();
+        const auto taken =
+            static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), wanted - outcome.count));
+        std::copy_n(data.begin(), taken, buffer + outcome.count);
+        data.erase(0, taken);
+        outcome.count += taken;
+        // Bytes that came with a close are still the caller's.
+        if (ended || outcome.count == wanted ||
+            (until == ReadUntil::FirstBytes && outcome.count > 0))
+            return outcome;
+        if (!Pump(deadline, cancel, &outcome.cancelled)) {
+            outcome.failed = !outcome.cancelled;
+            ended = true;
+            continue;
+        }
+        m_reader.ForgetComPortValues();  // the server's notifications matter only at the open
+        // Looks at the socket once even when the deadline has passed, as a local read does.
+        ended = m_reader.data().empty() && steady_clock::now() >= deadline;
+    }
+}
+
+WriteOutcome NetworkLine::Write(const unsigned char* bytes, std::uint32_t count, Deadline deadline,
+                                CancelToken cancel)
+{
+    if (!m_telnet) return SendBefore(m_socket, bytes, count, deadline, cancel);
+    const std::string escaped = TelnetEscaped({reinterpret_cast<const char*>(bytes), count});
+    return SendBefore(m_socket, reinterpret_cast<const unsigned char*>(escaped.data()),
+                      static_cast<std::uint32_t>(escaped.size()), deadline, cancel);
+}
+
+}  // namespace zqv

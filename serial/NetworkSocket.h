@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "serial/CancelSignal.h"
+#include "serial/DeadlineIo.h"
+#include "serial/NetworkAddress.h"
+#include "serial/OpenFailure.h"
+
+namespace zqv {
+
+// The platform's part of a network port: one TCP connection to a device server, every wait
+// bounded by a deadline and ended by the cancel. POSIX sockets here, Winsock on Windows.
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+struct Connection {
+    SocketHandle socket = kNoSocket;
+    OpenError error = OpenError::None;  // why there is no socket
+    int systemError = 0;
+};
+
+// Resolves the host and tries each of its addresses in turn, all before the deadline. The
+// socket is non-blocking and sends small writes at once.
+Connection ConnectSocket(const NetworkAddress& address, Deadline deadline, CancelToken cancel);
+
+// As ReadBefore and WriteBefore on a device: a closed connection fails the read, and a write
+// to it is Refused.
+ReadOutcome ReceiveBefore(SocketHandle socket, unsigned char* buffer, std::uint32_t wanted,
+                          Deadline deadline, ReadUntil until, CancelToken cancel = {});
+WriteOutcome SendBefore(SocketHandle socket, const unsigned char* bytes, std::uint32_t count,
+                        Deadline deadline, CancelToken cancel = {});
+
+// Says this side is done, waits until the deadline for the server to close its side, and
+// closes.
+void CloseSocket(SocketHandle socket, Deadline deadline);
+
+}  // namespace zqv

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "sim/PtyFlowmeter.h"
+#include "tests/support/Ser2net.h"
+#include "tests/support/ZqvProgram.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FreeLoopbackPort;
+using testing::RunZqv;
+using testing::Ser2net;
+using testing::ZqvRun;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Flowmeters behind one ser2net, named on the command line by their addresses.
+class ZqvOverTheNetwork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Ser2net::Installed()) GTEST_SKIP() << "ser2net is not installed";
+        ASSERT_EQ(server.problem(), "");
+    }
+
+    sim::PtyFlowmeter first;
+    sim::PtyFlowmeter second;
+    Ser2net server{{first.devicePath(), second.devicePath()}};
+};
+
+TEST_F(ZqvOverTheNetwork, IdentifiesSeveralAddressesAtOnceAsItDoesDevices)
+{
+    first.setIdentity({"59700001", "5975", "2026-01-15"});
+    second.setIdentity({"59700002", "5975", "2026-01-15"});
+    const ZqvRun run =
+        RunZqv(ZQV_CLI, {"identify", "--port", Q(server.tcp(0)), "--port", Q(server.rfc2217(1))});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("59700001"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("59700002"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(server.rfc2217(1)), std::string::npos) << run.out;
+}
+
+TEST_F(ZqvOverTheNetwork, CtrlCEndsTheWaitAtOnce)
+{
+    sim::Faults faults;
+    faults.silentAfterCommands = 0;
+    first.setFaults(faults);
+    QProcess zqv;
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    zqv.start(ZQV_CLI, {"identify", "--port", Q(server.rfc2217(0))});
+    ASSERT_TRUE(zqv.waitForStarted());
+    for (int i = 0; i < 2000 && first.transcript().find("RSR\r") == std::string::npos; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_NE(first.transcript().find("RSR\r"), std::string::npos) << first.transcript();
+    const auto raised = std::chrono::steady_clock::now();
+    ::kill(pid_t(zqv.processId()), SIGINT);
+    ASSERT_TRUE(zqv.waitForFinished(30000));
+    EXPECT_LT(std::chrono::steady_clock::now() - raised, 3s) << "not the 10-second deadline";
+    EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zqv.exitCode(), 6);
+}
+
+TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
+{
+    const std::string address = "tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    const ZqvRun run = RunZqv(ZQV_CLI, {"identify", "--port", Q(address)});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
+              "selection. (" +
+                  address + ")\n  The connection to " + address + " was refused.\n");
+}
+
+TEST(ZqvNetworkPort, PortsListsAConfiguredAddressWithoutTryingIt)
+{
+    const QDir config(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")
+                          ? qEnvironmentVariable("XDG_CONFIG_HOME")
+                          : QDir::homePath() + "/.config");
+    ASSERT_TRUE(config.mkpath("ZQV"));
+    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("[Ports]\nCOM5=rfc2217://10.0.0.7:4001\n");
+    profile.close();
+
+    const ZqvRun run = RunZqv(ZQV_CLI, {"ports"});
+    profile.remove();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("rfc2217://10.0.0.7:4001"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("network port (RFC 2217), not tried"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace zqv
