@@ -1,13 +1,12 @@
 #include "cli/Ports.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <set>
 
 #include "serial/PortDevices.h"
+#include "serial/PortPresence.h"
 
 namespace zqv::cli {
 namespace {
@@ -90,8 +89,9 @@ std::vector<PortRow> PortTable()
         row.port = PortName(number++);
         row.device = port.path;
         if (port.device) row.description = Describe(*port.device);
-        row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;
-        row.canOpen = row.present && access(port.path.c_str(), R_OK | W_OK) == 0;
+        const PortPresence presence = PresenceOf(port);
+        row.present = presence.present;
+        row.canOpen = presence.canOpen;
         rows.push_back(row);
     }
     return rows;

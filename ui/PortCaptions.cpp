@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "serial/PortPresence.h"
+
 namespace zqv {
 
 PortCaption DescribePort(const PortAssignment& port)
@@ -15,8 +17,7 @@ PortCaption DescribePort(const PortAssignment& port)
         const std::string node = std::filesystem::path(brief.node).filename().string();
         return {node + ": " + Describe(brief), port.path + "\n" + Describe(*port.device)};
     }
-    std::error_code error;
-    if (!std::filesystem::exists(port.path, error))
+    if (!PresenceOf(port).present)
         return {"not present: " + port.path, port.path + " does not exist."};
     return {port.path, port.path};
 }
