@@ -44,19 +44,23 @@ for header in $(grep -l '^ *Q_OBJECT' ui/*.h); do
   sources+=("$generated")
 done
 
-# One compiler per core; each failure names its file and keeps the compiler's messages.
+# The compiler's messages for a source: app/main.cpp and cli/main.cpp share a name.
+log_of() { echo "$out/$(realpath --relative-to=. "$1" | tr / _).log"; }
+export -f log_of
 export cxx out
+
+# One compiler per core; each failure is listed with its messages kept.
 printf '%s\n' "${sources[@]}" |
-  xargs -P "$(nproc)" -I{} sh -c \
-    '"$cxx" "$@" {} >"$out/$(basename {}).log" 2>&1 || echo {} >>"$out/failed"' \
-    sh "${flags[@]}" "${defines[@]}" "${includes[@]}"
+  xargs -P "$(nproc)" -I{} bash -c \
+    '"$cxx" "$@" {} >"$(log_of {})" 2>&1 || echo {} >>"$out/failed"' \
+    bash "${flags[@]}" "${defines[@]}" "${includes[@]}"
 
 failed=0
 if [ -f "$out/failed" ]; then
   failed=$(wc -l <"$out/failed")
   while read -r source; do
     echo "-- $source"
-    grep -E 'error|note' "$out/$(basename "$source").log" | head -n 20
+    grep -E 'error|note' "$(log_of "$source")" | head -n 20
   done <"$out/failed"
 fi
 echo "== windows: ${#sources[@]} files of ${layers[*]} (with ui's moc output) compiled" \
