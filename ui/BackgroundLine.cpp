@@ -22,11 +22,12 @@ void BackgroundLine::Serve()
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopping || m_work != nullptr; });
         if (m_stopping) return;
+        const std::function<void()>& work = *m_work;
         lock.unlock();
-        (*m_work)();
+        work();
         lock.lock();
         m_work = nullptr;
-        // A queued call is the one way into another thread's event loop that Qt makes safe.
+        // A queued call wakes the window's event loop safely from this thread, on any platform.
         // Posted under the mutex, it is in the queue before the waiter can see the work
         // ended and destroy the loop, which takes the call off the queue with it.
         if (m_waiting)
