@@ -76,22 +76,25 @@ TEST_F(OnSimulator, OpensAt38400With8N1AndExchangesBytes)
     EXPECT_EQ(port.errorText(), "");
 }
 
-// Sets the port's remembered state as another program may have left it, outside any CommPort.
-void SetPortState(bool softwareFlow, bool hardwareFlow, bool abortOnError)
+// Leaves the port's remembered state as another program may have left it, outside any
+// CommPort, and gives that state as the port reports it.
+DCB SetPortState(bool softwareFlow, bool hardwareFlow, bool abortOnError)
 {
     const std::string device = "\\\\.\\COM" + std::to_string(SimulatorComPort());
     const HANDLE handle = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     DCB line{};
     line.DCBlength = sizeof line;
-    ASSERT_TRUE(::GetCommState(handle, &line));
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(::GetCommState(handle, &line));
     line.fOutX = line.fInX = softwareFlow;
     line.fOutxCtsFlow = hardwareFlow;
     line.fRtsControl = hardwareFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
     line.fAbortOnError = abortOnError;
     EXPECT_TRUE(::SetCommState(handle, &line));
+    EXPECT_TRUE(::GetCommState(handle, &line));
     ::CloseHandle(handle);
+    return line;
 }
 
 // XON/XOFF would swallow a stray 0x13 in a reply and stall every later write; an abort on
@@ -100,14 +103,18 @@ TEST_F(OnSimulator, OpensWithoutSoftwareFlowControlOrAbortOnErrorAndKeepsTheHard
 {
     for (const bool hardwareFlow : {true, false}) {
         SCOPED_TRACE(hardwareFlow ? "hardware flow control on" : "hardware flow control off");
-        SetPortState(true, hardwareFlow, true);
+        const DCB before = SetPortState(true, hardwareFlow, true);
+        ASSERT_TRUE(before.fOutX && before.fInX) << "the port did not keep XON/XOFF";
+        ASSERT_EQ(bool(before.fOutxCtsFlow), hardwareFlow);
         ASSERT_EQ(port.OpenCommPort(2000, true), 0) << port.errorText();
         const DCB line = LineSettingsOf(port);
         EXPECT_FALSE(line.fOutX);
         EXPECT_FALSE(line.fInX);
         EXPECT_FALSE(line.fAbortOnError);
-        EXPECT_EQ(bool(line.fOutxCtsFlow), hardwareFlow);
-        EXPECT_EQ(line.fRtsControl == RTS_CONTROL_HANDSHAKE, hardwareFlow);
+        EXPECT_EQ(line.fOutxCtsFlow, before.fOutxCtsFlow);
+        EXPECT_EQ(line.fOutxDsrFlow, before.fOutxDsrFlow);
+        EXPECT_EQ(line.fRtsControl, before.fRtsControl);
+        EXPECT_EQ(line.fDtrControl, before.fDtrControl);
         port.CloseCommPort();
     }
 }
