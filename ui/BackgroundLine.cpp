@@ -1,7 +1,8 @@
 #include "ui/BackgroundLine.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
-#include <QMetaObject>
 
 namespace zqv {
 
@@ -27,11 +28,10 @@ void BackgroundLine::Serve()
         work();
         lock.lock();
         m_work = nullptr;
-        // A queued call wakes the window's event loop safely from this thread, on any platform.
-        // Posted under the mutex, it is in the queue before the waiter can see the work
-        // ended and destroy the loop, which takes the call off the queue with it.
-        if (m_waiting)
-            QMetaObject::invokeMethod(m_waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        // Posting an event is how another thread may reach the window's event loop, on any
+        // platform. Posted under the mutex, it is in the queue before the waiter can see the
+        // work ended and destroy the loop, which takes the event off the queue with it.
+        if (m_waiting) QCoreApplication::postEvent(m_waiting, new QEvent(QEvent::Quit));
         m_changed.notify_all();
     }
 }
