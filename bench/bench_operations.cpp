@@ -194,11 +194,20 @@ void Bench(bool twelveByteProbe, bool allOperations)
     BackgroundLine line(exchanges);
     SetupForm form(window, line);
 
+    // The same Read with its exchanges in place, for what the hand-off costs: taken in turn
+    // with the Reads on the worker, so that both meet the same load on the machine.
+    SetupForm plainForm(window, exchanges);
+    std::vector<Run> inPlace;
+
     const int runs = allOperations ? kRuns : 1;
     std::vector<Run> reads, sends, restores;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < runs; ++i) {
         reads.push_back(
             Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
+        if (allOperations)
+            inPlace.push_back(
+                Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
+    }
     if (!allOperations) {
         Report("Read, short probe answer", reads, false);
         return;
@@ -214,12 +223,6 @@ void Bench(bool twelveByteProbe, bool allOperations)
     Report("Send", sends);
     Report("Restore defaults", restores);
 
-    // The same Read with its exchanges in place, for what the hand-off costs.
-    std::vector<Run> inPlace;
-    SetupForm plainForm(window, exchanges);
-    for (int i = 0; i < runs; ++i)
-        inPlace.push_back(
-            Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
     Report("Read, exchanges in place", inPlace);
     const double handOff = Median(reads).wall / Median(inPlace).wall;
     std::printf("%-28s %5.3f x the Read with its exchanges in place  target under 1.05 %s\n",
