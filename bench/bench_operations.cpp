@@ -1,12 +1,13 @@
 // Read, Send and Restore defaults against a 597x simulator paced at 38400 baud, run as the
-// window runs them (each exchange on a thread of its own while the calling thread serves its
-// event loop): how close each operation comes to the time its bytes need on the wire, and
+// window runs them (each exchange on the line's worker thread while the calling thread serves
+// its event loop): how close each operation comes to the time its bytes need on the wire, and
 // what it costs in CPU time. Target: wall time within 1.10 x wire time + 20 ms, CPU time under
-// 2 % of wall time.
+// 2 % of wall time; the Read within 1.05 x the same Read with its exchanges in place.
 // Then what the window's user feels: the largest gap between two turns of the event loop
 // during a Read (target: under 50 ms at the 95th percentile, under 100 ms at most), and the
 // time from a cancel to the operation's end while the flowmeter is silent (target: under
-// 100 ms).
+// 100 ms). Last, the window's thread once the application has been asked to quit: the CPU time
+// it spends while a 2 s exchange runs out (target: near 0, under 2 % of the wait).
 #include <time.h>
 
 #include <algorithm>
@@ -155,11 +156,16 @@ Run Measure(sim::PtyFlowmeter& flowmeter, bool twelveByteProbe, const CpuCountin
     return run;
 }
 
-// judged: whether the wall and CPU targets apply (not where the probe's fixed wait dominates).
-void Report(const char* name, std::vector<Run> runs, bool judged = true)
+Run Median(std::vector<Run> runs)
 {
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-    const Run& median = runs[runs.size() / 2];
+    return runs[runs.size() / 2];
+}
+
+// judged: whether the wall and CPU targets apply (not where the probe's fixed wait dominates).
+void Report(const char* name, const std::vector<Run>& runs, bool judged = true)
+{
+    const Run median = Median(runs);
     const double wire = static_cast<double>(median.bytes) * kBitsPerByte / kBaud;
     const double cpuShare = 100.0 * median.cpu / median.wall;
     const bool wallMet = median.wall <= 1.10 * wire + 0.020;
@@ -188,11 +194,20 @@ void Bench(bool twelveByteProbe, bool allOperations)
     BackgroundLine line(exchanges);
     SetupForm form(window, line);
 
+    // The same Read with its exchanges in place, for what the hand-off costs: taken in turn
+    // with the Reads on the worker, so that both meet the same load on the machine.
+    SetupForm plainForm(window, exchanges);
+    std::vector<Run> inPlace;
+
     const int runs = allOperations ? kRuns : 1;
     std::vector<Run> reads, sends, restores;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < runs; ++i) {
         reads.push_back(
             Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
+        if (allOperations)
+            inPlace.push_back(
+                Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
+    }
     if (!allOperations) {
         Report("Read, short probe answer", reads, false);
         return;
@@ -208,13 +223,10 @@ void Bench(bool twelveByteProbe, bool allOperations)
     Report("Send", sends);
     Report("Restore defaults", restores);
 
-    // The same Read with its exchanges in place, for what the hand-off costs.
-    std::vector<Run> inPlace;
-    SetupForm plainForm(window, exchanges);
-    for (int i = 0; i < runs; ++i)
-        inPlace.push_back(
-            Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
     Report("Read, exchanges in place", inPlace);
+    const double handOff = Median(reads).wall / Median(inPlace).wall;
+    std::printf("%-28s %5.3f x the Read with its exchanges in place  target under 1.05 %s\n",
+                "Read on the worker", handOff, handOff < 1.05 ? "met" : "missed");
 
     // Apart from the timed runs: the 1 ms timer costs CPU time of its own.
     LoopGaps gaps;
@@ -273,6 +285,35 @@ void BenchCancel()
         "Cancel to end of Read", withRate, withRate < 1100 ? "met" : "missed");
 }
 
+// Asks the application to quit while the window's thread waits for the presence probe, whose
+// short answer leaves the 2 s wait to run out, as a quit from the desktop during a Read does.
+// Every event loop then ends at once; the wait must sleep, not spin on them. Runs inside the
+// application's own loop, which ends with it: the last measurement of the program.
+void BenchQuit()
+{
+    sim::Options options;
+    options.model = sim::Model::Series597;
+    options.twelveByteProbeAnswer = false;
+    testing::SimulatorOnCom simulator(options);
+    PortLine port;
+    BackgroundLine line(port);
+    double wall = 0;
+    double cpu = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(); });
+        OpenFailure failure;
+        const double cpuBefore = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        line.Probe(1, 38400, failure);
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = ThreadCpuSeconds() - cpuBefore;
+    });
+    QCoreApplication::exec();
+    std::printf("%-28s wall %8.1f ms  window's thread cpu %6.2f ms (%4.2f %%)  target %s\n",
+                "Exchange after quit", wall * 1e3, cpu * 1e3, 100.0 * cpu / wall,
+                cpu < 0.02 * wall ? "met" : "missed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -283,5 +324,6 @@ int main(int argc, char** argv)
     Bench(true, true);
     Bench(false, false);
     BenchCancel();
+    BenchQuit();
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "cli/Ports.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,6 +7,7 @@
 
 #include "serial/NetworkAddress.h"
 #include "serial/PortDevices.h"
+#include "serial/PortPresence.h"
 
 namespace zqv::cli {
 namespace {
@@ -107,8 +106,9 @@ std::vector<PortRow> PortTable()
             rows.push_back(row);
             continue;
         }
-        row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;
-        row.canOpen = row.present && access(port.path.c_str(), R_OK | W_OK) == 0;
+        const PortPresence presence = PresenceOf(port);
+        row.present = presence.present;
+        row.canOpen = presence.canOpen;
         rows.push_back(row);
     }
     return rows;

@@ -8,15 +8,13 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "cli/Console.h"
 #include "cli/Options.h"
 #include "cli/PortJob.h"
 #include "cli/Ports.h"
@@ -27,27 +25,6 @@
 
 namespace zqv::cli {
 namespace {
-
-// Ctrl+C and a polite kill cancel every port's operation as Escape does in the window: the
-// exchange in progress ends, the sample rate is put back, nothing is saved. The handler only
-// writes to the signal's descriptor, which is safe there; a second Ctrl+C ends zqv at once.
-CancelSignal* g_interrupt = nullptr;
-
-void OnInterrupt(int)
-{
-    g_interrupt->Raise();
-}
-
-void CancelOnInterrupt(CancelSignal& interrupt)
-{
-    g_interrupt = &interrupt;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 int Leave(ExitStatus status)
 {
@@ -177,7 +154,7 @@ int Run(const Options& options)
 
     bool confirmed = options.yes;
     if ((command == Command::Apply || command == Command::Default) && !confirmed) {
-        if (!isatty(STDIN_FILENO))
+        if (!IsTerminal(stdin))
             return UsageError(options.command + " changes the flowmeter: confirm with --yes");
         std::string where;
         for (const ChosenPort& port : *ports) where += (where.empty() ? "" : ", ") + port.label;
@@ -194,7 +171,7 @@ int Run(const Options& options)
 
     // Progress only for a person watching.
     std::mutex progressMutex;
-    const bool showProgress = isatty(STDERR_FILENO);
+    const bool showProgress = IsTerminal(stderr);
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : *ports) {
         PortJob job{command,   port.label,     port.number, file,

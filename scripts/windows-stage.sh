@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows stage of ./test: cross-builds the layers without Qt and their tests for 64-bit
+# The Windows stage of ./test: checks that the Qt layers compile for Windows
+# (scripts/windows-qt-syntax.sh), cross-builds the layers without Qt and their tests for 64-bit
 # Windows with mingw-w64, and runs them under Wine, each program that talks to a flowmeter
 # with a simulator (zqvsim, built for this machine) behind a COM port of its own. Prints its
-# own summary line; fails on any failure.
+# own summary lines; fails on any failure.
 #   scripts/windows-stage.sh [ZQVSIM]     default: build/sim/zqvsim
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -16,6 +17,10 @@ com_ports=(5 6 7 8)  # one per test program that talks to the simulator
 zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ser2net ||
   { echo "windows: package installation failed"; exit 1; }
 [ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
+
+echo "== Qt layers (Windows, mingw-w64, syntax only)"
+qt_syntax=0
+scripts/windows-qt-syntax.sh "$build/qt-syntax" || qt_syntax=1
 
 echo "== build (Windows, mingw-w64)"
 zqv_build windows-cross "-DZQV_SIM_COM_PORTS=$(IFS=';'; echo "${com_ports[*]}")" ||
@@ -106,6 +111,7 @@ total=$(sed -n 's/.*tests passed, [0-9]* tests* failed out of \([0-9]*\).*/\1/p'
 failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests* failed out of.*/\1/p' "$build/ctest.out")
 total=${total:-0} failed=${failed:-?}
 [ "$total" -gt 0 ] || status=1
+[ "$qt_syntax" -eq 0 ] || status=1
 echo "== windows: $((total - skipped - ${failed/\?/0})) passed, $skipped skipped, $failed failed" \
      "of $total tests under Wine, in $((SECONDS - started)) s"
 exit $status

@@ -101,9 +101,15 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
         m_errorText = kGetStateFailed;
         return 1;
     }
-    // Speed and framing only: flow control, the modem lines and the special characters stay
-    // as the port had them.
+    // Speed and framing, and no software flow control: with XON/XOFF on, a stray 0x13 in a
+    // reply (noise, a garbled answer) would vanish from the input and stop our output until a
+    // 0x11 that never comes. Nor may one line error stop every later read and write until
+    // someone clears it: a garbled reply is the exchange's to find. Hardware flow control,
+    // the modem lines and the special characters stay as the port had them.
     line.BaudRate = LineSpeedFor(m_baud);
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fAbortOnError = FALSE;
     line.fBinary = TRUE;
     line.fParity = TRUE;
     line.ByteSize = 8;

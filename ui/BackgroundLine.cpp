@@ -1,42 +1,59 @@
 #include "ui/BackgroundLine.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdint>
-#include <thread>
-
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
-#include <QSocketNotifier>
 
 namespace zqv {
 
-// The worker tells of its end through a descriptor that the event loop watches, rather than
-// by posting to the loop: a write is all it shares with the window's thread, and the thread's
-// start and join order every access to what the exchange shares (the port, the reply).
+BackgroundLine::~BackgroundLine()
+{
+    if (!m_worker.joinable()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_worker.join();
+}
+
+void BackgroundLine::Serve()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || m_work != nullptr; });
+        if (m_stopping) return;
+        const std::function<void()>& work = *m_work;
+        lock.unlock();
+        work();
+        lock.lock();
+        m_work = nullptr;
+        // Posting an event is how another thread may reach the window's event loop, on any
+        // platform. Posted under the mutex, it is in the queue before the waiter can see the
+        // work ended and destroy the loop, which takes the event off the queue with it.
+        if (m_waiting) QCoreApplication::postEvent(m_waiting, new QEvent(QEvent::Quit));
+        m_changed.notify_all();
+    }
+}
+
 void BackgroundLine::RunWhileServingEvents(const std::function<void()>& work)
 {
-    const int ended = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (ended < 0) {
-        work();  // no descriptor to wait on: the exchange still runs, the window only waits
-        return;
-    }
     QEventLoop loop;
-    QSocketNotifier notifier(ended, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        work();
-        done = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(ended, &one, sizeof one);
-    });
-    // The application's quit ends every loop; the exchange must still end first.
-    while (!done) loop.exec();
-    worker.join();
-    notifier.setEnabled(false);
-    ::close(ended);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_worker.joinable()) m_worker = std::thread([this] { Serve(); });
+        m_work = &work;
+        m_waiting = &loop;
+    }
+    m_changed.notify_all();
+    // Returns when the worker says the work has ended, or at once while the application is
+    // quitting: every loop then ends as soon as it starts. The exchange must still end before
+    // its reply is used, so the rest of the wait sleeps, serving no events; it is bounded by
+    // the exchange's own deadline.
+    loop.exec();
+    std::unique_lock lock(m_mutex);
+    m_waiting = nullptr;
+    m_changed.wait(lock, [this] { return m_work == nullptr; });
 }
 
 }  // namespace zqv

@@ -1,20 +1,30 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 #include "setup/FlowmeterLine.h"
 
+class QEventLoop;
+
 namespace zqv {
 
-// The exchanges of another line, each run on a thread of its own while the calling thread
-// (the window's) keeps its event loop running: it repaints, answers the desktop and takes the
-// user's Escape. The operation itself stays on the window's thread, so it touches the widgets
-// and opens its message boxes there, and runs one exchange at a time exactly as before.
-// Opening and closing the port do not wait, and run in place.
+// The exchanges of another line, run on a worker thread of this line's own while the calling
+// thread (the window's) keeps its event loop running: it repaints, answers the desktop and
+// takes the user's Escape. The operation itself stays on the window's thread, so it touches
+// the widgets and opens its message boxes there, and runs one exchange at a time exactly as
+// before. Opening and closing the port do not wait, and run in place.
+// The worker is started at the first exchange and lives as long as the line, so an exchange
+// costs a hand-off, not a thread.
 class BackgroundLine final : public FlowmeterLine {
 public:
     explicit BackgroundLine(FlowmeterLine& line) : m_line(line) {}
+    ~BackgroundLine() override;
+    BackgroundLine(const BackgroundLine&) = delete;
+    BackgroundLine& operator=(const BackgroundLine&) = delete;
 
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
@@ -40,17 +50,26 @@ public:
 
 private:
     template <class Exchange>
-    static std::invoke_result_t<Exchange> RunAside(Exchange exchange)
+    std::invoke_result_t<Exchange> RunAside(Exchange exchange)
     {
         std::invoke_result_t<Exchange> result{};
         RunWhileServingEvents([&] { result = exchange(); });
         return result;
     }
 
-    // Runs work on a thread of its own and serves this thread's events until it has ended.
-    static void RunWhileServingEvents(const std::function<void()>& work);
+    // Hands work to the worker and serves this thread's events until it has ended.
+    void RunWhileServingEvents(const std::function<void()>& work);
+    void Serve();
 
     FlowmeterLine& m_line;
+
+    // What the two threads share, under the mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::function<void()>* m_work = nullptr;  // handed over, not yet ended
+    QEventLoop* m_waiting = nullptr;                // told when the work has ended
+    bool m_stopping = false;
+    std::thread m_worker;
 };
 
 }  // namespace zqv

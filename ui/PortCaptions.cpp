@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "serial/NetworkAddress.h"
+#include "serial/PortPresence.h"
 
 namespace zqv {
 
@@ -20,8 +21,7 @@ PortCaption DescribePort(const PortAssignment& port)
     if (IsNetworkAddress(port.path))
         return {port.path,
                 port.path + "\nA port on a serial device server, reached over the network."};
-    std::error_code error;
-    if (!std::filesystem::exists(port.path, error))
+    if (!PresenceOf(port).present)
         return {"not present: " + port.path, port.path + " does not exist."};
     return {port.path, port.path};
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 #include "serial/CancelSignal.h"
 #include "serial/CommPort.h"
@@ -68,6 +72,33 @@ TEST_F(SilentLine, ServesTheEventLoopAndEndsTheWaitOnACancel)
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(flowmeter.transcript(), "RSR\rSSR0100\r");
+}
+
+// Once the application is asked to quit, every event loop ends as soon as it starts; the
+// exchange must still end before its result is handed back.
+TEST_F(SilentLine, AQuitDuringAnExchangeStillWaitsForItsEnd)
+{
+    ASSERT_EQ(line.Open(port, 1, 38400), Opening::Open);
+    std::string reply = "stale";
+    QueryResult result = QueryResult::Answered;
+    std::jthread escape;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(); });
+        escape = std::jthread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel.Raise();
+        });
+        result = line.Query(port, "RSR\r", reply);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(result, QueryResult::Cancelled);
+    EXPECT_EQ(reply, "");
+
+    // The application runs on afterwards (as a test program does): the worker still serves.
+    cancel.Clear();
+    flowmeter.setFaults({});
+    EXPECT_EQ(line.Query(port, "RSR\r", reply), QueryResult::Answered);
+    EXPECT_EQ(reply, std::to_string(flowmeter.current().sampleRate));
 }
 
 }  // namespace

@@ -76,6 +76,49 @@ TEST_F(OnSimulator, OpensAt38400With8N1AndExchangesBytes)
     EXPECT_EQ(port.errorText(), "");
 }
 
+// Leaves the port's remembered state as another program may have left it, outside any
+// CommPort, and gives that state as the port reports it.
+DCB SetPortState(bool softwareFlow, bool hardwareFlow, bool abortOnError)
+{
+    const std::string device = "\\\\.\\COM" + std::to_string(SimulatorComPort());
+    const HANDLE handle = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DCB line{};
+    line.DCBlength = sizeof line;
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(::GetCommState(handle, &line));
+    line.fOutX = line.fInX = softwareFlow;
+    line.fOutxCtsFlow = hardwareFlow;
+    line.fRtsControl = hardwareFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    line.fAbortOnError = abortOnError;
+    EXPECT_TRUE(::SetCommState(handle, &line));
+    EXPECT_TRUE(::GetCommState(handle, &line));
+    ::CloseHandle(handle);
+    return line;
+}
+
+// XON/XOFF would swallow a stray 0x13 in a reply and stall every later write; an abort on
+// error would fail every read after one line error. Hardware flow control is the port's.
+TEST_F(OnSimulator, OpensWithoutSoftwareFlowControlOrAbortOnErrorAndKeepsTheHardwareOne)
+{
+    for (const bool hardwareFlow : {true, false}) {
+        SCOPED_TRACE(hardwareFlow ? "hardware flow control on" : "hardware flow control off");
+        const DCB before = SetPortState(true, hardwareFlow, true);
+        ASSERT_TRUE(before.fOutX && before.fInX) << "the port did not keep XON/XOFF";
+        ASSERT_EQ(bool(before.fOutxCtsFlow), hardwareFlow);
+        ASSERT_EQ(port.OpenCommPort(2000, true), 0) << port.errorText();
+        const DCB line = LineSettingsOf(port);
+        EXPECT_FALSE(line.fOutX);
+        EXPECT_FALSE(line.fInX);
+        EXPECT_FALSE(line.fAbortOnError);
+        EXPECT_EQ(line.fOutxCtsFlow, before.fOutxCtsFlow);
+        EXPECT_EQ(line.fOutxDsrFlow, before.fOutxDsrFlow);
+        EXPECT_EQ(line.fRtsControl, before.fRtsControl);
+        EXPECT_EQ(line.fDtrControl, before.fDtrControl);
+        port.CloseCommPort();
+    }
+}
+
 TEST_F(OnSimulator, RequestedBaudOpensTheLineAtItsRateOrElse9600)
 {
     // Rates that a pseudo-terminal behind Wine can take, and some that fall back.

@@ -12,6 +12,7 @@
 #include "serial/CommPort.h"
 #include "serial/OpenFailure_win.h"
 #include "serial/PortDevices.h"
+#include "serial/PortPresence.h"
 #include "serial/SerialDevices.h"
 #include "tests/support/ComSimulator.h"
 
@@ -93,6 +94,7 @@ TEST(PortDevicesOnWindows, EachPortIsItsOwnDeviceUnlessOneIsSetForIt)
         EXPECT_EQ(ports[2].path, Com(42));
         EXPECT_TRUE(ports[2].set);
         EXPECT_FALSE(ports[2].device) << "nothing is listed as COM42";
+        EXPECT_FALSE(PresenceOf(ports[2]).present) << "the system does not list COM42";
         EXPECT_EQ(ports[3].path, Com(4));
         EXPECT_FALSE(ports[3].set);
     }
@@ -119,6 +121,8 @@ TEST_F(PortsOnSimulator, TheSystemListsTheSimulatorsPortAndItsNumberStandsForIt)
     EXPECT_FALSE(port.set);
     ASSERT_TRUE(port.device);
     EXPECT_EQ(port.device->node, port.path);
+    EXPECT_TRUE(PresenceOf(port).present);
+    EXPECT_TRUE(PresenceOf(port).canOpen);
 }
 
 TEST_F(PortsOnSimulator, AnOpenSaysWhyItFailedAndASuccessWhereItWent)
