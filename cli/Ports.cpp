@@ -1,12 +1,13 @@
 #include "cli/Ports.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <set>
 
+#include "serial/PortCheck.h"
 #include "serial/PortDevices.h"
 
 namespace zqv::cli {
@@ -23,6 +24,35 @@ std::optional<int> PortNumber(std::string_view value)
     if (error != std::errc() || end != value.data() + value.size() || !IsPortNumber(number))
         return std::nullopt;
     return number;
+}
+
+// The device a path finally names, links and all, so that two spellings of it compare equal.
+std::string SameDeviceKey(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error || resolved.empty() ? path : resolved.string();
+}
+
+std::string WhyNot(const OpenFailure& failure)
+{
+    switch (failure.error) {
+    case OpenError::None:
+    case OpenError::NoDevice:
+    case OpenError::Missing: return {};
+    case OpenError::NoPermission:
+        return failure.deviceGroup.empty() || failure.deviceGroup == "root"
+                   ? "no permission"
+                   : "no permission (group " + failure.deviceGroup + ")";
+    case OpenError::Busy:
+        if (failure.holderPid > 0 && !failure.holderName.empty())
+            return "in use by " + failure.holderName + ", process " +
+                   std::to_string(failure.holderPid);
+        return "in use by another program";
+    case OpenError::NotSerial: return "not a serial device";
+    case OpenError::Unusable: return std::strerror(failure.systemError);
+    }
+    return {};
 }
 
 }  // namespace
@@ -74,6 +104,20 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
         taken.insert(number);
         chosen.push_back({path, number});
     }
+    // Two jobs on one device would have the second refused as busy by the first.
+    std::vector<std::string> devices;
+    for (const ChosenPort& port : chosen) {
+        const std::string path = port.label.starts_with('/') ? port.label : pathOf(port.number);
+        devices.push_back(path.empty() ? std::string() : SameDeviceKey(path));
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        for (std::size_t j = i + 1; j < chosen.size(); ++j) {
+            if (devices[i].empty() || devices[i] != devices[j]) continue;
+            error = "--port: " + chosen[i].label + " and " + chosen[j].label +
+                    " are the same device";
+            return std::nullopt;
+        }
+    }
     // The mapping is process-wide and nothing here is stored: set before any job starts,
     // it holds while they run.
     for (ChosenPort& port : chosen)
@@ -90,8 +134,10 @@ std::vector<PortRow> PortTable()
         row.port = PortName(number++);
         row.device = port.path;
         if (port.device) row.description = Describe(*port.device);
-        row.present = !port.path.empty() && access(port.path.c_str(), F_OK) == 0;
-        row.canOpen = row.present && access(port.path.c_str(), R_OK | W_OK) == 0;
+        const OpenFailure check = CheckPortDevice(port.path);
+        row.present = check.error != OpenError::NoDevice && check.error != OpenError::Missing;
+        row.canOpen = check.error == OpenError::None;
+        row.whyNot = WhyNot(check);
         rows.push_back(row);
     }
     return rows;
