@@ -200,7 +200,25 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(settings.o2_percent: applies only with "gas": "Air/Oxygen Mixture")"},
         BadFile{"ScrollRateOfSingleMode",
                 WithSettings(R"("scroll_mode": "Pressure Only", "scroll_rate": 3)"),
-                R"(settings.scroll_rate: the scroll mode "Pressure Only" has no scroll rate)"}),
+                R"(settings.scroll_rate: the scroll mode "Pressure Only" has no scroll rate)"},
+        // A reader keeps the last of two equal keys: the first would say one thing to a person
+        // and the file another to us.
+        BadFile{"SettingTwice", WithSettings(R"("sample_rate": 5000, "sample_rate": 100)"),
+                R"(settings: the key "sample_rate" is given twice)"},
+        BadFile{"SettingTwiceSpelledWithAnEscape",
+                WithSettings(R"("sample_rate": 100, "sample\u005frate": 5000)"),
+                R"(settings: the key "sample_rate" is given twice)"},
+        BadFile{"FormatTwice", R"({"format": "zqvsetup/2", "format": "zqvsetup/1"})",
+                R"(the key "format" is given twice)"},
+        BadFile{"EqualKeysInTwoObjectsAreFine",
+                R"({"format": "zqvsetup/1", "flowmeter": {"serial_number": 1}, "serial_number": 2})",
+                "flowmeter.serial_number: 1 is not a text"},
+        BadFile{"LongValueIsCut", WithSettings(R"("gas": ")" + std::string(100, 'x') + "\""),
+                R"(settings.gas: ")" + std::string(64, 'x') +
+                    R"("... is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
+        BadFile{"LargerThanAMebibyte",
+                WithSettings(R"("gas": ")" + std::string(kMostSettingsFileBytes, 'x') + "\""),
+                "larger than 1 MiB: not a settings file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Mismatch {

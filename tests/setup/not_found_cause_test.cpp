@@ -65,6 +65,18 @@ TEST_F(NotFoundCause, ADeviceHeldByAnotherProgramNamesIt)
     EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
 }
 
+// A terminal program that takes neither a lock file nor the exclusive mode: the line would be
+// shared, each program reading what the other wanted.
+TEST_F(NotFoundCause, AProgramThatMerelyOpenedTheDeviceHoldsIt)
+{
+    OtherProgram minicom("minicom", setup.flowmeter.devicePath(), OtherProgram::Open::Plainly);
+    ASSERT_TRUE(minicom.holds());
+    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() +
+                                    " is in use by another program (minicom, process " +
+                                    std::to_string(minicom.pid()) + ").");
+    EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
+}
+
 TEST_F(NotFoundCause, ALiveLockFileMeansBusyAndADeadOneIsIgnored)
 {
     OtherProgram terminal("terminal");
@@ -95,6 +107,13 @@ TEST_F(NotFoundCause, SomethingThatIsNoDeviceAtAll)
     SetPortDevice(1, setup.devices.root().string());  // a folder
     EXPECT_EQ(ReadAndTellWhy(),
               setup.devices.root().string() + " could not be opened: Is a directory.");
+}
+
+TEST_F(NotFoundCause, APortSetToSomethingThatIsNoTerminal)
+{
+    SetPortDevice(1, "/dev/null");
+    EXPECT_EQ(ReadAndTellWhy(),
+              "COM1 is /dev/null, which is not a serial device. Choose the port with Com Port.");
 }
 
 // Root opens every device, so this case runs as nobody: the test program starts itself again

@@ -1,0 +1,37 @@
+// A settings file of any content, as zqv and the window's Open read it: the reader must
+// refuse it with a message or accept it, never crash; a file it accepts, written out again,
+// must read back as the same record.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <variant>
+
+#include "settingsfile/SettingsFile.h"
+
+namespace {
+
+void Require(bool holds, const char* what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "violated: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto read =
+        zqv::ReadSettingsFile(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (const auto* error = std::get_if<zqv::SettingsFileError>(&read)) {
+        Require(!error->message.empty(), "a refusal says why");
+        return 0;
+    }
+    const zqv::SettingsRecord& record = std::get<zqv::SettingsRecord>(read);
+    const auto again = zqv::ReadSettingsFile(zqv::WriteSettingsFile(record));
+    Require(std::holds_alternative<zqv::SettingsRecord>(again), "a written file is read back");
+    Require(std::get<zqv::SettingsRecord>(again) == record, "it reads back as the same record");
+    return 0;
+}
