@@ -61,7 +61,25 @@ bool UsesDevice(const fs::path& process, const struct stat& device)
     return opened;
 }
 
+// Where sysfs is missing nothing can be told, and the device is taken for what it was set as.
+bool IsTerminal(dev_t device)
+{
+    if (PtyNumber(device) >= 0) return true;  // pseudo-terminals have no sysfs entry
+    const fs::path entry = "/sys/dev/char/" + std::to_string(major(device)) + ":" +
+                           std::to_string(minor(device)) + "/subsystem";
+    std::error_code error;
+    const fs::path subsystem = fs::read_symlink(entry, error);
+    return error || subsystem.filename() == "tty";
+}
+
 }  // namespace
+
+bool IsTerminalDevice(const std::string& devicePath)
+{
+    struct stat device {};
+    return ::stat(devicePath.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
+           IsTerminal(device.st_rdev);
+}
 
 std::string ProcessName(int pid)
 {
@@ -74,7 +92,8 @@ std::string ProcessName(int pid)
 DeviceHolder FindDeviceHolder(const std::string& devicePath)
 {
     struct stat device {};
-    if (devicePath.empty() || ::stat(devicePath.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+    if (devicePath.empty() || ::stat(devicePath.c_str(), &device) != 0 ||
+        !S_ISCHR(device.st_mode) || !IsTerminal(device.st_rdev))
         return {};
 
     const std::string self = std::to_string(::getpid());

@@ -81,7 +81,7 @@ OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::pat
             return {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)};
         return Failure(ErrorOfOpen(error), path, error);
     }
-    if (!S_ISCHR(device.st_mode)) return Failure(OpenError::NotSerial, path, ENOTTY);
+    if (!IsTerminalDevice(path)) return Failure(OpenError::NotSerial, path, ENOTTY);
     if (auto held = HeldBeforeOpen(path, lockRoot)) return std::move(*held);
     return Failure(OpenError::None, path);
 }
