@@ -101,7 +101,8 @@ DeviceHolder FindDeviceHolder(const std::string& devicePath)
     for (const auto& process : fs::directory_iterator("/proc", error)) {
         const std::string pid = process.path().filename().string();
         if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (UsesDevice(process.path(), device)) return {std::stoi(pid), ProcessName(std::stoi(pid))};
+        if (UsesDevice(process.path(), device))
+            return {std::stoi(pid), ProcessName(std::stoi(pid))};
     }
     return {};
 }

@@ -5,22 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <signal.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/support/Minicom.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv {
@@ -75,7 +70,10 @@ private:
 TEST(ZqvOutsideInput, TheInstrumentsTextsReachTheTerminalEscaped)
 {
     sim::PtyFlowmeter retitling;
-    retitling.setIdentity({"\x1b]0;owned\x07" "59\x1b[31m01", "5975", "2026-01-15"});
+    retitling.setIdentity(
+        {"\x1b]0;owned\x07"
+         "59\x1b[31m01",
+         "5975", "2026-01-15"});
     sim::PtyFlowmeter plain;
 
     const ZqvRun text = Zqv({"identify", "--port", Port(retitling)});
@@ -91,8 +89,7 @@ TEST(ZqvOutsideInput, TheInstrumentsTextsReachTheTerminalEscaped)
 
     const ZqvRun table = Zqv({"identify", "--port", Port(retitling), "--port", Port(plain)});
     EXPECT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.out.find(Port(retitling).toStdString() + " \\x1b]0;owned\\x0759\\x1b[31m01"),
-              std::string::npos)
+    EXPECT_NE(table.out.find(" \\x1b]0;owned\\x0759\\x1b[31m01 identified"), std::string::npos)
         << table.out;
 
     for (const ZqvRun& run : {text, table})
@@ -132,11 +129,10 @@ TEST(ZqvOutsideInput, AllWithOneDeviceWritesIntoTheFolder)
     const fs::path plainFile = scratch.filePath("plain").toStdString();
     std::ofstream(plainFile) << "keep";
     flowmeter.clearTranscript();
-    const ZqvRun refused =
-        Zqv({"read", "--all", "-o", QString::fromStdString(plainFile.string())});
+    const ZqvRun refused = Zqv({"read", "--all", "-o", QString::fromStdString(plainFile.string())});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "zqv: " + plainFile.string() +
-                               ": not a folder, and none could be made there\n");
+    EXPECT_EQ(refused.err,
+              "zqv: " + plainFile.string() + ": not a folder, and none could be made there\n");
     EXPECT_EQ(Content(plainFile), "keep");
     EXPECT_EQ(flowmeter.transcript(), "");
 }
@@ -177,7 +173,8 @@ TEST(ZqvOutsideInput, ALinkPlantedInTheOutputFolderIsRefusedAndNothingIsWrittenT
         << run.err;
     EXPECT_EQ(Content(folder / "victim.txt"), "precious");
     EXPECT_TRUE(fs::is_symlink(folder / "S-2.json"));
-    EXPECT_TRUE(std::holds_alternative<SettingsRecord>(ReadSettingsFile(Content(folder / "S-1.json"))));
+    EXPECT_TRUE(
+        std::holds_alternative<SettingsRecord>(ReadSettingsFile(Content(folder / "S-1.json"))));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3)
         << "nothing else was written";
 }
@@ -196,8 +193,7 @@ TEST(ZqvOutsideInput, OneDeviceNamedTwiceIsAUsageError)
         const ZqvRun run = Zqv({"identify", "--port", QString::fromStdString(first), "--port",
                                 QString::fromStdString(second)});
         EXPECT_EQ(run.status, 2) << first;
-        EXPECT_EQ(run.err,
-                  "zqv: --port: " + first + " and " + second + " are the same device\n");
+        EXPECT_EQ(run.err, "zqv: --port: " + first + " and " + second + " are the same device\n");
     }
     EXPECT_EQ(flowmeter.transcript(), "") << "no job ran";
 }
@@ -206,7 +202,8 @@ TEST(ZqvOutsideInput, OneDeviceNamedTwiceIsAUsageError)
 int HolderIn(const std::string& table, const std::string& port, const std::string& program)
 {
     std::smatch match;
-    const std::regex row("(^|\n)" + port + " [^\n]* no: in use by " + program + ", process ([0-9]+)");
+    const std::regex row("(^|\n)" + port + " [^\n]* no: in use by " + program +
+                         ", process ([0-9]+)");
     return std::regex_search(table, match, row) ? std::stoi(match[2]) : 0;
 }
 
@@ -224,10 +221,11 @@ TEST(ZqvOutsideInput, PortsSaysWhyAPortCannotBeOpened)
     PortsInProfile ports({{1, held.devicePath()}, {2, notes}, {3, free.devicePath()}});
 
     const ZqvRun run = Zqv({"ports"});
+    const int holderPid = int(holder.processId());
     holder.kill();
     holder.waitForFinished();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(HolderIn(run.out, "COM1", "sleep"), int(holder.processId())) << run.out;
+    EXPECT_EQ(HolderIn(run.out, "COM1", "sleep"), holderPid) << run.out;
     EXPECT_NE(run.out.find("COM2   " + notes), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("yes      no: not a serial device"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("COM3   " + free.devicePath()), std::string::npos);
@@ -238,31 +236,17 @@ TEST(ZqvOutsideInput, PortsSaysWhyAPortCannotBeOpened)
 // the device open, both programs would read the one line.
 TEST(ZqvOutsideInput, AMinicomOnTheDeviceMakesItBusyAndNothingIsSent)
 {
-    if (QStandardPaths::findExecutable("minicom").isEmpty() ||
-        QStandardPaths::findExecutable("script").isEmpty())
-        GTEST_SKIP() << "minicom and script are installed by ./test";
+    if (!testing::Minicom::Installed()) GTEST_SKIP() << "minicom and script come with ./test";
     sim::PtyFlowmeter flowmeter;
     PortsInProfile ports({{1, flowmeter.devicePath()}});
-    QProcess terminal;  // minicom needs a terminal: script gives it one
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TERM", "xterm");
-    terminal.setProcessEnvironment(environment);
-    terminal.start("script", {"-qfec", "minicom -o -b 38400 -D " + Port(flowmeter), "/dev/null"});
-    ASSERT_TRUE(terminal.waitForStarted());
+    testing::Minicom minicom(flowmeter.devicePath());
+    ASSERT_NE(minicom.pid(), 0) << "minicom did not open the device";
 
-    int minicom = 0;
-    for (int tries = 0; tries < 100 && minicom == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        minicom = HolderIn(Zqv({"ports"}).out, "COM1", "minicom");
-    }
-    ASSERT_NE(minicom, 0) << "minicom did not open the device";
-
-    const ZqvRun run = Zqv({"identify", "--port", Port(flowmeter)});
-    ::kill(minicom, SIGKILL);
-    terminal.waitForFinished(10000);
+    EXPECT_EQ(HolderIn(Zqv({"ports"}).out, "COM1", "minicom"), minicom.pid());
+    const ZqvRun run = Zqv({"identify", "--port", "COM1"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find(flowmeter.devicePath() + " is in use by another program (minicom, process " +
-                           std::to_string(minicom) + ")."),
+    EXPECT_NE(run.err.find(flowmeter.devicePath() + " is in use by another program (minicom, " +
+                           "process " + std::to_string(minicom.pid()) + ")."),
               std::string::npos)
         << run.err;
     EXPECT_EQ(flowmeter.transcript(), "") << "nothing reached the instrument";

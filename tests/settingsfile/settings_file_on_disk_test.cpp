@@ -52,8 +52,8 @@ TEST_F(OnDisk, OnlyASmallRegularFileIsRead)
     // Each would block, exhaust memory or echo megabytes if it were read whole.
     ASSERT_EQ(::mkfifo(FsPath("fifo.json").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", FsPath("zero.json"));
-    std::ofstream(FsPath("huge.json")) << R"({"format": "zqvsetup/1", "read_at": ")"
-                                       << std::string(2 * 1024 * 1024, 'x') << "\"}";
+    std::ofstream(FsPath("huge.json"))
+        << R"({"format": "zqvsetup/1", "read_at": ")" << std::string(2 * 1024 * 1024, 'x') << "\"}";
     const std::string notRegular = "not a regular file; settings files are read only from one";
     EXPECT_EQ(Refusal(Path("fifo.json")), notRegular);
     EXPECT_EQ(Refusal(Path("zero.json")), notRegular);
