@@ -249,7 +249,9 @@ TEST(ZqvOutsideInput, AMinicomOnTheDeviceMakesItBusyAndNothingIsSent)
                            "process " + std::to_string(minicom.pid()) + ")."),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(flowmeter.transcript(), "") << "nothing reached the instrument";
+    // minicom may send a byte of its own; every command of ours ends with a carriage return.
+    EXPECT_EQ(flowmeter.transcript().find('\r'), std::string::npos)
+        << "no command reached the instrument";
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST_F(NotFoundBox, AMinicomOnTheDevice)
     EXPECT_EQ(ReadAndTellWhy(),
               Q(flowmeter.devicePath() + " is in use by another program (minicom, process " +
                 std::to_string(minicom.pid()) + ")."));
-    EXPECT_EQ(flowmeter.transcript(), "") << "nothing reached the instrument";
+    // minicom may send a byte of its own; every command of ours ends with a carriage return.
+    EXPECT_EQ(flowmeter.transcript().find('\r'), std::string::npos)
+        << "no command reached the instrument";
 }
 
 TEST_F(NotFoundBox, APortSetToSomethingThatIsNoTerminal)
