@@ -14,8 +14,8 @@ const QCommandLineOption kPort(
 const QCommandLineOption kAll("all", "Every port with a device.");
 const QCommandLineOption kOutput(
     {"o", "output"},
-    "Write the settings file here (with several ports: into this folder, "
-    "one file per serial number) instead of standard output.",
+    "Write the settings file here (with several ports or --all: into this folder, "
+    "made if missing, one file per serial number) instead of standard output.",
     "FILE");
 const QCommandLineOption kYes({"y", "yes"}, "Change the flowmeter without asking.");
 const QCommandLineOption kVerify("verify", "Read the flowmeter back and compare it with the file.");

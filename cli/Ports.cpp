@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "serial/NetworkAddress.h"
+#include "serial/PortCheck.h"
 #include "serial/PortDevices.h"
-#include "serial/PortPresence.h"
 
 namespace zqv::cli {
 namespace {
@@ -29,6 +31,36 @@ std::optional<int> PortNumber(std::string_view value)
 bool NamesDevice(std::string_view value)
 {
     return value.starts_with('/') || IsNetworkAddress(value);
+}
+
+// The device a path finally names, links and all, so that two spellings of it compare equal.
+std::string SameDeviceKey(const std::string& path)
+{
+    if (IsNetworkAddress(path)) return path;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error || resolved.empty() ? path : resolved.string();
+}
+
+std::string WhyNot(const OpenFailure& failure)
+{
+    switch (failure.error) {
+    case OpenError::None:
+    case OpenError::NoDevice:
+    case OpenError::Missing: return {};
+    case OpenError::NoPermission:
+        return failure.deviceGroup.empty() || failure.deviceGroup == "root"
+                   ? "no permission"
+                   : "no permission (group " + failure.deviceGroup + ")";
+    case OpenError::Busy:
+        if (failure.holderPid > 0 && !failure.holderName.empty())
+            return "in use by " + failure.holderName + ", process " +
+                   std::to_string(failure.holderPid);
+        return "in use by another program";
+    case OpenError::NotSerial: return "not a serial device";
+    case OpenError::Unusable: return std::strerror(failure.systemError);
+    }
+    return {};
 }
 
 }  // namespace
@@ -81,6 +113,20 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
         taken.insert(number);
         chosen.push_back({path, number});
     }
+    // Two jobs on one device would have the second refused as busy by the first.
+    std::vector<std::string> devices;
+    for (const ChosenPort& port : chosen) {
+        const std::string path = NamesDevice(port.label) ? port.label : pathOf(port.number);
+        devices.push_back(path.empty() ? std::string() : SameDeviceKey(path));
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        for (std::size_t j = i + 1; j < chosen.size(); ++j) {
+            if (devices[i].empty() || devices[i] != devices[j]) continue;
+            error = "--port: " + chosen[i].label + " and " + chosen[j].label +
+                    " are the same device";
+            return std::nullopt;
+        }
+    }
     // The mapping is process-wide and nothing here is stored: set before any job starts,
     // it holds while they run.
     for (ChosenPort& port : chosen)
@@ -106,9 +152,10 @@ std::vector<PortRow> PortTable()
             rows.push_back(row);
             continue;
         }
-        const PortPresence presence = PresenceOf(port);
-        row.present = presence.present;
-        row.canOpen = presence.canOpen;
+        const OpenFailure check = CheckPortDevice(port.path);
+        row.present = check.error != OpenError::NoDevice && check.error != OpenError::Missing;
+        row.canOpen = check.error == OpenError::None;
+        row.whyNot = WhyNot(check);
         rows.push_back(row);
     }
     return rows;

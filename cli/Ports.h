@@ -26,7 +26,8 @@ struct PortRow {
     std::string device;       // the device path; empty when the port stands for nothing
     std::string description;  // what the device says of itself, for a device found
     bool present = false;
-    bool canOpen = false;  // the user may read and write it
+    bool canOpen = false;  // the operations' open would take it now
+    std::string whyNot;    // present but not to be opened: why, in a few words
 };
 std::vector<PortRow> PortTable();
 

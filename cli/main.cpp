@@ -2,10 +2,8 @@
 // several at once, with settings files.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cctype>
@@ -18,10 +16,12 @@
 #include "cli/Options.h"
 #include "cli/PortJob.h"
 #include "cli/Ports.h"
+#include "cli/TerminalText.h"
 #include "profile/StoredPort.h"
 #include "serial/CancelSignal.h"
 #include "serial/PortDevices.h"
 #include "settingsfile/SettingsFile.h"
+#include "settingsfile/SettingsFileIo.h"
 
 namespace zqv::cli {
 namespace {
@@ -33,7 +33,7 @@ int Leave(ExitStatus status)
 
 int UsageError(const std::string& message)
 {
-    std::cerr << "zqv: " << message << "\n";
+    std::cerr << "zqv: " << TerminalText(message) << "\n";
     return Leave(ExitStatus::Usage);
 }
 
@@ -54,24 +54,28 @@ int ListPorts(const Options& options)
                                     {"device", QString::fromStdString(row.device)},
                                     {"description", QString::fromStdString(row.description)},
                                     {"present", row.present},
-                                    {"can_open", row.canOpen}});
+                                    {"can_open", row.canOpen},
+                                    {"why_not", QString::fromStdString(row.whyNot)}});
         std::cout << Json(list);
         return Leave(ExitStatus::Done);
     }
     // The last column is often empty: no blanks after the others then.
     const auto line = [](const std::string& port, const std::string& device, const char* present,
-                         const char* canOpen, const std::string& description) {
+                         const std::string& canOpen, const std::string& description) {
         char text[160];
-        std::snprintf(text, sizeof text, "%-6s %-40s %-8s %-9s %s", port.c_str(), device.c_str(),
-                      present, canOpen, description.c_str());
-        std::string shown = text;
+        std::snprintf(text, sizeof text, "%-6s %-40s %-8s %-9s ", port.c_str(),
+                      TerminalText(device).c_str(), present, canOpen.c_str());
+        std::string shown = text + TerminalText(description);
         shown.erase(shown.find_last_not_of(' ') + 1);
         std::puts(shown.c_str());
     };
     line("PORT", "DEVICE", "PRESENT", "CAN OPEN", "DESCRIPTION");
-    for (const PortRow& row : rows)
+    for (const PortRow& row : rows) {
+        const std::string canOpen =
+            row.canOpen ? "yes" : row.whyNot.empty() ? "no" : "no: " + TerminalText(row.whyNot);
         line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no",
-             row.canOpen ? "yes" : "no", row.description);
+             canOpen, row.description);
+    }
     return Leave(ExitStatus::Done);
 }
 
@@ -84,19 +88,11 @@ bool AskYes(const std::string& question)
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-bool WriteFile(const QString& path, const std::string& text, std::string& error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        error = path.toStdString() + ": " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
-}
+// Far below any file system's limit on a name, and still longer than any serial number.
+constexpr qsizetype kMostFileNameCharacters = 64;
 
 // A file name from a serial number: letters, digits, dot, dash and underscore only.
-QString FileNameFor(const std::string& serial, int portNumber)
+QString FileNameFor(const std::string& serial, int portNumber, const std::string& suffix = {})
 {
     QString name;
     for (char c : serial)
@@ -104,7 +100,7 @@ QString FileNameFor(const std::string& serial, int portNumber)
                     ? QChar(c)
                     : QChar('_');
     if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(PortName(portNumber));
-    return name + ".json";
+    return name.left(kMostFileNameCharacters) + QString::fromStdString(suffix) + ".json";
 }
 
 int Run(const Options& options)
@@ -124,12 +120,7 @@ int Run(const Options& options)
     // The whole file is checked before any port is touched.
     SettingsRecord file;
     if (!options.file.empty()) {
-        QFile input(QString::fromStdString(options.file));
-        if (!input.open(QIODevice::ReadOnly))
-            return UsageError(options.file + ": " + input.errorString().toStdString());
-        const QByteArray bytes = input.readAll();
-        auto read =
-            ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        auto read = LoadSettingsFile(QString::fromStdString(options.file));
         if (auto* error = std::get_if<SettingsFileError>(&read))
             return UsageError(options.file + ": " + error->message);
         file = std::get<SettingsRecord>(std::move(read));
@@ -151,6 +142,11 @@ int Run(const Options& options)
     const bool several = ports->size() > 1;
     if (command == Command::Read && several && options.output.empty())
         return UsageError("read on several ports writes one file each: give -o FOLDER");
+    // With several ports, or all there are, -o names a folder however many devices answer;
+    // it is made now, so that no read is lost for want of it.
+    const bool outputFolder = !options.output.empty() && (several || options.all);
+    if (outputFolder && !QDir().mkpath(QString::fromStdString(options.output)))
+        return UsageError(options.output + ": not a folder, and none could be made there");
 
     bool confirmed = options.yes;
     if ((command == Command::Apply || command == Command::Default) && !confirmed) {
@@ -202,16 +198,16 @@ int Run(const Options& options)
         if (!outcome.text.empty() && !options.output.empty()) {
             QString name = FileNameFor(outcome.serialNumber, jobs[i].portNumber);
             // Two flowmeters that give the same serial number must not share a file.
-            if (several && usedNames.contains(name))
-                name = FileNameFor(outcome.serialNumber + "_" + PortName(jobs[i].portNumber),
-                                   jobs[i].portNumber);
+            if (usedNames.contains(name))
+                name = FileNameFor(outcome.serialNumber, jobs[i].portNumber,
+                                   "_" + PortName(jobs[i].portNumber));
             usedNames.insert(name);
-            const QString path = several
+            const QString path = outputFolder
                                      ? QDir(QString::fromStdString(options.output)).filePath(name)
                                      : QString::fromStdString(options.output);
-            std::string writeError;
-            if (!WriteFile(path, outcome.text, writeError)) {
-                errors += writeError + "\n";
+            if (const std::string writeError = SaveSettingsFile(path, outcome.text);
+                !writeError.empty()) {
+                errors += path.toStdString() + ": " + writeError + "\n";
                 outcome.status = Worst(outcome.status, ExitStatus::Usage);
                 outcome.result = "not written";
             }
@@ -219,12 +215,12 @@ int Run(const Options& options)
             outcome.json.insert("port", QString::fromStdString(label));
             jsonResults.append(outcome.json);
         } else if (!outcome.text.empty()) {
-            if (several) std::cout << "== " << label << "\n";
-            std::cout << outcome.text;
+            if (several) std::cout << "== " << TerminalText(label) << "\n";
+            std::cout << TerminalText(outcome.text);
         }
         if (!errors.empty()) {
-            if (several) std::cerr << "== " << label << "\n";
-            std::cerr << errors;
+            if (several) std::cerr << "== " << TerminalText(label) << "\n";
+            std::cerr << TerminalText(errors);
         }
         status = Worst(status, outcome.status);
     }
@@ -234,8 +230,9 @@ int Run(const Options& options)
     if (several && !options.json) {
         std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
         for (std::size_t i = 0; i < jobs.size(); ++i)
-            std::printf("%-24s %-16s %s\n", jobs[i].portLabel.c_str(),
-                        outcomes[i].serialNumber.c_str(), outcomes[i].result.c_str());
+            std::printf("%-24s %-16s %s\n", TerminalText(jobs[i].portLabel).c_str(),
+                        TerminalText(outcomes[i].serialNumber).c_str(),
+                        outcomes[i].result.c_str());
     }
     std::cout.flush();
     return Leave(status);

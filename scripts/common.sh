@@ -7,8 +7,10 @@ ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
               qt6-base-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2)
 # What ./test needs beyond the build: making the Debian package and checking it.
 ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream)
-# The serial device server that the tests of network ports put in front of the simulator.
-ZQV_NETWORK_TEST_TOOLS=(ser2net)
+# What the tests run beside the program: the serial device server that the tests of network
+# ports put in front of the simulator, and a terminal program that holds a port without locking
+# it (run on a terminal of its own by script, from bsdutils).
+ZQV_TEST_TOOLS=(ser2net minicom bsdutils)
 
 # zqv_install_packages [package...]: the given packages, or else those the build needs.
 zqv_install_packages() {

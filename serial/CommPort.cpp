@@ -1,5 +1,6 @@
 #include "serial/CommPort.h"
 
+#include <cerrno>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     // Whatever the device sent before this open is never read.
     if (::tcflush(m_handle, TCIOFLUSH) != 0) {
+        // A device set by hand may be a file or /dev/null: say so, not "no flowmeter answered".
+        if (errno == ENOTTY) m_openFailure = {OpenError::NotSerial, path, ENOTTY, 0, {}, {}};
         m_errorText = kPurgeFailed;
         return 1;
     }

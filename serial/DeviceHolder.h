@@ -10,8 +10,13 @@ struct DeviceHolder {
 };
 
 // Another process that has the device open, found through /proc. Only processes whose open
-// files this user may look at can be found: all of them for root, one's own otherwise.
+// files this user may look at can be found: all of them for root, one's own otherwise. Only
+// terminals have holders.
 DeviceHolder FindDeviceHolder(const std::string& devicePath);
+
+// Whether a device is a terminal, as far as the system says without opening it: other
+// character devices (/dev/null, say) are open in many programs at once and hold nothing.
+bool IsTerminalDevice(const std::string& devicePath);
 
 // The program name of a process, empty when it is gone or hidden.
 std::string ProcessName(int pid);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "serial/DeviceHolder.h"
 #include "serial/UucpLock.h"
 
@@ -55,15 +57,41 @@ OpenFailure Held(const std::string& path, int error, DeviceHolder holder)
     return {OpenError::Busy, path, error, holder.pid, std::move(holder.name), {}};
 }
 
+// Someone else already using the device: a live lock file names them, or they have it open.
+std::optional<OpenFailure> HeldBeforeOpen(const std::string& path,
+                                          const std::filesystem::path& lockRoot)
+{
+    if (const int holder = LiveLockHolder(path, lockRoot))
+        return Held(path, 0, {holder, ProcessName(holder)});
+    if (DeviceHolder holder = FindDeviceHolder(path); holder.pid > 0)
+        return Held(path, EBUSY, std::move(holder));
+    return std::nullopt;
+}
+
 }  // namespace
+
+OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::path& lockRoot)
+{
+    if (path.empty()) return Failure(OpenError::NoDevice, path);
+    struct stat device {};
+    if (::stat(path.c_str(), &device) != 0) return Failure(ErrorOfOpen(errno), path, errno);
+    if (::access(path.c_str(), R_OK | W_OK) != 0) {
+        const int error = errno;
+        if (ErrorOfOpen(error) == OpenError::NoPermission)
+            return {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)};
+        return Failure(ErrorOfOpen(error), path, error);
+    }
+    if (!IsTerminalDevice(path)) return Failure(OpenError::NotSerial, path, ENOTTY);
+    if (auto held = HeldBeforeOpen(path, lockRoot)) return std::move(*held);
+    return Failure(OpenError::None, path);
+}
 
 int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
                           const std::filesystem::path& lockRoot)
 {
     if (failure) *failure = {};
     if (path.empty()) return Refuse(failure, Failure(OpenError::NoDevice, path));
-    if (const int holder = LiveLockHolder(path, lockRoot))
-        return Refuse(failure, Held(path, 0, {holder, ProcessName(holder)}));
+    if (auto held = HeldBeforeOpen(path, lockRoot)) return Refuse(failure, std::move(*held));
 
     int fd;
     do {

@@ -11,10 +11,17 @@ namespace zqv {
 // process or another, root's included, succeeds until it is closed. The descriptor is
 // non-blocking and close-on-exec. Returns -1 when the device is missing, not accessible or
 // held by someone else; nothing stays open then, and `failure` (when given) says why.
-// A live UUCP lock file on the device below `lockRoot` counts as held: it is looked at before
-// the open, since merely opening some devices changes their modem lines under the holder.
+// A live UUCP lock file on the device below `lockRoot`, and another process that has the
+// device open, count as held: they are looked at before the open, since merely opening some
+// devices changes their modem lines under the holder, and a terminal program that takes
+// neither lock nor exclusive mode would otherwise share the line with us.
 int OpenDeviceExclusively(const std::string& path, OpenFailure* failure = nullptr,
                           const std::filesystem::path& lockRoot = "/");
+
+// Whether OpenDeviceExclusively would take the device now, by the same rules, without opening
+// it: the reason it would not (error None when it would). What only the open itself can tell,
+// such as another program's exclusive mode, is not seen.
+OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::path& lockRoot = "/");
 
 // Closes a descriptor from OpenDeviceExclusively. The terminal's exclusive mode belongs to
 // the device, not the descriptor: it outlives the close while anyone else (a pseudo-

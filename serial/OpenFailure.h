@@ -11,7 +11,8 @@ enum class OpenError {
     NoDevice,      // the port number stands for no device at all
     Missing,       // the path names nothing
     NoPermission,  // the device is there, but this user may not open it
-    Busy,          // another program holds it: an exclusive open, its lock, or a UUCP lock file
+    Busy,          // another program holds it: has it open, locked, or a UUCP lock file names it
+    NotSerial,     // it opened, but it is no terminal (a regular file, /dev/null)
     Unusable,      // anything else the system refused (systemError says what)
     // A port on a serial device server:
     HostUnknown,        // the host name does not resolve

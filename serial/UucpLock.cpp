@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zqv {
@@ -16,13 +16,36 @@ namespace {
 
 constexpr const char* kLockFolders[] = {"var/lock", "run/lock"};
 
+// A lock file holds ten digits and a line feed; anything far longer is no lock.
+constexpr std::size_t kMostLockBytes = 256;
+
+// The lock folders are writable by every local user, so what is found there may be planted:
+// a FIFO would block an open or a read forever, a link to /dev/zero would never end. Only a
+// small regular file reached without a link counts; anything else is no live lock.
+std::string ReadLockFile(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    std::string content;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char bytes[kMostLockBytes + 1];
+        ssize_t got;
+        do {
+            got = ::read(fd, bytes, sizeof bytes);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0 && std::size_t(got) <= kMostLockBytes) content.assign(bytes, std::size_t(got));
+    }
+    ::close(fd);
+    return content;
+}
+
 // Lock files hold the process id as ten ASCII digits and a line feed; some old programs
 // write it as a binary 4-byte integer instead. A binary id always has a zero byte (ids stay
 // far below 2^24), which text never has; its first byte may well look like a digit.
 int ReadLockOwner(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string content = ReadLockFile(file);
     if (content.size() == sizeof(int) && content.find('\0') != std::string::npos) {
         int pid = 0;
         std::memcpy(&pid, content.data(), sizeof pid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,9 +18,13 @@ struct SettingsFileError {
     std::string message;
 };
 
+// No settings file comes near this size; a larger one is refused before it is parsed.
+inline constexpr std::size_t kMostSettingsFileBytes = 1024 * 1024;
+
 // Reads and checks a whole file before anything may be sent: unknown keys, wrong types,
 // names that are no item of their list, numbers outside what the instrument accepts, an
-// air/oxygen mixture without its percentage, and other format versions are refused.
+// air/oxygen mixture without its percentage, other format versions, a key given twice in one
+// object and files larger than kMostSettingsFileBytes are refused.
 std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_view bytes);
 
 }  // namespace zqv

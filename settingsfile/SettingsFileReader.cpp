@@ -8,6 +8,7 @@
 
 #include "protocol/Vocabulary.h"
 #include "protocol/VocabularyCodes.h"
+#include "settingsfile/DuplicateKeys.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv {
@@ -34,9 +35,16 @@ std::string KeyList(const Keys& keys)
     return list;
 }
 
+// Enough of a wrong value for the user to find it; the whole of a long one would bury the message.
+constexpr qsizetype kMostShownCharacters = 64;
+
 std::string Shown(const QJsonValue& value)
 {
-    if (value.isString()) return Quoted(value.toString().toStdString());
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text.size() <= kMostShownCharacters) return Quoted(text.toStdString());
+        return Quoted(text.left(kMostShownCharacters).toStdString()) + "...";
+    }
     if (value.isDouble()) return QString::number(value.toDouble()).toStdString();
     if (value.isBool()) return value.toBool() ? "true" : "false";
     if (value.isNull()) return "null";
@@ -189,6 +197,8 @@ public:
 
 std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_view bytes)
 {
+    if (bytes.size() > kMostSettingsFileBytes)
+        return SettingsFileError{"larger than 1 MiB: not a settings file"};
     QJsonParseError parseError;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(bytes.data(), qsizetype(bytes.size())), &parseError);
@@ -198,6 +208,10 @@ std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_vie
             std::to_string(parseError.offset)};
     if (!document.isObject())
         return SettingsFileError{"not a settings file: it must be one JSON object"};
+
+    if (const auto duplicate = FindDuplicateKey(bytes))
+        return SettingsFileError{(duplicate->object.empty() ? "" : duplicate->object + ": ") +
+                                 "the key " + Quoted(duplicate->key) + " is given twice"};
 
     const QJsonObject root = document.object();
     Checker check;

@@ -39,6 +39,9 @@ std::string NotFoundCause(int portNumber, const OpenFailure& failure, std::uint3
             return device + " is in use by another program (" + failure.holderName + ", process " +
                    std::to_string(failure.holderPid) + ").";
         return device + " is in use by another program.";
+    case OpenError::NotSerial:
+        return PortName(portNumber) + " is " + device + ", which is not a serial device. " +
+               kChooseThePort;
     case OpenError::Unusable:
         return device + " could not be opened: " + std::strerror(failure.systemError) + ".";
     case OpenError::HostUnknown: return "The host name in " + device + " does not resolve.";

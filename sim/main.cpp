@@ -127,6 +127,12 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& word : arguments.refused) meter.refuse(word);
+    if (arguments.serialNumber || arguments.modelNumber) {
+        zqv::sim::Identity identity = zqv::sim::Flowmeter(arguments.options.model).identity;
+        identity.serialNumber = arguments.serialNumber.value_or(identity.serialNumber);
+        identity.modelNumber = arguments.modelNumber.value_or(identity.modelNumber);
+        meter.setIdentity(identity);
+    }
 
     std::string error;
     if (arguments.controllingTerminal && !TakeAsControllingTerminal(meter.devicePath(), error)) {

@@ -7,9 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +26,7 @@
 #include "res/StringTable.h"
 #include "serial/PortDevices.h"
 #include "settingsfile/SettingsFile.h"
+#include "settingsfile/SettingsFileIo.h"
 #include "setup/Controls.h"
 
 namespace zqv {
@@ -440,12 +439,10 @@ void CZQVsetupDlg::OnSaveSettings()
 
     const QString path = dialog.selectedFiles().constFirst();
     const std::string text = WriteSettingsFile(RecordFromForm(read->texts, UtcTime(read->at)));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        ShowMessage(
-            ToLatin1(tr("The settings could not be saved.\n%1: %2").arg(path, file.errorString())),
-            MessageIcon::Error, MessageButtons::Ok);
+    if (const std::string error = SaveSettingsFile(path, text); !error.empty()) {
+        ShowMessage(ToLatin1(tr("The settings could not be saved.\n%1: %2")
+                                 .arg(path, QString::fromStdString(error))),
+                    MessageIcon::Error, MessageButtons::Ok);
     }
 }
 
@@ -463,11 +460,7 @@ void CZQVsetupDlg::OnOpenSettings()
         ShowMessage(ToLatin1(tr("The settings were not opened.\n%1: %2").arg(path, why)),
                     MessageIcon::Warning, MessageButtons::Ok);
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
-    const QByteArray bytes = file.readAll();
-    const auto parsed =
-        ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const auto parsed = LoadSettingsFile(path);
     if (const auto* error = std::get_if<SettingsFileError>(&parsed))
         return refuse(QString::fromStdString(error->message));
     const SettingsRecord& record = std::get<SettingsRecord>(parsed);

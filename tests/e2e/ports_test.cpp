@@ -5,6 +5,7 @@
 #include "serial/PortDevices.h"
 #include "serial/UucpLock.h"
 #include "setup/FormMessages.h"
+#include "tests/support/Minicom.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/PtyPair.h"
 #include "ui/CSettings.h"
@@ -12,6 +13,7 @@
 namespace zqv::e2e {
 namespace {
 
+using testing::Minicom;
 using testing::OtherProgram;
 using testing::PtyPair;
 
@@ -53,6 +55,28 @@ TEST_F(NotFoundBox, ADeviceHeldByAnotherProcess)
     EXPECT_EQ(ReadAndTellWhy(),
               Q(flowmeter.devicePath() + " is in use by another program (minicom, process " +
                 std::to_string(holder.pid()) + ")."));
+}
+
+// Debian's minicom takes no lock file and no exclusive mode: only who has the device open
+// tells that it is there.
+TEST_F(NotFoundBox, AMinicomOnTheDevice)
+{
+    if (!Minicom::Installed()) GTEST_SKIP() << "minicom and script come with ./test";
+    Minicom minicom(flowmeter.devicePath());
+    ASSERT_NE(minicom.pid(), 0) << "minicom did not open the device";
+    EXPECT_EQ(ReadAndTellWhy(),
+              Q(flowmeter.devicePath() + " is in use by another program (minicom, process " +
+                std::to_string(minicom.pid()) + ")."));
+    // minicom may send a byte of its own; every command of ours ends with a carriage return.
+    EXPECT_EQ(flowmeter.transcript().find('\r'), std::string::npos)
+        << "no command reached the instrument";
+}
+
+TEST_F(NotFoundBox, APortSetToSomethingThatIsNoTerminal)
+{
+    SetPortDevice(1, "/dev/null");
+    EXPECT_EQ(ReadAndTellWhy(),
+              "COM1 is /dev/null, which is not a serial device. Choose the port with Com Port.");
 }
 
 TEST_F(NotFoundBox, ALockFileOfALiveProcess)

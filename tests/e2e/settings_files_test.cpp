@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "MainWindowTesting.h"
@@ -86,6 +87,27 @@ TEST_F(SettingsFiles, SaveWritesTheFormAsTheLastReadLeftIt)
     EXPECT_FALSE(record.readAt.empty());
 }
 
+// A link left where the user saves, by someone who may write to that folder, would make us
+// write a file of their choosing.
+TEST_F(SettingsFiles, SaveNeverWritesThroughALink)
+{
+    Read();
+    const QString target = dir.filePath("chosen-by-another.txt");
+    const QString link = dir.filePath("saved.json");
+    ASSERT_TRUE(QFile::link(target, link));
+    AnswerFileDialog(link);
+    messages.Answer(QMessageBox::Ok);
+    Shortcut(Qt::Key_S);
+
+    const std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "The settings could not be saved.\n" + link +
+                                ": a symbolic link; settings files are never written through one");
+    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 TEST_F(SettingsFiles, OpenPutsTheSettingsIntoTheInputsAndSendsNothingUntilSend)
 {
     Read();
@@ -133,6 +155,10 @@ TEST_F(SettingsFilesOn58xx, OpenRefusesWhatTheFlowmeterCannotTakeAndBadFiles)
         {R"({"format": "zqvsetup/9"})",
          "format: \"zqvsetup/9\" is not a format this program reads; this program reads settings "
          "files of format \"zqvsetup/1\""},
+        {R"({"format": "zqvsetup/1", "settings": {"sample_rate": 900, "sample_rate": 10}})",
+         "settings: the key \"sample_rate\" is given twice"},
+        {R"({"format": "zqvsetup/1", "read_at": ")" + std::string(2 << 20, '0') + "\"}",
+         "larger than 1 MiB: not a settings file"},
     };
     for (const Case& c : cases) {
         const QString path = WriteText(dir, "refused.json", c.text);

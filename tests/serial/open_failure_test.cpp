@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "serial/CommPort.h"
+#include "serial/ExclusiveOpen.h"
 #include "serial/PortDevices.h"
 #include "serial/UucpLock.h"
 #include "tests/support/FakeDeviceTree.h"
@@ -92,6 +97,111 @@ TEST_F(OpenFailureTest, ALiveLockFileMakesTheDeviceBusyAndADeadOneIsIgnoredAndKe
     EXPECT_EQ(Open().error, OpenError::None);
     EXPECT_TRUE(std::filesystem::exists(tree.root() / "run/lock" / lockName))
         << "not ours to remove";
+}
+
+// The lock folders are writable by every local user: whatever is planted under the lock's name
+// is no live lock, may neither block nor exhaust us, and is left where it is.
+TEST_F(OpenFailureTest, PlantedLockFilesAreNoLiveLockAndStayInPlace)
+{
+    namespace fs = std::filesystem;
+    PortOverride mapping(kPort, pty.devicePath());
+    const std::string name = LockFileName(pty.devicePath());
+    tree.AddLockFile(name, "");
+    const fs::path lock = tree.root() / "run/lock" / name;
+    OtherProgram terminalProgram("terminal");
+    const std::string liveLock = std::to_string(terminalProgram.pid()) + "\n";
+    const fs::path elsewhere = tree.root() / "elsewhere";
+    std::ofstream(elsewhere) << liveLock;
+
+    struct Plant {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Plant plants[] = {
+        {"a FIFO, which would block the open", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0); }},
+        {"a link to /dev/zero, which never ends", [&] { fs::create_symlink("/dev/zero", lock); }},
+        {"a link to a live lock elsewhere", [&] { fs::create_symlink(elsewhere, lock); }},
+        {"a live process id followed by a gigabyte",
+         [&] {
+             std::ofstream(lock) << liveLock;
+             fs::resize_file(lock, std::uintmax_t(1) << 30);
+         }},
+        {"a folder", [&] { fs::create_directory(lock); }},
+    };
+    for (const Plant& plant : plants) {
+        fs::remove_all(lock);
+        plant.make();
+        EXPECT_EQ(Open().error, OpenError::None) << plant.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << plant.what << ": not ours to remove";
+    }
+}
+
+TEST_F(OpenFailureTest, AProgramThatOpenedTheDeviceWithoutLockingItHoldsIt)
+{
+    PortOverride mapping(kPort, pty.devicePath());
+    OtherProgram terminal("terminal", pty.devicePath(), OtherProgram::Open::Plainly);
+    ASSERT_TRUE(terminal.holds());
+
+    const OpenFailure failure = Open();
+    EXPECT_EQ(failure.error, OpenError::Busy);
+    EXPECT_EQ(failure.holderPid, terminal.pid());
+    EXPECT_EQ(failure.holderName, "terminal");
+
+    terminal.Stop();
+    EXPECT_EQ(Open().error, OpenError::None);
+}
+
+// A simulated instrument keeps the device side of its pseudo-terminal open beside the far
+// end; it is the device, not another user of it.
+TEST_F(OpenFailureTest, TheProcessAtAPseudoTerminalsFarEndDoesNotHoldIt)
+{
+    const pid_t farEnd = ::fork();  // holds both sides, as the test does
+    if (farEnd == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(farEnd, 0);
+    PortOverride mapping(kPort, pty.devicePath());
+    EXPECT_EQ(Open().error, OpenError::None);
+    ::kill(farEnd, SIGKILL);
+    ::waitpid(farEnd, nullptr, 0);
+}
+
+// What `zqv ports` says of a device: the open's own rules, without opening it.
+TEST_F(OpenFailureTest, CheckingADeviceAnswersAsTheOpenWould)
+{
+    const std::string regularFile = (tree.root() / "notes.txt").string();
+    std::ofstream(regularFile) << "not a terminal";
+    EXPECT_EQ(CheckDeviceOpens(pty.devicePath(), tree.root()).error, OpenError::None);
+    EXPECT_EQ(CheckDeviceOpens("", tree.root()).error, OpenError::NoDevice);
+    EXPECT_EQ(CheckDeviceOpens("/dev/zqv-no-such-device", tree.root()).error, OpenError::Missing);
+    EXPECT_EQ(CheckDeviceOpens(regularFile, tree.root()).error, OpenError::NotSerial);
+
+    OtherProgram terminalProgram("terminal");
+    tree.AddLockFile(LockFileName(pty.devicePath()), std::to_string(terminalProgram.pid()));
+    OpenFailure locked = CheckDeviceOpens(pty.devicePath(), tree.root());
+    EXPECT_EQ(locked.error, OpenError::Busy);
+    EXPECT_EQ(locked.holderName, "terminal");
+    terminalProgram.Stop();
+
+    OtherProgram holder("holder", pty.devicePath(), OtherProgram::Open::Plainly);
+    const OpenFailure held = CheckDeviceOpens(pty.devicePath(), tree.root());
+    EXPECT_EQ(held.error, OpenError::Busy);
+    EXPECT_EQ(held.holderPid, holder.pid());
+}
+
+TEST_F(OpenFailureTest, APortSetToSomethingThatIsNoTerminalSaysSo)
+{
+    const std::string regularFile = (tree.root() / "notes.txt").string();
+    std::ofstream(regularFile) << "not a terminal";
+    for (const std::string& device : {regularFile, std::string("/dev/null")}) {
+        PortOverride mapping(kPort, device);
+        CommPort port(kPort, 38400);
+        EXPECT_EQ(port.OpenCommPort(2000, true), 1);
+        EXPECT_EQ(port.errorText(), "PurgeComm failed on U%i") << "the fixed text stays";
+        EXPECT_EQ(port.openFailure().error, OpenError::NotSerial) << device;
+        EXPECT_EQ(port.openFailure().device, device);
+    }
 }
 
 TEST_F(OpenFailureTest, ABinaryLockWhoseFirstByteLooksLikeADigitIsReadAsBinary)

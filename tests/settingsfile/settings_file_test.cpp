@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "settingsfile/DuplicateKeys.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv {
@@ -200,8 +203,44 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(settings.o2_percent: applies only with "gas": "Air/Oxygen Mixture")"},
         BadFile{"ScrollRateOfSingleMode",
                 WithSettings(R"("scroll_mode": "Pressure Only", "scroll_rate": 3)"),
-                R"(settings.scroll_rate: the scroll mode "Pressure Only" has no scroll rate)"}),
+                R"(settings.scroll_rate: the scroll mode "Pressure Only" has no scroll rate)"},
+        // A reader keeps the last of two equal keys: the first would say one thing to a person
+        // and the file another to us.
+        BadFile{"SettingTwice", WithSettings(R"("sample_rate": 5000, "sample_rate": 100)"),
+                R"(settings: the key "sample_rate" is given twice)"},
+        BadFile{"SettingTwiceSpelledWithAnEscape",
+                WithSettings(R"("sample_rate": 100, "sample\u005frate": 5000)"),
+                R"(settings: the key "sample_rate" is given twice)"},
+        BadFile{"FormatTwice", R"({"format": "zqvsetup/2", "format": "zqvsetup/1"})",
+                R"(the key "format" is given twice)"},
+        BadFile{"LongValueIsCut", WithSettings(R"("gas": ")" + std::string(100, 'x') + "\""),
+                R"(settings.gas: ")" + std::string(64, 'x') +
+                    R"("... is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
+        BadFile{"LargerThanAMebibyte",
+                WithSettings(R"("gas": ")" + std::string(kMostSettingsFileBytes, 'x') + "\""),
+                "larger than 1 MiB: not a settings file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only keys of one object can clash; a key's text inside a string value is no key.
+TEST(SettingsFile, DuplicateKeysAreThoseOfOneObject)
+{
+    const std::pair<std::string, std::optional<DuplicateKey>> cases[] = {
+        {R"({"a": 1, "b": {"a": 2}})", std::nullopt},
+        {R"([{"a": 1}, {"a": 2}])", std::nullopt},
+        {R"({"a": "\"a\": 1,", "b": ["a", "a"]})", std::nullopt},
+        {R"({"a": "x", "\u0061": 1})", DuplicateKey{"", "a"}},
+        {R"({"k": [1, {"x": {}, "x": 2}]})", DuplicateKey{"k", "x"}},
+        {R"({"k": {"y": 1}, "m": {"x": 1, "x": 2}})", DuplicateKey{"m", "x"}},
+    };
+    for (const auto& [json, duplicate] : cases) {
+        const std::optional<DuplicateKey> found = FindDuplicateKey(json);
+        EXPECT_EQ(found.has_value(), duplicate.has_value()) << json;
+        if (found && duplicate) {
+            EXPECT_EQ(found->object, duplicate->object) << json;
+            EXPECT_EQ(found->key, duplicate->key) << json;
+        }
+    }
+}
 
 struct Mismatch {
     const char* name;

@@ -68,6 +68,18 @@ TEST_F(NotFoundCause, ADeviceHeldByAnotherProgramNamesIt)
     EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
 }
 
+// A terminal program that takes neither a lock file nor the exclusive mode: the line would be
+// shared, each program reading what the other wanted.
+TEST_F(NotFoundCause, AProgramThatMerelyOpenedTheDeviceHoldsIt)
+{
+    OtherProgram minicom("minicom", setup.flowmeter.devicePath(), OtherProgram::Open::Plainly);
+    ASSERT_TRUE(minicom.holds());
+    EXPECT_EQ(ReadAndTellWhy(), setup.flowmeter.devicePath() +
+                                    " is in use by another program (minicom, process " +
+                                    std::to_string(minicom.pid()) + ").");
+    EXPECT_EQ(setup.flowmeter.transcript(), "") << "nothing reached the instrument";
+}
+
 TEST_F(NotFoundCause, ALiveLockFileMeansBusyAndADeadOneIsIgnored)
 {
     OtherProgram terminal("terminal");
@@ -131,6 +143,13 @@ TEST_F(NotFoundCause, ANetworkPortSaysWhyItDidNotOpen)
               "No answer from the host of rfc2217://10.0.0.7:4001 within 2 seconds.");
     EXPECT_EQ(zqv::NotFoundCause(1, {OpenError::LineRefused, address}, 38400),
               "The server at rfc2217://10.0.0.7:4001 refused the line settings.");
+}
+
+TEST_F(NotFoundCause, APortSetToSomethingThatIsNoTerminal)
+{
+    SetPortDevice(1, "/dev/null");
+    EXPECT_EQ(ReadAndTellWhy(),
+              "COM1 is /dev/null, which is not a serial device. Choose the port with Com Port.");
 }
 
 // Root opens every device, so this case runs as nobody: the test program starts itself again

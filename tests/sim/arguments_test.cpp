@@ -49,6 +49,15 @@ TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign)
     EXPECT_TRUE(Parsed({"--help"}).help);
 }
 
+TEST(ProgramArguments, IdentityTextsAreTakenAsGivenAndOtherwiseLeftToTheModel)
+{
+    const auto arguments = Parsed({"--serial-number", "\x1b]0;owned\x07", "--model-number=5826"});
+    EXPECT_EQ(arguments.serialNumber, "\x1b]0;owned\x07");
+    EXPECT_EQ(arguments.modelNumber, "5826");
+    EXPECT_FALSE(Parsed({}).serialNumber);
+    EXPECT_EQ(Parsed({"--serial-number="}).serialNumber, "");
+}
+
 TEST(ProgramArguments, RejectsBadCommandLinesWithAReason)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -62,6 +71,9 @@ TEST(ProgramArguments, RejectsBadCommandLinesWithAReason)
         {"--delay="},
         {"--link"},
         {"--refuse", ""},
+        {"--serial-number"},
+        {"--serial-number", "59\r12"},
+        {"--model-number", "59\n"},
         {"--pace=yes"},
         {"--frobnicate"},
         {"--controlling-terminal=1"},

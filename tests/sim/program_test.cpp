@@ -112,6 +112,27 @@ TEST(Zqvsim, ServesThroughItsLinkPrintsWhatItReceivesAndRemovesTheLinkOnSigterm)
     EXPECT_EQ(printed.str(), "> ?\n> ?\n> MN\n");
 }
 
+// Several simulators of one model tell themselves apart; tests plant odd identities.
+TEST(Zqvsim, GivesTheIdentityTextsItWasStartedWith)
+{
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path link = folder.path / "flowmeter";
+    const pid_t pid = StartSimulator(
+        {"--probe12", "--serial-number", "\x1b[31m59-000001", "--model-number=5976", "--link",
+         link.string()});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForLink(link, 5s));
+    {
+        zqv::sim::testing::ProgramSide line(link.string());
+        ASSERT_TRUE(line.isOpen());
+        ASSERT_TRUE(line.write("SN\rMN\r"));
+        EXPECT_EQ(line.read(30, 3s), "OK\r\n\x1b[31m59-000001\r\nOK\r\n5976\r\n");
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(pid, 5s), 0);
+}
+
 TEST(Zqvsim, ReplacesAStaleLinkButLeavesAnyOtherFileAlone)
 {
     TemporaryFolder folder;

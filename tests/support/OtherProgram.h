@@ -4,11 +4,14 @@
 
 namespace zqv::testing {
 
-// Another program, as a child process with a name of its own, that lives until stopped; it
-// holds `device` (opened exclusively, as this program opens ports) when one is given.
+// Another program, as a child process with a name of its own and none of the test's open
+// files, that lives until stopped; it holds `device` when one is given: opened exclusively,
+// as this program opens ports, or plainly, as a terminal program that takes no lock does.
 class OtherProgram {
 public:
-    explicit OtherProgram(const char* name, const std::string& device = {});
+    enum class Open { Exclusively, Plainly };
+    explicit OtherProgram(const char* name, const std::string& device = {},
+                          Open how = Open::Exclusively);
     ~OtherProgram();
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;

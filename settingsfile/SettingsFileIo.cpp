@@ -1,0 +1,32 @@
+#include "settingsfile/SettingsFileIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zqv {
+
+std::variant<SettingsRecord, SettingsFileError> LoadSettingsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return SettingsFileError{"not a regular file; settings files are read only from one"};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return SettingsFileError{file.errorString().toStdString()};
+    // One byte beyond the limit is enough for the reader to refuse a file that is too large.
+    const QByteArray bytes = file.read(qint64(kMostSettingsFileBytes) + 1);
+    return ReadSettingsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+std::string SaveSettingsFile(const QString& path, const std::string& text)
+{
+    if (QFileInfo(path).isSymLink())
+        return "a symbolic link; settings files are never written through one";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        return file.errorString().toStdString();
+    return {};
+}
+
+}  // namespace zqv
