@@ -59,6 +59,11 @@ std::string WhyNot(const OpenFailure& failure)
         return "in use by another program";
     case OpenError::NotSerial: return "not a serial device";
     case OpenError::Unusable: return std::strerror(failure.systemError);
+    case OpenError::HostUnknown:
+    case OpenError::ConnectionRefused:
+    case OpenError::NoAnswer:
+    case OpenError::ServerClosed:
+    case OpenError::LineRefused: return {};  // a network port is listed, never tried
     }
     return {};
 }
@@ -122,8 +127,8 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         for (std::size_t j = i + 1; j < chosen.size(); ++j) {
             if (devices[i].empty() || devices[i] != devices[j]) continue;
-            error = "--port: " + chosen[i].label + " and " + chosen[j].label +
-                    " are the same device";
+            error =
+                "--port: " + chosen[i].label + " and " + chosen[j].label + " are the same device";
             return std::nullopt;
         }
     }

@@ -21,7 +21,7 @@ enum class Over { Pty, Tcp, Rfc2217 };
 struct Operation {
     const char* name;
     void (*prepare)(FakeSetupWindow&);
-    void (SetupForm::*run)();
+    void (*run)(SetupForm&);
 };
 
 struct Outcome {
@@ -45,16 +45,16 @@ Outcome RunOver(const Operation& operation, Over over, sim::Options options = {}
     }
     if (operation.prepare) operation.prepare(setup.window);
     setup.form.m_modified = true;
-    (setup.form.*operation.run)();
+    operation.run(setup.form);
     EXPECT_FALSE(setup.form.m_port.isOpen());
     return {setup.flowmeter.transcript(), setup.flowmeter.saved(), setup.window.controls,
             setup.window.messages, setup.window.events};
 }
 
 const Operation kOperations[] = {
-    {"Read", nullptr, &SetupForm::ReadSettings},
-    {"Send", EnterForSend, &SetupForm::SendSettings},
-    {"RestoreDefaults", nullptr, &SetupForm::RestoreDefaults},
+    {"Read", nullptr, [](SetupForm& form) { form.ReadSettings(); }},
+    {"Send", EnterForSend, [](SetupForm& form) { form.SendSettings(); }},
+    {"RestoreDefaults", nullptr, [](SetupForm& form) { form.RestoreDefaults(); }},
 };
 
 class OverTheNetwork : public ::testing::TestWithParam<std::tuple<Operation, Over>> {

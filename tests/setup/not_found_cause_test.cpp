@@ -139,9 +139,15 @@ TEST_F(NotFoundCause, ANetworkPortSaysWhyItDidNotOpen)
     // Only a host that drops what it is sent, or a server that will not take the speed,
     // gives these; their texts:
     const std::string address = "rfc2217://10.0.0.7:4001";
-    EXPECT_EQ(zqv::NotFoundCause(1, {OpenError::NoAnswer, address}, 38400),
+    const auto failure = [&](OpenError error) {
+        OpenFailure failure;
+        failure.error = error;
+        failure.device = address;
+        return failure;
+    };
+    EXPECT_EQ(zqv::NotFoundCause(1, failure(OpenError::NoAnswer), 38400),
               "No answer from the host of rfc2217://10.0.0.7:4001 within 2 seconds.");
-    EXPECT_EQ(zqv::NotFoundCause(1, {OpenError::LineRefused, address}, 38400),
+    EXPECT_EQ(zqv::NotFoundCause(1, failure(OpenError::LineRefused), 38400),
               "The server at rfc2217://10.0.0.7:4001 refused the line settings.");
 }
 
