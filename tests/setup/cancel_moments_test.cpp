@@ -154,6 +154,19 @@ private:
     PortLine m_line{m_cancel.token()};
 };
 
+// Past the held answer's delay, until nothing more has come for a while (bounded).
+void WaitUntilQuiet(sim::PtyFlowmeter& flowmeter)
+{
+    std::this_thread::sleep_for(450ms);
+    const auto giveUp = std::chrono::steady_clock::now() + 3s;
+    for (std::string seen = flowmeter.transcript(); std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(100ms);
+        std::string now = flowmeter.transcript();
+        if (now == seen) return;
+        seen = std::move(now);
+    }
+}
+
 const Message kCancelledBox{std::string(text::kCancelledNothingSaved), MessageIcon::Information,
                             MessageButtons::Ok};
 const Message kNotConfirmedBox{std::string(text::kSaveNotConfirmed), MessageIcon::Warning,
@@ -205,6 +218,10 @@ TEST_P(CancelAtEveryMoment, SendsNothingMoreLeavesTheRateAndTellsTheTruthAboutTh
     case Operation::RestoreDefaults: saved = form.RestoreDefaults(); break;
     }
 
+    // A cancel while an answer is held back leaves that answer on its way, and the put-back
+    // behind it is read by the flowmeter only once the answer is out: look at the instrument
+    // once its line has gone quiet.
+    if (c.moment == Moment::WhileAwaited) WaitUntilQuiet(flowmeter);
     const std::string transcript = flowmeter.transcript();
     ASSERT_NE(line.writtenAtCancel, std::string::npos) << "the cancel was never raised";
     // After the cancel, at most the rate found goes out again.
