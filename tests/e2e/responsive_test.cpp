@@ -48,7 +48,7 @@ public:
 TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
 {
     ReadThenGoSilentAfter(2);  // the rate query and 2 ms are answered
-    const QString spanBefore = Edit(control::kAnalogSpan)->text();
+    const QString rateBefore = Edit(control::kSampleRate)->text();
 
     // A timer on the window's thread: its largest gap is how long the window went unserved.
     QElapsedTimer sinceTick;
@@ -66,7 +66,7 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
         titleWhileWaiting = window->windowTitle();
         waitCursorWhileWaiting = QApplication::overrideCursor() &&
                                  QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        Type(control::kAnalogSpan, "77");  // dropped
+        Type(control::kSampleRate, "77");  // dropped
         Click(control::kDefault);          // dropped: no question, no second operation
         sinceTick.start();
         heartbeat.start();
@@ -85,7 +85,9 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
     // The wait ends at once; putting the rate back on a silent line waits 1 s at most.
     EXPECT_LT(cancelToEndMs, 3000);
     EXPECT_EQ(flowmeter.transcript(), sent + SampleRateCommand(rate));
-    EXPECT_EQ(Edit(control::kAnalogSpan)->text(), spanBefore);
+    // The rate was read before the cancel and keeps its text; the span, not reached, is empty.
+    EXPECT_EQ(Edit(control::kSampleRate)->text(), rateBefore);
+    EXPECT_EQ(Edit(control::kAnalogSpan)->text(), "");
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "ZQVsetup");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
