@@ -19,7 +19,7 @@
 #include "cli/TerminalText.h"
 #include "profile/StoredPort.h"
 #include "serial/CancelSignal.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "settingsfile/SettingsFile.h"
 #include "settingsfile/SettingsFileIo.h"
 

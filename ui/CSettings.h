@@ -4,7 +4,7 @@
 
 #include "TemplateDialog.h"
 #include "res/DialogTemplate.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 class QLabel;
 

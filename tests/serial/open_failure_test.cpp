@@ -10,7 +10,7 @@
 
 #include "serial/CommPort.h"
 #include "serial/ExclusiveOpen.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "serial/UucpLock.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/support/OtherProgram.h"

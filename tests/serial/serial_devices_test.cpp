@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "serial/PortDevices.h"
-#include "serial/SerialDevices.h"
+#include "serial/PortAssignment.h"
+#include "serial/DeviceDiscovery.h"
 #include "tests/support/FakeDeviceTree.h"
 
 namespace zqv {

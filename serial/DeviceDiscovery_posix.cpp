@@ -1,4 +1,4 @@
-#include "serial/SerialDevices.h"
+#include "serial/DeviceDiscovery.h"
 
 #include <algorithm>
 #include <fstream>
