@@ -213,9 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(settings: the key "sample_rate" is given twice)"},
         BadFile{"FormatTwice", R"({"format": "zqvsetup/2", "format": "zqvsetup/1"})",
                 R"(the key "format" is given twice)"},
-        BadFile{"LongValueIsCut", WithSettings(R"("gas": ")" + std::string(100, 'x') + "\""),
-                R"(settings.gas: ")" + std::string(64, 'x') +
-                    R"("... is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
+        BadFile{
+            "LongValueIsCut", WithSettings(R"("gas": ")" + std::string(100, 'x') + "\""),
+            R"(settings.gas: ")" + std::string(64, 'x') +
+                R"("... is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
         BadFile{"LargerThanAMebibyte",
                 WithSettings(R"("gas": ")" + std::string(kMostSettingsFileBytes, 'x') + "\""),
                 "larger than 1 MiB: not a settings file"}),
