@@ -10,6 +10,8 @@ class QLabel;
 
 namespace zqv {
 
+struct DialogBaseUnits;
+
 // The port-selection dialog: eight radio buttons "Comm 1" to "Comm 8" (controls 1020 to
 // 1027), each with a caption beside it that says which device the port stands for. It shows
 // the stored port and, on OK, stores the checked one in the profile, or -1019 when none is
@@ -33,6 +35,7 @@ protected:
 
 private:
     void PlaceCaptions();
+    int CaptionWidth(const DialogBaseUnits& base) const;
 
     std::vector<QLabel*> m_captions;
     std::vector<QString> m_captionTexts;  // whole, before eliding to the room there is
