@@ -204,6 +204,15 @@ TEST_F(OpenFailureTest, APortSetToSomethingThatIsNoTerminalSaysSo)
     }
 }
 
+// A lock file left by this very process (a crash before it could remove it, and the same pid
+// again) names a process that is alive: ourselves. That is no other holder.
+TEST_F(OpenFailureTest, ALockFileHoldingOurOwnProcessIdIsNoOtherHolder)
+{
+    PortOverride mapping(kPort, pty.devicePath());
+    tree.AddLockFile(LockFileName(pty.devicePath()), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(Open().error, OpenError::None);
+}
+
 TEST_F(OpenFailureTest, ABinaryLockWhoseFirstByteLooksLikeADigitIsReadAsBinary)
 {
     PortOverride mapping(kPort, pty.devicePath());
