@@ -26,7 +26,7 @@
 #include <QTimer>
 
 #include "serial/CancelSignal.h"
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 #include "setup/SetupForm.h"
 #include "sim/Flowmeter.h"
 #include "sim/PtyFlowmeter.h"
@@ -66,28 +66,27 @@ std::size_t AnswerBytes(const std::string& transcript, const sim::Settings& curr
 }
 
 // The CPU time that the exchanges spend on their own threads.
-class CpuCountingLine final : public FlowmeterLine {
+class CpuCountingLine final : public ForwardingLine {
 public:
-    explicit CpuCountingLine(FlowmeterLine& line) : m_line(line) {}
+    explicit CpuCountingLine(FlowmeterLine& line) : ForwardingLine(line) {}
     double seconds() const { return m_nanoseconds.load() * 1e-9; }
 
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
-        return Counted([&] { return m_line.Probe(portNumber, baud, failure); });
-    }
-    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
-    {
-        return m_line.Open(port, portNumber, baud);
+        return Counted([&] { return ForwardingLine::Probe(portNumber, baud, failure); });
     }
     CommandResult Send(CommPort& port, std::string_view command) override
     {
-        return Counted([&] { return m_line.Send(port, command); });
+        return Counted([&] { return ForwardingLine::Send(port, command); });
     }
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
     {
-        return Counted([&] { return m_line.Query(port, command, reply); });
+        return Counted([&] { return ForwardingLine::Query(port, command, reply); });
     }
-    void Close(CommPort& port) override { m_line.Close(port); }
+    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override
+    {
+        return Counted([&] { return ForwardingLine::SendAfterCancel(port, command); });
+    }
 
 private:
     template <class Exchange>
@@ -99,7 +98,6 @@ private:
         return result;
     }
 
-    FlowmeterLine& m_line;
     std::atomic<long long> m_nanoseconds = 0;
 };
 

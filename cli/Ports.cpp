@@ -9,7 +9,7 @@
 
 #include "serial/NetworkAddress.h"
 #include "serial/PortCheck.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv::cli {
 namespace {

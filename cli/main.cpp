@@ -19,7 +19,7 @@
 #include "cli/TerminalText.h"
 #include "profile/StoredPort.h"
 #include "serial/CancelSignal.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "settingsfile/SettingsFile.h"
 #include "settingsfile/SettingsFileIo.h"
 
@@ -71,10 +71,11 @@ int ListPorts(const Options& options)
     };
     line("PORT", "DEVICE", "PRESENT", "CAN OPEN", "DESCRIPTION");
     for (const PortRow& row : rows) {
-        const std::string canOpen =
-            row.canOpen ? "yes" : row.whyNot.empty() ? "no" : "no: " + TerminalText(row.whyNot);
-        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no",
-             canOpen, row.description);
+        const std::string canOpen = row.canOpen          ? "yes"
+                                    : row.whyNot.empty() ? "no"
+                                                         : "no: " + TerminalText(row.whyNot);
+        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no", canOpen,
+             row.description);
     }
     return Leave(ExitStatus::Done);
 }
@@ -231,8 +232,7 @@ int Run(const Options& options)
         std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
         for (std::size_t i = 0; i < jobs.size(); ++i)
             std::printf("%-24s %-16s %s\n", TerminalText(jobs[i].portLabel).c_str(),
-                        TerminalText(outcomes[i].serialNumber).c_str(),
-                        outcomes[i].result.c_str());
+                        TerminalText(outcomes[i].serialNumber).c_str(), outcomes[i].result.c_str());
     }
     std::cout.flush();
     return Leave(status);

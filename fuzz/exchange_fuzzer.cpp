@@ -17,7 +17,7 @@
 #include "protocol/Vocabulary.h"
 #include "serial/CommPort.h"
 #include "setup/Controls.h"
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 #include "setup/SetupForm.h"
 #include "tests/support/FakeSetupWindow.h"
 #include "fuzz/Require.h"
@@ -45,12 +45,14 @@ bool HoldsLineEnd(std::string_view text)
 
 // The real exchanges, watched: how many are under way, and whether this operation's probe
 // found the instrument and its port opened.
-class WatchedLine final : public FlowmeterLine {
+class WatchedLine final : private OwnPortLine, public ForwardingLine {
 public:
+    WatchedLine() : ForwardingLine(ownPortLine) {}
+
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
         Require(m_inFlight == 0, "the probe starts with no exchange under way");
-        const Presence presence = m_line.Probe(portNumber, baud, failure);
+        const Presence presence = ForwardingLine::Probe(portNumber, baud, failure);
         m_found = presence == Presence::Found;
         Require(Line().portsOpen == 0, "the probe closes its own port");
         return presence;
@@ -58,7 +60,7 @@ public:
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {
         Require(m_found, "the port opens only after a probe that found the instrument");
-        const Opening opening = m_line.Open(port, portNumber, baud);
+        const Opening opening = ForwardingLine::Open(port, portNumber, baud);
         m_open = opening == Opening::Open;
         return opening;
     }
@@ -66,7 +68,7 @@ public:
     {
         Require(m_open && port.isOpen(), "commands go out on the open port");
         ++m_inFlight;
-        const CommandResult result = m_line.Send(port, command);
+        const CommandResult result = ForwardingLine::Send(port, command);
         --m_inFlight;
         return result;
     }
@@ -74,7 +76,7 @@ public:
     {
         Require(m_open && port.isOpen(), "queries go out on the open port");
         ++m_inFlight;
-        const QueryResult result = m_line.Query(port, command, reply);
+        const QueryResult result = ForwardingLine::Query(port, command, reply);
         --m_inFlight;
         Require(result == QueryResult::Answered || reply.empty(),
                 "a failed query hands back the empty text");
@@ -83,7 +85,7 @@ public:
     }
     void Close(CommPort& port) override
     {
-        m_line.Close(port);
+        ForwardingLine::Close(port);
         m_found = m_open = false;
     }
 
@@ -91,7 +93,6 @@ public:
     bool open() const { return m_open; }
 
 private:
-    PortLine m_line;
     int m_inFlight = 0;
     bool m_found = false;
     bool m_open = false;

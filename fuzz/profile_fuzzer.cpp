@@ -14,7 +14,7 @@
 
 #include "profile/Profile.h"
 #include "profile/StoredPort.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "fuzz/Require.h"
 
 namespace {

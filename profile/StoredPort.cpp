@@ -1,7 +1,7 @@
 #include "profile/StoredPort.h"
 
 #include "profile/Profile.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 namespace {

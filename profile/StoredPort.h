@@ -12,7 +12,7 @@ int StoredPort();
 void StorePort(int portNumber);  // a failed write is not reported: the former value stays
 
 // Points COM1 to COM8 at the devices held in the "Ports" section; a port without an entry
-// stands for a device found present (PortDevices.h).
+// stands for a device found present (PortAssignment.h).
 void ApplyProfilePortDevices();
 
 // Keeps the device that a port stands for, so that the port goes on naming it when other

@@ -30,8 +30,12 @@ struct UnitsCommands {
 };
 std::optional<UnitsCommands> UnitsCommandsFor(std::string_view flowUnits);
 
+// The oxygen percentages the air/oxygen mixture can be set to: two digits on the wire.
+inline constexpr int kMinO2Percent = 21;
+inline constexpr int kMaxO2Percent = 99;
+
 // The gas command; for the air/oxygen mixture with the percentage the caller has brought
-// into 21 to 99 ("SGM%02i\r"). Empty for a text that names no gas.
+// into kMinO2Percent to kMaxO2Percent ("SGM%02i\r"). Empty for a text that names no gas.
 std::optional<std::string> GasCommandFor(std::string_view gas, int o2Percent);
 
 // The scroll-mode command with the scroll rate (1 to 9, clamped by the caller) as "%i\r";

@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes from a folder that its library does not link.
+"""Fails when a library links, or a source file includes, against the layers' order.
 
     scripts/check-layers.py BUILD_DIR
 
-Every library is the folder it is named after (zqv_serial is serial/, zqv_ui is ui/), and
-an include names its folder ("serial/CommPort.h"), so the links that CMake knows are enough:
-the check asks CMake for the link graph (--graphviz) and compares it with the includes. An
-include that points up the layers, or across to a folder that is not linked, is reported
-with its file and line. Tests and benchmarks may include the shared fixtures of
-tests/support/ and nothing else of tests/.
+The order is ZQV_LAYERS in the top CMakeLists.txt; CMake writes it, with each layer's targets
+and what they link, to BUILD_DIR/layer-links.txt. Every library is the folder it is named
+after (zqv_serial is serial/, zqv_ui is ui/). Two rules:
+  - a layer's targets link no target of a layer after it;
+  - every include names a file of the layers its library links, or of its own. An include
+    is resolved to the file it names as the compiler finds it: beside the including file
+    first ("CSettings.h", "../serial/CommPort.h"), then from the top of the tree.
+Tests and benchmarks may include the shared fixtures of tests/support/, their own folder's
+files and anything of the layers. A fault is reported with its file and line.
 """
 import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -26,21 +28,21 @@ PARTIAL = {
     "zqv_background_line": "ui/BackgroundLine",  # the exchanges off the window's thread
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+LINK_ONLY = re.compile(r"\$<LINK_ONLY:([^>]+)>")
 
 
-def link_graph(build_dir):
-    """Each target's name and the names it links directly."""
-    with tempfile.TemporaryDirectory() as tmp:
-        dot = pathlib.Path(tmp) / "links.dot"
-        subprocess.run(["cmake", f"--graphviz={dot}", str(build_dir)], check=True,
-                       stdout=subprocess.DEVNULL)
-        text = dot.read_text()
-    names = dict(re.findall(r'"(node\d+)"\s*\[\s*label\s*=\s*"([^"]+)"', text))
-    links = {name: set() for name in names.values()}
-    for source, target in re.findall(r'"(node\d+)"\s*->\s*"(node\d+)"', text):
-        links[names[source]].add(names[target])
-    return links
+def read_layers(build_dir):
+    """The layers in order, each target's layer, and the targets each target links."""
+    lines = (build_dir / "layer-links.txt").read_text().splitlines()
+    order = lines[0].split(" ", 1)[1].split(";")
+    layer_of, links = {}, {}
+    for line in lines[1:]:
+        layer, target, linked = (line.split(" ", 2) + [""])[:3]
+        layer_of[target] = layer
+        names = LINK_ONLY.sub(r"\1", linked).split(";")
+        links[target] = {name for name in names if name and not name.endswith("-NOTFOUND")}
+    return order, layer_of, links
 
 
 def reachable(links, start):
@@ -61,46 +63,76 @@ def prefix_of(target):
     return None
 
 
+def resolve(including, name):
+    """The tree's file that an include names, as a path from the top; None outside the tree."""
+    for base in (including.parent, ROOT):
+        candidate = (base / name).resolve()
+        if candidate.is_file():
+            try:
+                return candidate.relative_to(ROOT).as_posix()
+            except ValueError:
+                return None
+    return None
+
+
+def link_faults(order, layer_of, links):
+    faults = []
+    for target, linked in sorted(links.items()):
+        for other in sorted(linked):
+            if other in layer_of and order.index(layer_of[other]) > order.index(layer_of[target]):
+                faults.append(f"{layer_of[target]}/CMakeLists.txt: {target} links {other}, "
+                              f"of the layer {layer_of[other]} above {layer_of[target]}")
+    return faults
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    links = link_graph(pathlib.Path(sys.argv[1]))
-    layers = {p.name for p in ROOT.iterdir() if p.is_dir() and (p / "CMakeLists.txt").exists()}
+    order, layer_of, links = read_layers(pathlib.Path(sys.argv[1]))
+    faults = link_faults(order, layer_of, links)
 
-    allowed = {}  # folder -> include prefixes its library may use
+    # What each library's files may include: its own part of the tree and all it links.
+    allowed = {}
     for target in links:
         prefix = prefix_of(target)
-        if prefix and prefix.endswith("/") and target not in PARTIAL:
-            folder = prefix[:-1]
+        if prefix:
             reach = {prefix_of(t) for t in reachable(links, target)} - {None}
-            allowed.setdefault(folder, {prefix}).update(reach)
+            allowed.setdefault(prefix, {prefix}).update(reach)
+    # A file belongs to the library with the longest part of the tree that holds it.
+    owners = sorted(allowed, key=len, reverse=True)
 
-    faults = []
     files = subprocess.run(["git", "-C", str(ROOT), "ls-files", "--cached", "--others",
                             "--exclude-standard", "*.h", "*.cpp"],
                            check=True, capture_output=True, text=True).stdout.split()
     for name in files:
         relative = pathlib.PurePosixPath(name)
         path = ROOT / relative
+        if not path.is_file():
+            continue
         folder = relative.parts[0]
+        owner = next((o for o in owners if name.startswith(o)), None)
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
-            if not match or match.group(1) not in layers | {"tests"}:
+            included = resolve(path, match.group(1)) if match else None
+            if not included:
                 continue
-            included = f"{match.group(1)}/{match.group(2)}"
-            if folder in {"tests", "bench"}:
-                ok = (match.group(1) != "tests" or included.startswith("tests/support/")
-                      or included.startswith("/".join(relative.parts[:2]) + "/"))
-            elif folder in allowed:
-                ok = any(included.startswith(prefix) for prefix in allowed[folder])
-            else:
-                ok = True  # not a library of its own (fuzz targets, scripts)
-            if not ok:
-                faults.append(f"{relative}:{number}: includes {included}, which its library does not link")
+            into = included.split("/")[0]
+            if folder in order and into in order and order.index(into) > order.index(folder):
+                faults.append(f"{relative}:{number}: includes {included}, "
+                              f"of the layer {into} above {folder}")
+            elif folder in {"tests", "bench"}:
+                if into == "tests" and not (included.startswith("tests/support/") or
+                                            included.startswith("/".join(relative.parts[:2]) + "/")):
+                    faults.append(f"{relative}:{number}: includes {included}, "
+                                  "another test folder's file")
+            elif owner and not any(included.startswith(p) for p in allowed[owner]):
+                faults.append(f"{relative}:{number}: includes {included}, "
+                              "which its library does not link")
 
     for fault in faults:
         print(fault)
-    print(f"layer check: {len(faults)} include(s) outside the links" if faults else "layer check: every include follows the links")
+    print(f"layer check: {len(faults)} link(s) or include(s) against the layers" if faults
+          else "layer check: every link and include follows the layers")
     return 1 if faults else 0
 
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 

@@ -11,7 +11,7 @@ namespace zqv {
 
 class NetworkLine;
 
-// One serial port, opened by its number n as COMn (see PortDevices.h for how n names a
+// One serial port, opened by its number n as COMn (see PortAssignment.h for how n names a
 // device on this platform). Operations return 0 on success and 1 on failure; every failure
 // but ReadCommPortQuiet's leaves a fixed text in errorText(), kept until the next failure.
 class CommPort {

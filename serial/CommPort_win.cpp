@@ -10,7 +10,8 @@
 #include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
+#include "serial/PortTimeouts.h"
 #include "serial/OpenFailure_win.h"
 
 namespace zqv {
@@ -30,9 +31,9 @@ COMMTIMEOUTS TimeoutsFor(DWORD readTimeout, bool waitForCount)
 {
     COMMTIMEOUTS t{};
     if (waitForCount) {
-        // The whole count, or 10 ms a byte plus the read time-out.
+        // The whole count, or its bytes' share plus the read time-out.
         t.ReadIntervalTimeout = 0;
-        t.ReadTotalTimeoutMultiplier = 10;
+        t.ReadTotalTimeoutMultiplier = kReadMsPerByte;
         t.ReadTotalTimeoutConstant = readTimeout;
     } else if (readTimeout != 0) {
         // What is waiting, or else the first bytes within the read time-out.
@@ -45,8 +46,8 @@ COMMTIMEOUTS TimeoutsFor(DWORD readTimeout, bool waitForCount)
         t.ReadTotalTimeoutMultiplier = 0;
         t.ReadTotalTimeoutConstant = 0;
     }
-    t.WriteTotalTimeoutMultiplier = 100;
-    t.WriteTotalTimeoutConstant = 2000;
+    t.WriteTotalTimeoutMultiplier = kWriteMsPerByte;
+    t.WriteTotalTimeoutConstant = kWriteFixedMs;
     return t;
 }
 
@@ -143,8 +144,8 @@ void CommPort::CloseCommPort()
 int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
     if (m_network) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(100 * std::uint64_t{count} + 2000);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteAllowedMs(count));
         const WriteOutcome written =
             m_network->Write(static_cast<const unsigned char*>(bytes), count, deadline, m_cancel);
         if (written == WriteOutcome::Done) return 0;
@@ -167,10 +168,8 @@ CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
 {
     if (!isOpen()) return {.failed = true};
     if (m_network) {
-        // The driver's time-outs, kept as a deadline: the whole count within 10 ms a byte
-        // plus the read time-out, or the first bytes within the read time-out.
-        const std::uint64_t allowedMs =
-            m_waitForCount ? 10 * std::uint64_t{wanted} + m_readTimeout : m_readTimeout;
+        // The driver's time-outs, kept as a deadline.
+        const std::uint64_t allowedMs = ReadAllowedMs(m_readTimeout, m_waitForCount, wanted);
         const ReadOutcome outcome = m_network->Read(
             static_cast<unsigned char*>(buffer), wanted,
             std::chrono::steady_clock::now() + std::chrono::milliseconds(allowedMs),

@@ -43,18 +43,23 @@ int Refuse(OpenFailure* failure, OpenFailure why)
     return -1;
 }
 
-OpenFailure Failure(OpenError cause, const std::string& path, int error = 0)
+// The one place a refusal is put into words: the holder goes with a busy device, and the
+// group to join with a device this user may not open.
+OpenFailure Failure(OpenError cause, const std::string& path, int error = 0,
+                    DeviceHolder holder = {})
 {
-    OpenFailure failure;
-    failure.error = cause;
-    failure.device = path;
-    failure.systemError = error;
+    OpenFailure failure{.error = cause, .device = path, .systemError = error};
+    if (cause == OpenError::Busy) {
+        failure.holderPid = holder.pid;
+        failure.holderName = std::move(holder.name);
+    }
+    if (cause == OpenError::NoPermission) failure.deviceGroup = DeviceGroup(path);
     return failure;
 }
 
 OpenFailure Held(const std::string& path, int error, DeviceHolder holder)
 {
-    return {OpenError::Busy, path, error, holder.pid, std::move(holder.name), {}};
+    return Failure(OpenError::Busy, path, error, std::move(holder));
 }
 
 // Someone else already using the device: a live lock file names them, or they have it open.
@@ -77,8 +82,6 @@ OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::pat
     if (::stat(path.c_str(), &device) != 0) return Failure(ErrorOfOpen(errno), path, errno);
     if (::access(path.c_str(), R_OK | W_OK) != 0) {
         const int error = errno;
-        if (ErrorOfOpen(error) == OpenError::NoPermission)
-            return {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)};
         return Failure(ErrorOfOpen(error), path, error);
     }
     if (!IsTerminalDevice(path)) return Failure(OpenError::NotSerial, path, ENOTTY);
@@ -99,13 +102,9 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        switch (ErrorOfOpen(error)) {
-        case OpenError::Busy: return Refuse(failure, Held(path, error, FindDeviceHolder(path)));
-        case OpenError::NoPermission:
-            return Refuse(failure,
-                          {OpenError::NoPermission, path, error, 0, {}, DeviceGroup(path)});
-        default: return Refuse(failure, Failure(ErrorOfOpen(error), path, error));
-        }
+        if (ErrorOfOpen(error) == OpenError::Busy)
+            return Refuse(failure, Held(path, error, FindDeviceHolder(path)));
+        return Refuse(failure, Failure(ErrorOfOpen(error), path, error));
     }
 
     // The lock is what keeps root out: TIOCEXCL alone lets a privileged open through.

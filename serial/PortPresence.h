@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 

@@ -1,6 +1,5 @@
 #include "serial/TelnetStream.h"
 
-
 namespace zqv {
 namespace {
 

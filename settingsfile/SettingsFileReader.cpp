@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
+#include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "protocol/VocabularyCodes.h"
 #include "settingsfile/DuplicateKeys.h"
@@ -182,7 +184,8 @@ public:
         if (mixture && !s.contains("o2_percent"))
             return Fail(
                 "settings.o2_percent: missing; \"Air/Oxygen Mixture\" needs its oxygen "
-                "percentage, an integer from 21 to 99");
+                "percentage, an integer from " +
+                std::to_string(kMinO2Percent) + " to " + std::to_string(kMaxO2Percent));
         if (!mixture && s.contains("o2_percent"))
             return Fail("settings.o2_percent: applies only with \"gas\": \"Air/Oxygen Mixture\"");
         if (s.contains("scroll_mode") && s.contains("scroll_rate") &&

@@ -5,8 +5,10 @@
 #include <array>
 #include <charconv>
 
+#include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "protocol/VocabularyCodes.h"
+#include "setup/FormMessages.h"
 
 namespace zqv {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 // full scale, which only the instrument knows.
 constexpr std::array kSettings{
     SettingField{"gas", &FormTexts::m_gas, kGasNames},
-    SettingField{"o2_percent", &FormTexts::m_o2Percent, {}, 21, 99},
+    SettingField{"o2_percent", &FormTexts::m_o2Percent, {}, kMinO2Percent, kMaxO2Percent},
     SettingField{"sample_rate", &FormTexts::m_sampleRate, {}, 1, 1000},
     SettingField{"flow_units", &FormTexts::m_flowUnits, kFlowUnitsNames},
     SettingField{"analog_span", &FormTexts::m_analogSpan, {}, 1, kNoUpperBound},
@@ -26,9 +28,9 @@ constexpr std::array kSettings{
 };
 
 constexpr std::array kIdentity{
-    IdentityField{"serial_number", &FormTexts::m_serialNumber, "Serial Number:"},
-    IdentityField{"model_number", &FormTexts::m_modelNumber, "Model Number:"},
-    IdentityField{"calibration_date", &FormTexts::m_calDate, "Calibration Date:"},
+    IdentityField{"serial_number", &FormTexts::m_serialNumber, text::kSerialNumberCaption},
+    IdentityField{"model_number", &FormTexts::m_modelNumber, text::kModelNumberCaption},
+    IdentityField{"calibration_date", &FormTexts::m_calDate, text::kCalDateCaption},
 };
 
 // The text as a plain decimal integer ("0250" gives "250"); empty when it is not one.

@@ -59,12 +59,9 @@ public:
     virtual void Close(CommPort& port) = 0;
     // The one command an operation still sends once it has been cancelled (putting the sample
     // rate back): it cannot be cancelled itself, and its acknowledgement is awaited for at most
-    // kAfterCancelMs, so that a dead line cannot hold the cancel. A line that cannot be
-    // cancelled sends it as any other command.
-    virtual CommandResult SendAfterCancel(CommPort& port, std::string_view command)
-    {
-        return Send(port, command);
-    }
+    // kAfterCancelMs, so that a dead line cannot hold the cancel. Every line says how it sends
+    // it: a decorator that fell back on Send would lose the bound unseen.
+    virtual CommandResult SendAfterCancel(CommPort& port, std::string_view command) = 0;
 };
 
 inline constexpr int kAfterCancelMs = 1000;

@@ -26,9 +26,10 @@ inline constexpr std::string_view kSaveNotConfirmed =
 inline constexpr std::string_view kOutOfRange = "Out of range.";
 inline constexpr std::string_view kUnavailable = "Unavailable";
 
-// The identity labels: caption, then the value on the line below.
-inline constexpr std::string_view kSerialNumberLabel = "Serial Number:\r";
-inline constexpr std::string_view kModelNumberLabel = "Model Number:\r";
-inline constexpr std::string_view kCalDateLabel = "Calibration Date:\r";
+// The identity labels' captions: the window starts with a caption alone, and a Read puts the
+// value on the line below it (after a carriage return).
+inline constexpr std::string_view kSerialNumberCaption = "Serial Number:";
+inline constexpr std::string_view kModelNumberCaption = "Model Number:";
+inline constexpr std::string_view kCalDateCaption = "Calibration Date:";
 
 }  // namespace zqv::text

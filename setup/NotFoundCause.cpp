@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 namespace {

@@ -28,21 +28,16 @@ Presence OperationLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& f
 {
     if (m_cancelled) return Presence::Cancelled;
     NextStep();
-    const Presence presence = m_line.Probe(portNumber, baud, failure);
+    const Presence presence = line().Probe(portNumber, baud, failure);
     m_cancelled = presence == Presence::Cancelled;
     return presence;
-}
-
-Opening OperationLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
-{
-    return m_line.Open(port, portNumber, baud);
 }
 
 CommandResult OperationLine::Send(CommPort& port, std::string_view command)
 {
     if (m_cancelled) return CommandResult::Cancelled;
     NextStep();
-    const CommandResult result = m_line.Send(port, command);
+    const CommandResult result = line().Send(port, command);
     m_cancelled = IsCancel(result);
     return result;
 }
@@ -54,19 +49,9 @@ QueryResult OperationLine::Query(CommPort& port, std::string_view command, std::
         return QueryResult::Cancelled;
     }
     NextStep();
-    const QueryResult result = m_line.Query(port, command, reply);
+    const QueryResult result = line().Query(port, command, reply);
     m_cancelled = result == QueryResult::Cancelled;
     return result;
-}
-
-void OperationLine::Close(CommPort& port)
-{
-    m_line.Close(port);
-}
-
-CommandResult OperationLine::SendAfterCancel(CommPort& port, std::string_view command)
-{
-    return m_line.SendAfterCancel(port, command);
 }
 
 }  // namespace zqv

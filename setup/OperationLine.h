@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 #include "setup/SetupWindow.h"
 
 namespace zqv {
@@ -9,9 +9,11 @@ namespace zqv {
 // once an exchange has been cancelled it lets nothing more out: every later exchange is
 // Cancelled at once, so no path through an operation can send a further setting command
 // after a cancel. Only SendAfterCancel still reaches the line.
-class OperationLine final : public FlowmeterLine {
+class OperationLine final : public ForwardingLine {
 public:
-    OperationLine(FlowmeterLine& line, SetupWindow& window) : m_line(line), m_window(window) {}
+    OperationLine(FlowmeterLine& line, SetupWindow& window) : ForwardingLine(line), m_window(window)
+    {
+    }
 
     // An operation of at most `steps` exchanges begins: the count restarts, nothing is
     // cancelled.
@@ -21,16 +23,12 @@ public:
     bool cancelled() const { return m_cancelled; }
 
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
-    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
-    void Close(CommPort& port) override;
-    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
 
 private:
     void NextStep();
 
-    FlowmeterLine& m_line;
     SetupWindow& m_window;
     Progress m_progress;
     bool m_cancelled = false;

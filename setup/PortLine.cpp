@@ -1,5 +1,6 @@
 #include "protocol/Exchange.h"
 #include "serial/CommPort.h"
+#include "serial/PortTimeouts.h"
 #include "setup/FlowmeterLine.h"
 
 namespace zqv {
@@ -7,8 +8,6 @@ namespace zqv {
 namespace {
 // Every operation opens the form's port alike: reads wait up to 2000 ms for the count asked.
 constexpr std::uint32_t kReadTimeoutMs = 2000;
-// A read of one byte is allowed 10 ms on top of the read time-out (CommPort).
-constexpr std::uint32_t kReadMsPerByte = 10;
 }  // namespace
 
 // The exchanges answer true on failure; these are the only places that read them. A failure

@@ -9,6 +9,7 @@
 #include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
+#include "setup/TemporarySampleRate.h"
 
 namespace zqv {
 namespace {
@@ -108,10 +109,10 @@ void SetupForm::ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread
         return m_line.Query(m_port, command, reply) != QueryResult::Cancelled;
     };
     const auto readInto = [&](std::string_view command, std::string FormTexts::*field,
-                              std::string_view label = {}) {
+                              std::string_view caption = {}) {
         std::string reply;
         if (!ask(command, reply)) return false;
-        this->*field = std::string(label) + reply;
+        this->*field = caption.empty() ? reply : std::string(caption) + '\r' + reply;
         unread.Reached(field);
         return true;
     };
@@ -125,11 +126,11 @@ void SetupForm::ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread
     sampleRate.SetFast();
     if (m_line.cancelled()) return;
 
-    if (!readInto(query::kSerialNumber, &FormTexts::m_serialNumber, text::kSerialNumberLabel) ||
-        !readInto(query::kModelNumber, &FormTexts::m_modelNumber, text::kModelNumberLabel) ||
-        !readInto(query::kCalDate, &FormTexts::m_calDate, text::kCalDateLabel))
+    if (!readInto(query::kSerialNumber, &FormTexts::m_serialNumber, text::kSerialNumberCaption) ||
+        !readInto(query::kModelNumber, &FormTexts::m_modelNumber, text::kModelNumberCaption) ||
+        !readInto(query::kCalDate, &FormTexts::m_calDate, text::kCalDateCaption))
         return;
-    const std::string modelNumber = m_modelNumber.substr(text::kModelNumberLabel.size());
+    const std::string modelNumber = m_modelNumber.substr(text::kModelNumberCaption.size() + 1);
     ShowForm();
 
     if (!readInto(query::kDisplayUpdateRate, &FormTexts::m_displayUpdateRate) ||

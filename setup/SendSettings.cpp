@@ -10,6 +10,7 @@
 #include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
+#include "setup/TemporarySampleRate.h"
 
 namespace zqv {
 
@@ -70,7 +71,8 @@ public:
     void Gas()
     {
         const bool mixture = m_form.m_gas == kAirOxygenMixture;
-        const int o2Percent = std::clamp(ReadFormNumber(m_form.m_o2Percent), 21, 99);
+        const int o2Percent =
+            std::clamp(ReadFormNumber(m_form.m_o2Percent), kMinO2Percent, kMaxO2Percent);
         const std::optional<std::string> command = GasCommandFor(m_form.m_gas, o2Percent);
         const bool refused = command && !Command(*command);
         if (m_line.cancelled()) return;

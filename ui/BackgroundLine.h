@@ -6,7 +6,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 
 class QEventLoop;
 
@@ -19,33 +19,28 @@ namespace zqv {
 // before. Opening and closing the port do not wait, and run in place.
 // The worker is started at the first exchange and lives as long as the line, so an exchange
 // costs a hand-off, not a thread.
-class BackgroundLine final : public FlowmeterLine {
+class BackgroundLine final : public ForwardingLine {
 public:
-    explicit BackgroundLine(FlowmeterLine& line) : m_line(line) {}
+    explicit BackgroundLine(FlowmeterLine& line) : ForwardingLine(line) {}
     ~BackgroundLine() override;
     BackgroundLine(const BackgroundLine&) = delete;
     BackgroundLine& operator=(const BackgroundLine&) = delete;
 
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
-        return RunAside([&] { return m_line.Probe(portNumber, baud, failure); });
-    }
-    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
-    {
-        return m_line.Open(port, portNumber, baud);
+        return RunAside([&] { return ForwardingLine::Probe(portNumber, baud, failure); });
     }
     CommandResult Send(CommPort& port, std::string_view command) override
     {
-        return RunAside([&] { return m_line.Send(port, command); });
+        return RunAside([&] { return ForwardingLine::Send(port, command); });
     }
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
     {
-        return RunAside([&] { return m_line.Query(port, command, reply); });
+        return RunAside([&] { return ForwardingLine::Query(port, command, reply); });
     }
-    void Close(CommPort& port) override { m_line.Close(port); }
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override
     {
-        return RunAside([&] { return m_line.SendAfterCancel(port, command); });
+        return RunAside([&] { return ForwardingLine::SendAfterCancel(port, command); });
     }
 
 private:
@@ -60,8 +55,6 @@ private:
     // Hands work to the worker and serves this thread's events until it has ended.
     void RunWhileServingEvents(const std::function<void()>& work);
     void Serve();
-
-    FlowmeterLine& m_line;
 
     // What the two threads share, under the mutex.
     std::mutex m_mutex;

@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScreen>
 #include <QShowEvent>
+
+#include <algorithm>
 
 #include "DialogUnits.h"
 #include "PortCaptions.h"
@@ -16,7 +19,7 @@ namespace {
 constexpr int kPortToButton = CSettings::kFirstPortButton - 1;  // port n is button n + 1019
 constexpr int kFirstRightColumnButton = 1024;                   // "Comm 5" to "Comm 8"
 
-// Dialog units: the width of a caption beside a button, and the gap before it.
+// Dialog units: the least width of a caption beside a button, and the gap before it.
 constexpr int kCaptionWidth = 140;
 constexpr int kCaptionGap = 2;
 
@@ -41,13 +44,32 @@ void CSettings::showEvent(QShowEvent* event)
     }
 }
 
+// The width of the caption column: the widest caption's, or the least width when that is
+// wider. Two columns sit side by side, so each may take at most half of what the screen
+// leaves beside the template; a caption wider than that is elided where it is placed.
+int CSettings::CaptionWidth(const DialogBaseUnits& base) const
+{
+    const QFontMetrics metrics(m_captions.front()->font());
+    int widest = 0;
+    for (const QString& text : m_captionTexts)
+        widest =
+            std::max(widest, metrics.horizontalAdvance(text) + 2 * m_captions.front()->margin());
+    const int least = DialogUnitsToPixelsX(kCaptionWidth, base);
+    const QScreen* shownOn = screen();
+    if (!shownOn) return std::max(least, widest);
+    const int gaps = 2 * DialogUnitsToPixelsX(kCaptionGap, base);
+    const int most = (shownOn->availableGeometry().width() - width() - gaps) / 2;
+    return std::max(least, std::min(widest, most));
+}
+
 // The template leaves no room beside the buttons: once the template's controls have their
-// places, the right-hand column and OK and Cancel move right by one caption's width each, and
-// every button gets its caption to its right.
+// places and the captions their texts, the right-hand column and OK and Cancel move right by
+// one caption's width each, and every button gets its caption to its right.
 void CSettings::PlaceCaptions()
 {
     const DialogBaseUnits base = DialogBaseUnitsOf(*this);
-    const int shift = DialogUnitsToPixelsX(kCaptionWidth + kCaptionGap, base);
+    const int captionWidth = CaptionWidth(base);
+    const int shift = captionWidth + DialogUnitsToPixelsX(kCaptionGap, base);
     for (int button : {1, 2}) {
         if (QWidget* w = GetDlgItem(button)) w->move(w->x() + 2 * shift, w->y());
     }
@@ -59,11 +81,15 @@ void CSettings::PlaceCaptions()
         if (QWidget* radio = GetDlgItem(port + kPortToButton)) {
             caption->setGeometry(
                 radio->geometry().right() + 1 + DialogUnitsToPixelsX(kCaptionGap, base), radio->y(),
-                DialogUnitsToPixelsX(kCaptionWidth, base), radio->height());
+                captionWidth, radio->height());
         }
-        caption->setText(
+        const QString& whole = m_captionTexts[port - kFirstPort];
+        const QString shown =
             QFontMetrics(caption->font())
-                .elidedText(m_captionTexts[port - kFirstPort], Qt::ElideMiddle, caption->width()));
+                .elidedText(whole, Qt::ElideMiddle, caption->width() - 2 * caption->margin());
+        caption->setText(shown);
+        // A caption cut short keeps its whole text in the tooltip, above the details.
+        if (shown != whole) caption->setToolTip(whole + '\n' + caption->toolTip());
     }
     setFixedSize(width() + 2 * shift, height());
     adjustPosition(parentWidget());

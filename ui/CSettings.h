@@ -4,11 +4,13 @@
 
 #include "TemplateDialog.h"
 #include "res/DialogTemplate.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 class QLabel;
 
 namespace zqv {
+
+struct DialogBaseUnits;
 
 // The port-selection dialog: eight radio buttons "Comm 1" to "Comm 8" (controls 1020 to
 // 1027), each with a caption beside it that says which device the port stands for. It shows
@@ -33,6 +35,7 @@ protected:
 
 private:
     void PlaceCaptions();
+    int CaptionWidth(const DialogBaseUnits& base) const;
 
     std::vector<QLabel*> m_captions;
     std::vector<QString> m_captionTexts;  // whole, before eliding to the room there is

@@ -24,10 +24,11 @@
 #include "profile/StoredPort.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "settingsfile/SettingsFile.h"
 #include "settingsfile/SettingsFileIo.h"
 #include "setup/Controls.h"
+#include "setup/FormMessages.h"
 
 namespace zqv {
 namespace {
@@ -126,9 +127,9 @@ bool CZQVsetupDlg::OnInitDialog()
     // window's context menu (contextMenuEvent).
     setWindowIcon(AppIcon());
 
-    m_form.m_serialNumber = "Serial Number:";
-    m_form.m_modelNumber = "Model Number:";
-    m_form.m_calDate = "Calibration Date:";
+    m_form.m_serialNumber = text::kSerialNumberCaption;
+    m_form.m_modelNumber = text::kModelNumberCaption;
+    m_form.m_calDate = text::kCalDateCaption;
     m_form.ShowForm();
 
     ApplyTooltips(*this);

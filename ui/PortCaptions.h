@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 

@@ -8,7 +8,7 @@
 
 #include "MainWindowTesting.h"
 #include "profile/StoredPort.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "ui/CSettings.h"
 
 namespace zqv::e2e {

@@ -2,7 +2,7 @@
 
 #include "MainWindowTesting.h"
 #include "profile/Profile.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "serial/UucpLock.h"
 #include "setup/FormMessages.h"
 #include "tests/support/Minicom.h"

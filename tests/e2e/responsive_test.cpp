@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 
 #include "protocol/SettingCommands.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "setup/FormMessages.h"
 
 namespace zqv::e2e {

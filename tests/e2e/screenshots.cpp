@@ -24,8 +24,9 @@
 #include <functional>
 
 #include "profile/Profile.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "setup/Controls.h"
+#include "tests/support/ScreenshotMain.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
 
@@ -174,21 +175,8 @@ bool ShootContextMenu(const QString& path)
     return saved;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+bool ShootMainWindow(const QDir& out)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
-        return 2;
-    }
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("ZQVsetup");
-    WriteProfileInt("Settings", "CommPort", 1);
-
-    const QDir out(QString::fromLocal8Bit(argv[1]));
     const auto read = [](CZQVsetupDlg& window) { Click(window, control::kRead); };
     bool ok = true;
     ok &= Shoot(sim::Model::Series597, out.filePath("main-start.png"), [](CZQVsetupDlg&) {});
@@ -206,5 +194,12 @@ int main(int argc, char** argv)
     ok &= ShootMidRead(out.filePath("main-reading.png"));
     ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     ok &= ShootContextMenu(out.filePath("main-menu-settings.png"));
-    return ok ? 0 : 1;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return zqv::testing::ScreenshotMain(argc, argv, 1, ShootMainWindow);
 }

@@ -7,7 +7,7 @@
 
 #include "profile/Profile.h"
 #include "profile/StoredPort.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "tests/support/FakeDeviceTree.h"
 
 namespace zqv {

@@ -92,6 +92,18 @@ TEST_F(CommPortIo, ExactReadShortOfItsCountTimesOutAndALaterSuccessKeepsTheText)
     EXPECT_EQ(port.errorText(), kReadTimedOut);
 }
 
+// The bytes' share shows only when it outweighs the time-out: 100 bytes at 100 ms are due
+// after 1.1 s, not 0.1 s.
+TEST_F(CommPortIo, AReadWaitingForItsCountIsGivenTenMillisecondsAByteOnTopOfTheTimeOut)
+{
+    open(100, true);
+    char buffer[100] = {};
+    const Stopwatch watch;
+    EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{100}), 1);
+    EXPECT_GE(watch.seconds(), 1.05);  // 100 ms + 100 x 10 ms
+    EXPECT_LE(watch.seconds(), 2.5);
+}
+
 TEST_F(CommPortIo, QuietReadReportsAShortReadButStoresNoText)
 {
     open(2000, true);

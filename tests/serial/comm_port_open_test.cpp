@@ -10,7 +10,7 @@
 
 #include "serial/CommPort.h"
 #include "serial/LineSpeed.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/support/PortOverride.h"

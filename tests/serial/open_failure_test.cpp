@@ -10,7 +10,7 @@
 
 #include "serial/CommPort.h"
 #include "serial/ExclusiveOpen.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "serial/UucpLock.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/support/OtherProgram.h"
@@ -202,6 +202,15 @@ TEST_F(OpenFailureTest, APortSetToSomethingThatIsNoTerminalSaysSo)
         EXPECT_EQ(port.openFailure().error, OpenError::NotSerial) << device;
         EXPECT_EQ(port.openFailure().device, device);
     }
+}
+
+// A lock file left by this very process (a crash before it could remove it, and the same pid
+// again) names a process that is alive: ourselves. That is no other holder.
+TEST_F(OpenFailureTest, ALockFileHoldingOurOwnProcessIdIsNoOtherHolder)
+{
+    PortOverride mapping(kPort, pty.devicePath());
+    tree.AddLockFile(LockFileName(pty.devicePath()), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(Open().error, OpenError::None);
 }
 
 TEST_F(OpenFailureTest, ABinaryLockWhoseFirstByteLooksLikeADigitIsReadAsBinary)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "serial/PortDevices.h"
-#include "serial/SerialDevices.h"
+#include "serial/PortAssignment.h"
+#include "serial/DeviceDiscovery.h"
 #include "tests/support/FakeDeviceTree.h"
 
 namespace zqv {
@@ -72,6 +72,25 @@ TEST(SerialDevices, AdaptersComeFirstInByIdOrderThenThoseWithoutThenOnBoardPorts
     EXPECT_EQ(Describe(devices[0]), "Arduino Uno, serial 7543");
     EXPECT_EQ(Describe(devices[1]), "Prolific PL2303");
     EXPECT_EQ(Describe(devices[2]), "USB serial adapter");
+}
+
+TEST(SerialDevices, EveryTtyOfADeviceCountsWhateverItsNameAndNoVirtualOneDoes)
+{
+    FakeDeviceTree tree;
+    tree.AddListing(ZQV_TREES_DIR "/onboard-usb-platform.txt");
+
+    const auto devices = ListSerialDevices(tree.root());
+
+    EXPECT_EQ(
+        Paths(devices),
+        (std::vector<std::string>{
+            tree.Dev("serial/by-id/usb-Arduino__www.arduino.cc__Uno_7543-if00"),
+            tree.Dev("serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0"),
+            tree.Dev("ttyS0"), tree.Dev("ttyAMA0")}))
+        << "no ttyS1 (no UART behind it), tty0, console or ptmx";
+    ASSERT_EQ(devices.size(), 4u);
+    EXPECT_EQ(Describe(devices[1]), "Prolific Technology Inc. USB-Serial Controller");
+    EXPECT_EQ(Describe(devices[3]), "on-board serial port");
 }
 
 TEST(SerialDevices, NothingAtAllOrNoTreeGivesNoDevices)

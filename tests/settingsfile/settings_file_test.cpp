@@ -184,8 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(settings.sample_rate: "250" is not an integer from 1 to 1000)"},
         BadFile{"UpdateRateBelow", WithSettings(R"("display_update_rate": 49)"),
                 "settings.display_update_rate: 49 is not an integer from 50 to 5000"},
+        BadFile{"UpdateRateAbove", WithSettings(R"("display_update_rate": 5001)"),
+                "settings.display_update_rate: 5001 is not an integer from 50 to 5000"},
         BadFile{"ZeroBelow", WithSettings(R"("analog_zero": -101)"),
                 "settings.analog_zero: -101 is not an integer from -100 to 100"},
+        BadFile{"ZeroAbove", WithSettings(R"("analog_zero": 101)"),
+                "settings.analog_zero: 101 is not an integer from -100 to 100"},
         BadFile{"SpanZero", WithSettings(R"("analog_span": 0)"),
                 "settings.analog_span: 0 is not an integer of 1 or more, up to the flowmeter's "
                 "full scale"},
@@ -196,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "settings.scroll_rate: 10 is not an integer from 1 to 9"},
         BadFile{"O2Below", WithSettings(R"("gas": "Air/Oxygen Mixture", "o2_percent": 20)"),
                 "settings.o2_percent: 20 is not an integer from 21 to 99"},
+        BadFile{"O2Above", WithSettings(R"("gas": "Air/Oxygen Mixture", "o2_percent": 100)"),
+                "settings.o2_percent: 100 is not an integer from 21 to 99"},
         BadFile{
             "MixtureWithoutO2", WithSettings(R"("gas": "Air/Oxygen Mixture")"),
             R"(settings.o2_percent: missing; "Air/Oxygen Mixture" needs its oxygen percentage, an integer from 21 to 99)"},
@@ -213,15 +219,32 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(settings: the key "sample_rate" is given twice)"},
         BadFile{"FormatTwice", R"({"format": "zqvsetup/2", "format": "zqvsetup/1"})",
                 R"(the key "format" is given twice)"},
-        BadFile{"LongValueIsCut", WithSettings(R"("gas": ")" + std::string(100, 'x') + "\""),
-                R"(settings.gas: ")" + std::string(64, 'x') +
-                    R"("... is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
+        BadFile{
+            "LongValueIsCut", WithSettings(R"("gas": ")" + std::string(100, 'x') + "\""),
+            R"(settings.gas: ")" + std::string(64, 'x') +
+                R"("... is not one of "Air", "Oxygen", "Nitrous Oxide", "Air/Oxygen Mixture", "Nitrogen", "Natural Gas")"},
         BadFile{"LargerThanAMebibyte",
                 WithSettings(R"("gas": ")" + std::string(kMostSettingsFileBytes, 'x') + "\""),
                 "larger than 1 MiB: not a settings file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only keys of one object can clash; a key's text inside a string value is no key.
+// The ends of every range are values like any other: a bound off by one either way fails
+// here or in the table above.
+TEST(SettingsFile, EveryRangeTakesBothItsEnds)
+{
+    for (const char* ends : {R"("gas": "Air/Oxygen Mixture", "o2_percent": 21, "sample_rate": 1,
+                                "analog_zero": -100, "display_update_rate": 50, "scroll_rate": 1,
+                                "analog_span": 1)",
+                             R"("gas": "Air/Oxygen Mixture", "o2_percent": 99, "sample_rate": 1000,
+                                "analog_zero": 100, "display_update_rate": 5000, "scroll_rate": 9)"}) {
+        SCOPED_TRACE(ends);
+        const auto read = ReadSettingsFile(WithSettings(ends));
+        ASSERT_TRUE(std::holds_alternative<SettingsRecord>(read))
+            << std::get<SettingsFileError>(read).message;
+    }
+}
+
 TEST(SettingsFile, DuplicateKeysAreThoseOfOneObject)
 {
     const std::pair<std::string, std::optional<DuplicateKey>> cases[] = {

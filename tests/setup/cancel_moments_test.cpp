@@ -9,7 +9,7 @@
 
 #include "protocol/SettingCommands.h"
 #include "serial/CancelSignal.h"
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 #include "setup/FormMessages.h"
 #include "setup/SetupForm.h"
 #include "sim/PtyFlowmeter.h"
@@ -80,43 +80,36 @@ std::vector<CancelCase> AllCases()
 // The form's own line, with the user's cancel timed against one exchange. While that
 // exchange's answer is awaited, the flowmeter holds its answer back (it has carried the
 // command out), so that the cancel ends a real wait.
-class CancelTimedLine final : public FlowmeterLine {
+// The form's line with the cancel that the user raises, built before the forwarding base.
+struct CancellableLine {
+    CancelSignal cancel;
+    PortLine portLine{cancel.token()};
+};
+
+class CancelTimedLine final : private CancellableLine, public ForwardingLine {
 public:
     CancelTimedLine(sim::PtyFlowmeter& flowmeter, CancelCase timing)
-        : m_flowmeter(flowmeter), m_timing(timing)
+        : ForwardingLine(portLine), m_flowmeter(flowmeter), m_timing(timing)
     {
     }
 
     // The transcript as it stood when the cancel was raised.
     std::size_t writtenAtCancel = std::string::npos;
 
-    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
-    {
-        return m_line.Probe(portNumber, baud, failure);
-    }
-    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
-    {
-        return m_line.Open(port, portNumber, baud);
-    }
     CommandResult Send(CommPort& port, std::string_view command) override
     {
-        return Timed([&] { return m_line.Send(port, command); });
+        return Timed([&] { return ForwardingLine::Send(port, command); });
     }
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
     {
-        return Timed([&] { return m_line.Query(port, command, reply); });
-    }
-    void Close(CommPort& port) override { m_line.Close(port); }
-    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override
-    {
-        return m_line.SendAfterCancel(port, command);
+        return Timed([&] { return ForwardingLine::Query(port, command, reply); });
     }
 
 private:
     void Raise()
     {
         writtenAtCancel = m_flowmeter.transcript().size();
-        m_cancel.Raise();
+        cancel.Raise();
     }
 
     template <class Exchange>
@@ -150,8 +143,6 @@ private:
     sim::PtyFlowmeter& m_flowmeter;
     CancelCase m_timing;
     int m_exchange = 0;
-    CancelSignal m_cancel;
-    PortLine m_line{m_cancel.token()};
 };
 
 // Past the held answer's delay, until nothing more has come for a while (bounded).

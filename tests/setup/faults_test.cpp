@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "protocol/SettingCommands.h"
 #include "setup/Controls.h"
 #include "tests/setup/SendEntries.h"
 #include "tests/support/SetupOnSimulator.h"
@@ -15,6 +16,32 @@ using Clock = std::chrono::steady_clock;
 double CpuSeconds()
 {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Putting the sample rate back is the operation's last word on the rate: an answer to it that
+// is no "OK" earns exactly one more try, while the line still works.
+TEST(PutBack, AnUnacknowledgedPutBackIsSentOnceMore)
+{
+    for (const sim::OneFault fault : {sim::OneFault::Garbage, sim::OneFault::ErrorLine}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        SetupOnSimulator setup;  // a 597x at 250 ms
+        sim::Faults faults;
+        faults.oneFault = fault;
+        faults.oneFaultAtCommand = 12;  // the Read's last command line: the put-back
+        setup.flowmeter.setFaults(faults);
+
+        setup.form.ReadSettings();
+
+        const std::string transcript = setup.flowmeter.transcript();
+        const std::string putBack = SampleRateCommand(250);
+        const auto first = transcript.find(putBack);
+        ASSERT_NE(first, std::string::npos) << transcript;
+        const auto second = transcript.find(putBack, first + putBack.size());
+        EXPECT_NE(second, std::string::npos) << "no second try: " << transcript;
+        EXPECT_EQ(transcript.find(putBack, second + putBack.size()), std::string::npos)
+            << "more than one more: " << transcript;
+        EXPECT_EQ(setup.flowmeter.current().sampleRate, 250);
+    }
 }
 
 TEST(LineLost, HangUpMidReadFailsTheRemainingQueriesAtOnce)

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "serial/CommPort.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "serial/UucpLock.h"
 #include "setup/FormMessages.h"
 #include "setup/NotFoundCause.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/CommPort.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
 #include "tests/support/SetupOnSimulator.h"

@@ -118,9 +118,8 @@ TEST(Zqvsim, GivesTheIdentityTextsItWasStartedWith)
     TemporaryFolder folder;
     ASSERT_FALSE(folder.path.empty());
     const fs::path link = folder.path / "flowmeter";
-    const pid_t pid = StartSimulator(
-        {"--probe12", "--serial-number", "\x1b[31m59-000001", "--model-number=5976", "--link",
-         link.string()});
+    const pid_t pid = StartSimulator({"--probe12", "--serial-number", "\x1b[31m59-000001",
+                                      "--model-number=5976", "--link", link.string()});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLink(link, 5s));
     {

@@ -6,33 +6,22 @@
 #include <vector>
 
 #include "serial/CommPort.h"
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 
 namespace zqv::testing {
 
 // The real exchanges, noting every command the instrument acknowledged, so that a check can
 // tell a save that was confirmed from one that was not.
-class AcknowledgementLine final : public FlowmeterLine {
+class AcknowledgementLine final : private OwnPortLine, public ForwardingLine {
 public:
-    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
-    {
-        return m_line.Probe(portNumber, baud, failure);
-    }
-    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
-    {
-        return m_line.Open(port, portNumber, baud);
-    }
+    AcknowledgementLine() : ForwardingLine(ownPortLine) {}
+
     CommandResult Send(CommPort& port, std::string_view command) override
     {
-        const CommandResult result = m_line.Send(port, command);
+        const CommandResult result = ForwardingLine::Send(port, command);
         if (result == CommandResult::Acknowledged) acknowledged.emplace_back(command);
         return result;
     }
-    QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
-    {
-        return m_line.Query(port, command, reply);
-    }
-    void Close(CommPort& port) override { m_line.Close(port); }
 
     bool WasAcknowledged(std::string_view command) const
     {
@@ -40,9 +29,6 @@ public:
     }
 
     std::vector<std::string> acknowledged;
-
-private:
-    PortLine m_line;
 };
 
 }  // namespace zqv::testing

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace zqv::testing {
 namespace fs = std::filesystem;
@@ -82,6 +83,25 @@ void FakeDeviceTree::AddVirtualTerminal(const std::string& node)
     fs::create_directories(ttyFolder);
     fs::create_symlink(ttyFolder, m_root / "sys/class/tty" / node);
     MakeDevNode(node, "");
+}
+
+void FakeDeviceTree::AddListing(const fs::path& listing)
+{
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind, path, rest;
+        words >> kind >> path;
+        std::getline(words >> std::ws, rest);
+        if (kind == "dir") {
+            fs::create_directories(m_root / path);
+        } else if (kind == "file") {
+            Write(m_root / path, rest.empty() ? "" : rest + "\n");
+        } else if (kind == "link") {
+            fs::create_directories((m_root / path).parent_path());
+            fs::create_symlink(rest, m_root / path);
+        }
+    }
 }
 
 void FakeDeviceTree::AddLockFile(const std::string& fileName, const std::string& content)

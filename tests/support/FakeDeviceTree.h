@@ -30,6 +30,10 @@ public:
     // A terminal with no device behind it, as tty0 or console.
     void AddVirtualTerminal(const std::string& node);
 
+    // The tree a listing file describes, one entry a line: "dir PATH", "file PATH TEXT",
+    // "link PATH TARGET", paths from the root; "#" starts a comment.
+    void AddListing(const std::filesystem::path& listing);
+
     // A UUCP lock file holding a process id, in run/lock.
     void AddLockFile(const std::string& fileName, const std::string& content);
 

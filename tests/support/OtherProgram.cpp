@@ -33,10 +33,10 @@ OtherProgram::OtherProgram(const char* name, const std::string& device, Open how
     if (m_pid == 0) {
         ::prctl(PR_SET_NAME, name);
         CloseInheritedFiles(ready[1]);
-        const bool holds = device.empty() ||
-                           (how == Open::Exclusively
-                                ? OpenDeviceExclusively(device)
-                                : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) >= 0;
+        const bool holds =
+            device.empty() || (how == Open::Exclusively
+                                   ? OpenDeviceExclusively(device)
+                                   : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) >= 0;
         (void)!::write(ready[1], holds ? "y" : "n", 1);
         ::pause();
         ::_exit(0);

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 // Widgets run offscreen, the profile goes to a temporary folder and devices are looked for in
 // an empty one: tests never touch the user's own settings or the computer's serial ports.

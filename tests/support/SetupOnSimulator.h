@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "serial/CommPort.h"
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 #include "setup/SetupForm.h"
 #include "tests/support/FakeSetupWindow.h"
 #include "tests/support/SimulatorOnCom.h"
@@ -14,9 +14,12 @@ namespace zqv::testing {
 
 // The real exchanges, with the probe, the opening and the closing of the form's port added
 // to the window's event list, so that tests see them in order with the window's own steps.
-class RecordingLine final : public FlowmeterLine {
+class RecordingLine final : private OwnPortLine, public ForwardingLine {
 public:
-    explicit RecordingLine(std::vector<std::string>& events) : m_events(events) {}
+    explicit RecordingLine(std::vector<std::string>& events)
+        : ForwardingLine(ownPortLine), m_events(events)
+    {
+    }
 
     // Runs before each probe ("probe") and each opening of the form's port ("open").
     std::function<void(std::string_view step)> beforeStep;
@@ -25,31 +28,22 @@ public:
     {
         if (beforeStep) beforeStep("probe");
         m_events.push_back("probe");
-        return m_line.Probe(portNumber, baud, failure);
+        return ForwardingLine::Probe(portNumber, baud, failure);
     }
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
     {
         if (beforeStep) beforeStep("open");
         m_events.push_back("open");
-        return m_line.Open(port, portNumber, baud);
-    }
-    CommandResult Send(CommPort& port, std::string_view command) override
-    {
-        return m_line.Send(port, command);
-    }
-    QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override
-    {
-        return m_line.Query(port, command, reply);
+        return ForwardingLine::Open(port, portNumber, baud);
     }
     void Close(CommPort& port) override
     {
         m_events.push_back("close");
-        m_line.Close(port);
+        ForwardingLine::Close(port);
     }
 
 private:
     std::vector<std::string>& m_events;
-    PortLine m_line;
 };
 
 // A setup form in a fake window, talking to a simulated flowmeter on COM1.

@@ -1,6 +1,6 @@
 #include "tests/support/SimulatorOnCom.h"
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv::testing {
 

@@ -13,8 +13,9 @@
 #include <cstdio>
 
 #include "profile/Profile.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "tests/support/FakeDeviceTree.h"
+#include "tests/support/ScreenshotMain.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
 #include "ui/HelpBox.h"
@@ -36,19 +37,8 @@ bool Save(zqv::TemplateDialog& dialog, const QString& path, const std::function<
     return saved;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+bool ShootDialogs(const QDir& out)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
-        return 2;
-    }
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("ZQVsetup");
-    zqv::WriteProfileInt("Settings", "CommPort", 3);
     zqv::testing::FakeDeviceTree computer;
     computer.AddUsbAdapter({"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10K3RPM-if00-port0", "FTDI",
                             "FT232R USB UART", "A10K3RPM", ""});
@@ -58,7 +48,6 @@ int main(int argc, char** argv)
     computer.AddOnBoardPort("ttyS1", 0);
     zqv::SetSystemRoot(computer.root().string());
 
-    const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
     {
         zqv::CSettings settings;
@@ -75,5 +64,12 @@ int main(int argc, char** argv)
             topics->setCurrentItem(topics->findItems("Flow Units", Qt::MatchExactly).value(0));
         });
     }
-    return ok ? 0 : 1;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return zqv::testing::ScreenshotMain(argc, argv, 3, ShootDialogs);
 }

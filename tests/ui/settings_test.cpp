@@ -8,7 +8,7 @@
 
 #include "DialogTesting.h"
 #include "profile/Profile.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "ui/CSettings.h"
 

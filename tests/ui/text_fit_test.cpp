@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -28,11 +29,14 @@
 #include "DialogTesting.h"
 #include "profile/Profile.h"
 #include "res/DialogTemplate.h"
+#include "serial/PortAssignment.h"
+#include "tests/support/FakeDeviceTree.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
 #include "ui/CZQVsetupDlg.h"
 #include "ui/DialogBuilder.h"
 #include "ui/HelpBox.h"
+#include "ui/TextSpace.h"
 
 namespace zqv {
 namespace {
@@ -297,6 +301,51 @@ TEST_P(TextFitTest, About)
 TEST_P(TextFitTest, Help)
 {
     ExpectWindowFits(Window::Help);
+}
+
+// The port dialog learns its captions only as it opens: an adapter's long name still fits
+// beside its button, and one too long for the screen is cut in the middle, whole in the
+// tooltip.
+// The port dialog learns its captions only as it opens: an adapter's long name still fits
+// beside its button, and one too long for the screen is cut in the middle, whole in the
+// tooltip. The offscreen screen is 800 pixels wide: a small font leaves the dialog room to
+// grow in.
+TEST(PortCaptionFit, LongAdapterNamesFitBesideTheirButtonsOrAreCutInTheMiddle)
+{
+    testing::UseFreshProfile();
+    const QFont desktopFont = QApplication::font();
+    QFont small = desktopFont;
+    small.setPointSizeF(desktopFont.pointSizeF() * 0.5);
+    QApplication::setFont(small);
+    testing::FakeDeviceTree computer;
+    computer.AddUsbAdapter(
+        {"ttyACM0", "usb-A-if00", "Prolific Technology Inc.", "USB-Serial Controller D", "", ""});
+    const std::string endless(300, 'W');
+    computer.AddUsbAdapter({"ttyUSB0", "usb-B-if00-port0", endless, "Cable", "", ""});
+    const std::string formerRoot = SystemRoot();
+    SetSystemRoot(computer.root().string());
+    CSettings dialog;
+    dialog.show();
+    SetSystemRoot(formerRoot);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    const QLabel* fitting = dialog.PortCaptionLabel(1);
+    EXPECT_EQ(fitting->text().toStdString(),
+              "ttyACM0: Prolific Technology Inc. USB-Serial Controller D");
+    const TextSpace space = MeasureTextSpace(*fitting);
+    EXPECT_TRUE(space.Fits()) << "needs " << space.needed.width() << " px, has "
+                              << space.room.width();
+    EXPECT_TRUE(dialog.rect().contains(fitting->geometry()));
+
+    const QLabel* cut = dialog.PortCaptionLabel(2);
+    const QString whole = QString::fromStdString("ttyUSB0: " + endless + " Cable");
+    EXPECT_TRUE(cut->text().startsWith("ttyUSB0: W")) << cut->text().toStdString();
+    EXPECT_TRUE(cut->text().endsWith("W Cable")) << cut->text().toStdString();
+    EXPECT_TRUE(cut->text().contains(QChar(0x2026))) << "elided in the middle";
+    EXPECT_TRUE(cut->toolTip().startsWith(whole + '\n'));
+    EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
+    dialog.reject();
+    QApplication::setFont(desktopFont);
 }
 
 INSTANTIATE_TEST_SUITE_P(

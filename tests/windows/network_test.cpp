@@ -11,7 +11,7 @@
 #include "serial/CancelSignal.h"
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "tests/support/Stopwatch.h"
 
 namespace zqv {

@@ -2,7 +2,7 @@
 // 597x flowmeter behind a COM port and back.
 #include <gtest/gtest.h>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/FormMessages.h"
 #include "setup/SetupForm.h"

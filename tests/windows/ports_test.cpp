@@ -11,14 +11,16 @@
 
 #include "serial/CommPort.h"
 #include "serial/OpenFailure_win.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 #include "serial/PortPresence.h"
-#include "serial/SerialDevices.h"
+#include "serial/DeviceDiscovery.h"
 #include "tests/support/ComSimulator.h"
+#include "tests/support/PortOverride.h"
 
 namespace zqv {
 namespace {
 
+using testing::PortOverride;
 using testing::RunningUnderWine;
 using testing::SimulatorComPort;
 
@@ -35,19 +37,6 @@ std::vector<std::string> Nodes(const std::vector<SerialDevice>& devices)
     for (const SerialDevice& device : devices) nodes.push_back(device.node);
     return nodes;
 }
-
-// Sets a device for a port for as long as it lives.
-class SetDevice {
-public:
-    SetDevice(int portNumber, std::string path) : m_portNumber(portNumber)
-    {
-        SetPortDevice(portNumber, std::move(path));
-    }
-    ~SetDevice() { SetPortDevice(m_portNumber, ""); }
-
-private:
-    int m_portNumber;
-};
 
 TEST(WindowsOpenFailure, EachRefusalOfCreateFileHasTheCauseTheUserCanActOn)
 {
@@ -87,7 +76,7 @@ TEST(PortDevicesOnWindows, EachPortIsItsOwnDeviceUnlessOneIsSetForIt)
     EXPECT_EQ(DevicePathForPort(0), "");
     EXPECT_EQ(DevicePathForPort(-1), "");
     {
-        const SetDevice set(3, Com(42));
+        const PortOverride set(3, Com(42));
         EXPECT_EQ(DevicePathForPort(3), Com(42));
         const std::vector<PortAssignment> ports = AssignPorts();
         ASSERT_EQ(ports.size(), 8u);
@@ -133,7 +122,7 @@ TEST_F(PortsOnSimulator, AnOpenSaysWhyItFailedAndASuccessWhereItWent)
     EXPECT_EQ(port.openFailure().error, OpenError::NoDevice);
     EXPECT_EQ(port.openFailure().device, "COM99");
 
-    const SetDevice set(4, Com(42));
+    const PortOverride set(4, Com(42));
     port.SetCommPort(4, 38400);
     EXPECT_EQ(port.OpenCommPort(2000, true), 1);
     EXPECT_EQ(port.openFailure().error, OpenError::Missing);

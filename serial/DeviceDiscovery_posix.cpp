@@ -1,4 +1,4 @@
-#include "serial/SerialDevices.h"
+#include "serial/DeviceDiscovery.h"
 
 #include <algorithm>
 #include <fstream>
@@ -9,18 +9,6 @@ namespace zqv {
 namespace fs = std::filesystem;
 namespace {
 
-// Kernel names of the nodes that USB serial drivers create; every other tty of a USB device
-// (a modem's extra interfaces under other names, say) is left out.
-bool IsUsbSerialName(const std::string& name)
-{
-    return name.starts_with("ttyUSB") || name.starts_with("ttyACM");
-}
-
-bool IsOnBoardName(const std::string& name)
-{
-    return name.starts_with("ttyS");
-}
-
 std::string ReadFirstLine(const fs::path& file)
 {
     std::ifstream in(file);
@@ -30,30 +18,42 @@ std::string ReadFirstLine(const fs::path& file)
     return line;
 }
 
-// The kernel writes the UART type it found behind a ttyS node; 0 means none was found, as
-// for most of the 4 or 32 ttyS nodes a kernel makes whatever the hardware.
-bool HasRealUart(const fs::path& ttyClassEntry)
+// A tty is a serial port when the kernel hangs it from a device of its own: consoles,
+// virtual terminals and the like live under devices/virtual, or have no device at all.
+bool IsPortOfADevice(const fs::path& sysTop, const fs::path& ttyClassEntry)
 {
-    const std::string type = ReadFirstLine(ttyClassEntry / "type");
-    return !type.empty() && type != "0";
+    std::error_code error;
+    if (!fs::exists(ttyClassEntry / "device", error)) return false;
+    const fs::path real = fs::canonical(ttyClassEntry, error);
+    if (error) return false;
+    const fs::path inSys = real.lexically_relative(sysTop);
+    return std::find(inSys.begin(), inSys.end(), "virtual") == inSys.end();
 }
 
-// The USB device that an adapter's tty hangs from: the first folder above the tty's device
-// that carries a vendor id. Its maker, product and serial number describe the adapter.
-void ReadUsbIdentity(const fs::path& sysRoot, const fs::path& ttyClassEntry, SerialDevice& device)
+// The serial driver writes the UART type it found behind a node; 0 means none was found, as
+// for most of the 4 or 32 ttyS nodes a kernel makes whatever the hardware.
+bool HasNoUart(const fs::path& ttyClassEntry)
+{
+    return ReadFirstLine(ttyClassEntry / "type") == "0";
+}
+
+// The USB device that an adapter's tty hangs from, if it hangs from one: the first folder
+// above the tty's device that carries a vendor id. Its maker, product and serial number
+// describe the adapter.
+bool ReadUsbIdentity(const fs::path& sysTop, const fs::path& ttyClassEntry, SerialDevice& device)
 {
     std::error_code error;
     fs::path folder = fs::canonical(ttyClassEntry / "device", error);
-    if (error) return;
-    const fs::path sysTop = fs::weakly_canonical(sysRoot, error);
+    if (error) return false;
     for (; !folder.empty() && folder != folder.root_path() && folder != sysTop;
          folder = folder.parent_path()) {
         if (!fs::exists(folder / "idVendor", error)) continue;
         device.maker = ReadFirstLine(folder / "manufacturer");
         device.product = ReadFirstLine(folder / "product");
         device.serialNumber = ReadFirstLine(folder / "serial");
-        return;
+        return true;
     }
+    return false;
 }
 
 // Node file name (ttyUSB0) -> its /dev/serial/by-id link; the first name wins when the
@@ -95,29 +95,23 @@ std::string Describe(const SerialDevice& device)
 
 std::vector<SerialDevice> ListSerialDevices(const fs::path& root)
 {
-    const fs::path sysRoot = root / "sys";
+    std::error_code error;
+    const fs::path sysTop = fs::weakly_canonical(root / "sys", error);
     const auto stableNames = StableNames(root);
     std::vector<SerialDevice> adapters;
     std::vector<SerialDevice> onBoard;
 
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(sysRoot / "class/tty", error)) {
+    for (const auto& entry : fs::directory_iterator(root / "sys/class/tty", error)) {
+        if (!IsPortOfADevice(sysTop, entry.path())) continue;
         const std::string name = entry.path().filename().string();
-        const bool usb = IsUsbSerialName(name);
-        if (!usb && !IsOnBoardName(name)) continue;
-        std::error_code missing;
-        if (!fs::exists(entry.path() / "device", missing)) continue;  // a virtual terminal
-        if (!usb && !HasRealUart(entry.path())) continue;
-
         SerialDevice device;
         device.node = (root / "dev" / name).string();
-        device.usbAdapter = usb;
-        if (usb) {
+        device.usbAdapter = ReadUsbIdentity(sysTop, entry.path(), device);
+        if (device.usbAdapter) {
             if (auto it = stableNames.find(name); it != stableNames.end())
                 device.stableName = it->second;
-            ReadUsbIdentity(sysRoot, entry.path(), device);
             adapters.push_back(std::move(device));
-        } else {
+        } else if (!HasNoUart(entry.path())) {
             onBoard.push_back(std::move(device));
         }
     }

@@ -1,11 +1,11 @@
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
-#include "serial/SetPortPaths.h"
+#include "serial/DevicesSetForPorts.h"
 
 namespace zqv {
 namespace {
@@ -33,7 +33,7 @@ std::string SameDeviceKey(const std::string& path)
 
 std::vector<PortAssignment> AssignPorts()
 {
-    const std::map<int, std::string> set = SetPortPaths();
+    const std::map<int, std::string> set = DevicesSetForPorts();
     const std::vector<SerialDevice> present = ListSerialDevices(SystemRoot());
     auto presentAt = [&](const std::string& path) -> std::optional<SerialDevice> {
         const std::string key = SameDeviceKey(path);
@@ -70,7 +70,7 @@ std::string DevicePathForPort(int portNumber)
 {
     if (!IsPortNumber(portNumber)) {
         // Only tests set numbers outside COM1 to COM8; they name no discovered device.
-        const std::map<int, std::string> set = SetPortPaths();
+        const std::map<int, std::string> set = DevicesSetForPorts();
         const auto it = set.find(portNumber);
         return it == set.end() ? std::string() : it->second;
     }

@@ -1,7 +1,7 @@
 #include "serial/PortCheck.h"
 
 #include "serial/ExclusiveOpen.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 

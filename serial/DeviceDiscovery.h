@@ -23,9 +23,11 @@ struct SerialDevice {
 // Windows does not list an adapter's maker or product: "USB serial adapter" there.
 std::string Describe(const SerialDevice& device);
 
-// The serial devices below a root folder ("/" for this computer, a fake tree in tests):
-// USB adapters (ttyUSB*, ttyACM*) first, in the order of their by-id names, then on-board
-// ports (ttyS*) behind which the kernel found a real UART, in number order. Paths in the
+// The serial devices below a root folder ("/" for this computer, a fake tree in tests): every
+// tty in sysfs that hangs from a device, not from devices/virtual. USB adapters (ttyUSB*,
+// ttyACM*, whatever hangs from a USB device) first, in the order of their by-id names, then
+// on-board and platform UARTs (ttyS*, ttyAMA*, ...) in number order, leaving out the nodes
+// where the serial driver found no UART. Paths in the
 // result start with the root. A tree that cannot be read gives no devices.
 // On Windows: the ports the system lists (\\.\COMn) in number order; the root is not used.
 std::vector<SerialDevice> ListSerialDevices(const std::filesystem::path& root);

@@ -1,8 +1,8 @@
-#include "serial/SetPortPaths.h"
+#include "serial/DevicesSetForPorts.h"
 
 #include <mutex>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv {
 namespace {
@@ -22,7 +22,7 @@ Store& store()
 
 }  // namespace
 
-std::map<int, std::string> SetPortPaths()
+std::map<int, std::string> DevicesSetForPorts()
 {
     Store& s = store();
     std::lock_guard lock(s.mutex);

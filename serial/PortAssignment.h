@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/SerialDevices.h"
+#include "serial/DeviceDiscovery.h"
 
 namespace zqv {
 

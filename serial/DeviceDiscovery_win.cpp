@@ -1,7 +1,7 @@
 // The serial ports Windows has now: every serial driver lists the ports it serves under
 // HARDWARE\DEVICEMAP\SERIALCOMM, the driver's device name as the value's name and "COMn" as
 // its text. The list says nothing of maker or product; the driver's name tells a USB adapter.
-#include "serial/SerialDevices.h"
+#include "serial/DeviceDiscovery.h"
 
 #include <algorithm>
 #include <cctype>

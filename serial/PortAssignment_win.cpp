@@ -1,15 +1,15 @@
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 #include <map>
 
 #include "serial/ComNames_win.h"
-#include "serial/SetPortPaths.h"
+#include "serial/DevicesSetForPorts.h"
 
 namespace zqv {
 
 std::vector<PortAssignment> AssignPorts()
 {
-    const std::map<int, std::string> set = SetPortPaths();
+    const std::map<int, std::string> set = DevicesSetForPorts();
     const std::vector<SerialDevice> present = ListSerialDevices({});
     std::vector<PortAssignment> ports;
     for (int port = kFirstPort; port <= kLastPort; ++port) {
@@ -27,7 +27,7 @@ std::vector<PortAssignment> AssignPorts()
 
 std::string DevicePathForPort(int portNumber)
 {
-    const std::map<int, std::string> set = SetPortPaths();
+    const std::map<int, std::string> set = DevicesSetForPorts();
     if (auto it = set.find(portNumber); it != set.end()) return it->second;
     // Whether COMn is there is the open's to find out: the system's list of ports may miss
     // some drivers' ports. COM0 and below name nothing; an empty name fails as no device.

@@ -9,7 +9,8 @@
 #include "serial/ExclusiveOpen.h"
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
+#include "serial/PortTimeouts.h"
 
 namespace zqv {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using namespace port_text;
-
-// Per byte and fixed parts of the time allowed for a read (when waiting for the whole count)
-// and for a write.
-constexpr std::uint64_t kReadMsPerByte = 10;
-constexpr std::uint64_t kWriteMsPerByte = 100;
-constexpr std::uint64_t kWriteFixedMs = 2000;
 
 }  // namespace
 
@@ -74,8 +69,7 @@ void CommPort::CloseCommPort()
 
 int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 {
-    const auto deadline =
-        steady_clock::now() + milliseconds(kWriteMsPerByte * count + kWriteFixedMs);
+    const auto deadline = steady_clock::now() + milliseconds(WriteAllowedMs(count));
     const auto* data = static_cast<const unsigned char*>(bytes);
     WriteOutcome written = WriteOutcome::Refused;
     if (m_network)
@@ -92,12 +86,9 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
 CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
 {
     if (m_handle == kClosed) return {.failed = true};
-    // Waiting for the count: up to 10 ms a byte plus the read time-out, for all of it.
-    // Otherwise: what is waiting now, or else the first bytes within the read time-out.
-    const std::uint64_t allowedMs =
-        m_waitForCount ? kReadMsPerByte * wanted + m_readTimeout : m_readTimeout;
     auto* data = static_cast<unsigned char*>(buffer);
-    const Deadline deadline = steady_clock::now() + milliseconds(allowedMs);
+    const Deadline deadline =
+        steady_clock::now() + milliseconds(ReadAllowedMs(m_readTimeout, m_waitForCount, wanted));
     const ReadUntil until = m_waitForCount ? ReadUntil::AllArrived : ReadUntil::FirstBytes;
     const ReadOutcome outcome = m_network
                                     ? m_network->Read(data, wanted, deadline, until, m_cancel)

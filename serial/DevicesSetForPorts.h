@@ -5,8 +5,8 @@
 
 namespace zqv {
 
-// The devices set for ports with SetPortDevice (PortDevices.h), one store for every platform:
+// The devices set for ports with SetPortDevice (PortAssignment.h), one store for every platform:
 // a copy, taken under the store's lock, so that a port's lookup sees one consistent set.
-std::map<int, std::string> SetPortPaths();
+std::map<int, std::string> DevicesSetForPorts();
 
 }  // namespace zqv
