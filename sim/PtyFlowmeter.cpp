@@ -147,8 +147,11 @@ void PtyFlowmeter::Impl::Wake()
 
 void PtyFlowmeter::Impl::CloseLine()
 {
+    // Closing the master is the hang-up: the device node goes, and the program's side reads
+    // end of file. The slave stays open until the simulator ends, which keeps the terminal's
+    // number taken: another simulator started meanwhile cannot be given the same path, so a
+    // program that tries the old path again finds no device rather than someone else's.
     CloseIfOpen(master);
-    CloseIfOpen(slave);
     hangUpRequested = false;
     std::lock_guard lock(mutex);
     lineClosed = true;

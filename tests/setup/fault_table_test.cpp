@@ -126,9 +126,10 @@ TEST_P(FaultAtEveryStep, EndsInTimeClosesEverythingAndLeavesTheInstrumentSound)
     EXPECT_LT(seconds, 22.0);
     EXPECT_FALSE(form.m_port.isOpen());
     EXPECT_EQ(window.cursorDepth, 0);
-    // The simulator's own two descriptors of the line go with its hang-up; nothing else may.
+    // The simulator's master goes with its hang-up (its slave stays until it ends, keeping the
+    // terminal's number taken); nothing else may.
     flowmeter.hangUp();
-    EXPECT_EQ(CountOpenDescriptors(), descriptorsBefore - 2);
+    EXPECT_EQ(CountOpenDescriptors(), descriptorsBefore - 1);
 
     if (!line.WasAcknowledged("SAVE\r")) {
         EXPECT_EQ(flowmeter.saved(), savedBefore);
