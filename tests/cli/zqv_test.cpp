@@ -264,7 +264,9 @@ TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
     EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
 }
 
-TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
+// A refusal is an error line, told field by field; everything else went out and was saved,
+// and a verify that finds only the refused fields different does not hide them behind 5.
+TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 {
     Folder folder;
     sim::PtyFlowmeter flowmeter(Model(sim::Model::Series59));
@@ -276,12 +278,17 @@ TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
 
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err, "refused: gas: Unavailable\nrefused: analog_span: Out of range.\n");
+    const std::string refusals = "refused: gas: the flowmeter answered with an error line\n"
+                                 "refused: analog_span: the flowmeter answered with an error line\n";
+    EXPECT_EQ(run.err, refusals);
     EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
 
     run = Zqv({"apply", "--yes", "--verify", "--port", Port(flowmeter), file});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_NE(run.out.find("analog_span: flowmeter"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, refusals);
+    EXPECT_NE(run.out.find("verified: the flowmeter holds the file's settings that it took"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
