@@ -19,7 +19,10 @@ const QCommandLineOption kOutput(
     "FILE");
 const QCommandLineOption kYes({"y", "yes"}, "Change the flowmeter without asking.");
 const QCommandLineOption kVerify("verify", "Read the flowmeter back and compare it with the file.");
-const QCommandLineOption kJson("json", "Machine-readable results.");
+const QCommandLineOption kJson(
+    "json",
+    "Machine-readable results on standard output: an array with one object per port (port, "
+    "status, result, fields, errors), the failed ports included.");
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 
 const QCommandLineOption* const kAllOptions[] = {&kPort, &kAll, &kOutput, &kYes, &kVerify, &kJson};
@@ -86,7 +89,7 @@ const std::vector<Subcommand>& Subcommands()
          false},
         {"read",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "output"},
+         {"port", "all", "output", "json"},
          nullptr,
          false},
         {"diff",
@@ -98,12 +101,12 @@ const std::vector<Subcommand>& Subcommands()
         {"apply",
          "Reads the flowmeter, puts the file's settings into the form and sends them as "
          "the window's Send does. Fields the flowmeter refused are reported by name.",
-         {"port", "all", "yes", "verify"},
+         {"port", "all", "yes", "verify", "json"},
          "FILE",
          true},
         {"default",
          "Restores the factory settings, then prints the settings read back.",
-         {"port", "all", "yes"},
+         {"port", "all", "yes", "json"},
          nullptr,
          false},
         {"identify",

@@ -137,7 +137,7 @@ private:
     // A read that missed a field the flowmeter should have answered still gives what it
     // read, and says which fields are missing; it returns false then.
     enum class ReadEnd { Nothing, Partial, Complete };
-    ReadEnd ReadFlowmeter(SettingsRecord& record)
+    ReadEnd ReadFlowmeter(SettingsRecord& record, const QString& jsonKey = "fields")
     {
         m_form.ReadSettings();
         const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
@@ -155,27 +155,26 @@ private:
         const auto model = record.flowmeter.find("model_number");
         const bool hasScrollModes =
             model != record.flowmeter.end() && HasScrollModes(model->second);
-        return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering))
+        return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering), jsonKey)
                    ? ReadEnd::Complete
                    : ReadEnd::Partial;
     }
 
     // The fields' results into the JSON, and every one that is not as asked onto standard
     // error with its status; true when all are.
-    bool Report(const FieldReports& reports)
+    bool Report(const FieldReports& reports, const QString& jsonKey = "fields")
     {
         if (m_watched.stoppedAnswering() && !m_stopTold) {
             m_outcome.errors += std::string(kStoppedAnswering) + "\n";
             m_stopTold = true;
         }
         bool allDone = true;
-        QJsonObject fields = m_outcome.json.value("fields").toObject();
+        QJsonObject fields = m_outcome.json.value(jsonKey).toObject();
         for (const FieldReport& report : reports) {
             QJsonObject item{{"result", Q(std::string(ResultName(report.result)))}};
             if (!report.reason.empty()) item.insert("reason", Q(report.reason));
             fields.insert(Q(report.key), item);
-            if (report.result == FieldResult::Read || report.result == FieldResult::Sent)
-                continue;
+            if (report.result == FieldResult::Read || report.result == FieldResult::Sent) continue;
             allDone = false;
             m_notAsAsked.insert(report.key);
             // A cancel is told once, for the whole operation.
@@ -191,7 +190,7 @@ private:
             default: Fail(ExitStatus::NoFlowmeter, "no answer"); break;
             }
         }
-        m_outcome.json.insert("fields", fields);
+        m_outcome.json.insert(jsonKey, fields);
         return allDone;
     }
 
@@ -300,13 +299,14 @@ private:
         Step(3, steps, "verify");
         SettingsRecord back;
         const PortOutcome beforeVerify = m_outcome;
-        const ReadEnd end = ReadFlowmeter(back);
+        const ReadEnd end = ReadFlowmeter(back, "verify_fields");
         if (end == ReadEnd::Nothing && m_job.cancel.raised()) {
             // The save was confirmed before the cancel: only the check was not made, and
             // "cancelled" would say the saved settings are unchanged.
             m_outcome = beforeVerify;
-            m_outcome.errors += "the save was confirmed; the read back was cancelled, so the "
-                                "settings were not verified\n";
+            m_outcome.errors +=
+                "the save was confirmed; the read back was cancelled, so the "
+                "settings were not verified\n";
             Fail(ExitStatus::VerifyFailed, "saved, not verified");
             return;
         }

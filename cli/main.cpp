@@ -71,10 +71,11 @@ int ListPorts(const Options& options)
     };
     line("PORT", "DEVICE", "PRESENT", "CAN OPEN", "DESCRIPTION");
     for (const PortRow& row : rows) {
-        const std::string canOpen =
-            row.canOpen ? "yes" : row.whyNot.empty() ? "no" : "no: " + TerminalText(row.whyNot);
-        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no",
-             canOpen, row.description);
+        const std::string canOpen = row.canOpen          ? "yes"
+                                    : row.whyNot.empty() ? "no"
+                                                         : "no: " + TerminalText(row.whyNot);
+        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no", canOpen,
+             row.description);
     }
     return Leave(ExitStatus::Done);
 }
@@ -86,6 +87,22 @@ bool AskYes(const std::string& question)
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// One port's results, in the one shape that every command's --json gives: its port, exit
+// status, result and error text, what the command found, and a read's settings file.
+QJsonObject PortJson(const std::string& label, const PortOutcome& outcome,
+                     const std::string& errors)
+{
+    QJsonObject json = outcome.json;
+    json.insert("port", QString::fromStdString(label));
+    json.insert("status", static_cast<int>(outcome.status));
+    json.insert("result", QString::fromStdString(outcome.result));
+    json.insert("errors", QString::fromStdString(errors));
+    if (const QJsonDocument file = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.text));
+        file.isObject())
+        json.insert("settings_file", file.object());
+    return json;
 }
 
 // Far below any file system's limit on a name, and still longer than any serial number.
@@ -211,10 +228,7 @@ int Run(const Options& options)
                 outcome.status = Worst(outcome.status, ExitStatus::Usage);
                 outcome.result = "not written";
             }
-        } else if (options.json && !outcome.json.isEmpty()) {
-            outcome.json.insert("port", QString::fromStdString(label));
-            jsonResults.append(outcome.json);
-        } else if (!outcome.text.empty()) {
+        } else if (!outcome.text.empty() && !options.json) {
             if (several) std::cout << "== " << TerminalText(label) << "\n";
             std::cout << TerminalText(outcome.text);
         }
@@ -223,16 +237,15 @@ int Run(const Options& options)
             std::cerr << TerminalText(errors);
         }
         status = Worst(status, outcome.status);
+        if (options.json) jsonResults.append(PortJson(label, outcome, errors));
     }
-    if (!jsonResults.isEmpty())
-        std::cout << (several ? Json(jsonResults) : Json(jsonResults.first()));
+    if (options.json) std::cout << Json(jsonResults);
 
     if (several && !options.json) {
         std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
         for (std::size_t i = 0; i < jobs.size(); ++i)
             std::printf("%-24s %-16s %s\n", TerminalText(jobs[i].portLabel).c_str(),
-                        TerminalText(outcomes[i].serialNumber).c_str(),
-                        outcomes[i].result.c_str());
+                        TerminalText(outcomes[i].serialNumber).c_str(), outcomes[i].result.c_str());
     }
     std::cout.flush();
     return Leave(status);

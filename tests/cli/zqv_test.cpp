@@ -16,6 +16,7 @@
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/TranscriptLines.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv {
@@ -79,15 +80,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// The command lines in a transcript; the probe's "?" lines do not count.
-int CommandLines(std::string_view transcript)
-{
-    int lines = 0;
-    for (std::size_t at = 0; (at = transcript.find('\r', at)) != std::string::npos; ++at)
-        lines += at == 0 || transcript[at - 1] != '?';
-    return lines;
-}
 
 // Runs zqv and presses Ctrl+C once the flowmeter's transcript ends with `awaited`, well inside
 // the wait for its answer.
@@ -278,8 +270,9 @@ TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
-    const std::string refusals = "refused: gas: the flowmeter answered with an error line\n"
-                                 "refused: analog_span: the flowmeter answered with an error line\n";
+    const std::string refusals =
+        "refused: gas: the flowmeter answered with an error line\n"
+        "refused: analog_span: the flowmeter answered with an error line\n";
     EXPECT_EQ(run.err, refusals);
     EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
 
