@@ -9,6 +9,7 @@
 
 #include "cli/CliWindow.h"
 #include "cli/FieldResults.h"
+#include "cli/FileFit.h"
 #include "cli/WatchedLine.h"
 #include "protocol/Queries.h"
 #include "setup/FlowmeterLine.h"
@@ -268,9 +269,9 @@ private:
         if (ReadFlowmeter(found) != ReadEnd::Complete) return;  // nothing is sent then
         const ReadFindings& read = *m_form.lastRead();
         if (const std::string mismatch =
-                MismatchWithFlowmeter(m_job.file, read.hasScrollModes, read.offersCm3Units);
+                FileMismatch(m_job.file, found, read.hasScrollModes, read.offersCm3Units);
             !mismatch.empty()) {
-            m_outcome.errors += mismatch + "\n";
+            m_outcome.errors += m_job.fileName + ": " + mismatch + "; nothing was sent\n";
             Fail(ExitStatus::Usage, "file does not fit");
             return;
         }

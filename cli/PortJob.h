@@ -20,6 +20,7 @@ struct PortJob {
     std::string portLabel;   // as the user named it: COM3, 3 or a device path
     int portNumber = 0;      // the COMn that the operations open
     SettingsRecord file;     // diff, apply
+    std::string fileName;    // its name, as the user gave it
     bool confirmed = false;  // apply, default: the user said yes
     bool verify = false;     // apply
     std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty

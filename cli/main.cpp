@@ -187,8 +187,8 @@ int Run(const Options& options)
     const bool showProgress = IsTerminal(stderr);
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : *ports) {
-        PortJob job{command,   port.label,     port.number, file,
-                    confirmed, options.verify, {},          interrupt.token()};
+        PortJob job{command,        port.label, port.number,      file, options.file, confirmed,
+                    options.verify, {},         interrupt.token()};
         if (showProgress) {
             job.progress = [&progressMutex, label = port.label](const std::string& step) {
                 std::lock_guard lock(progressMutex);

@@ -220,5 +220,49 @@ TEST(ZqvFaults, EachCommandTellsEveryFieldsResultAndTheWorstStatus)
     }
 }
 
+// A file that the flowmeter cannot take is turned away after the read, before any setting
+// command, with the file's name and why.
+TEST(ZqvFaults, AFileFromAnotherModelIsRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        sim::Model flowmeter;
+        const char* file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {sim::Model::Series59,
+         R"({"format": "zqvsetup/1", "flowmeter": {"model_number": "5826"}, "settings": {"sample_rate": 9}})",
+         "it was read from a 58xx flowmeter (model 5826), and this one is a 5910"},
+        {sim::Model::Series58,
+         R"({"format": "zqvsetup/1", "flowmeter": {"model_number": "5975"}, "settings": {"sample_rate": 9}})",
+         "it was read from a 59xx flowmeter (model 5975), and this one is a 5826"},
+        {sim::Model::Series59,
+         R"({"format": "zqvsetup/1", "settings": {"gas": "Air/Oxygen Mixture", "o2_percent": 40}})",
+         "gas: \"Air/Oxygen Mixture\" is for 58xx flowmeters only, and this one is a 5910"},
+        {sim::Model::Series58,
+         R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})",
+         "scroll_mode: this flowmeter has no display scroll modes"},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        sim::Options options;
+        options.model = c.flowmeter;
+        sim::PtyFlowmeter flowmeter(options);
+        const sim::Settings before = flowmeter.saved();
+        const QString file = folder.filePath("f.json");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.file);
+        out.close();
+        const ZqvRun run = RunZqv(ZQV_CLI, {"apply", "--yes", "--port",
+                                            QString::fromStdString(flowmeter.devicePath()), file});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, file.toStdString() + ": " + c.why + "; nothing was sent\n");
+        EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos);
+        EXPECT_EQ(flowmeter.saved(), before);
+    }
+}
+
 }  // namespace
 }  // namespace zqv
