@@ -11,7 +11,11 @@ const QCommandLineOption kPort(
     "address (tcp://HOST:PORT, rfc2217://HOST:PORT). "
     "Give it again for more ports; they run at once.",
     "P");
-const QCommandLineOption kAll("all", "Every port with a device.");
+const QCommandLineOption kAll(
+    "all",
+    "Every port where a flowmeter answers; the others are listed as \"no flowmeter\" and fail "
+    "the run only when none answers.");
+const QCommandLineOption kExclude("exclude", "With --all: leave this port out (repeatable).", "P");
 const QCommandLineOption kOutput(
     {"o", "output"},
     "Write the settings file here (with several ports or --all: into this folder, "
@@ -25,7 +29,8 @@ const QCommandLineOption kJson(
     "status, result, fields, errors), the failed ports included.");
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 
-const QCommandLineOption* const kAllOptions[] = {&kPort, &kAll, &kOutput, &kYes, &kVerify, &kJson};
+const QCommandLineOption* const kAllOptions[] = {&kPort, &kAll,    &kExclude, &kOutput,
+                                                 &kYes,  &kVerify, &kJson};
 
 constexpr char kDescription[] =
     "Reads, compares and applies flowmeter settings files on serial ports, as the ZQVsetup "
@@ -89,29 +94,29 @@ const std::vector<Subcommand>& Subcommands()
          false},
         {"read",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "output", "json"},
+         {"port", "all", "exclude", "output", "json"},
          nullptr,
          false},
         {"diff",
          "Reads the flowmeter and shows, field by field, what differs from the file. "
          "Exit status 0 when equal, 1 when different.",
-         {"port", "all", "json"},
+         {"port", "all", "exclude", "json"},
          "FILE",
          true},
         {"apply",
          "Reads the flowmeter, puts the file's settings into the form and sends them as "
          "the window's Send does. Fields the flowmeter refused are reported by name.",
-         {"port", "all", "yes", "verify", "json"},
+         {"port", "all", "exclude", "yes", "verify", "json"},
          "FILE",
          true},
         {"default",
          "Restores the factory settings, then prints the settings read back.",
-         {"port", "all", "yes", "json"},
+         {"port", "all", "exclude", "yes", "json"},
          nullptr,
          false},
         {"identify",
          "Reads the flowmeter's serial number, model number and calibration date.",
-         {"port", "all", "json"},
+         {"port", "all", "exclude", "json"},
          nullptr,
          false},
     };
@@ -166,6 +171,10 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     options.command = name;
     for (const QString& port : parser.values(kPort)) options.ports.push_back(port.toStdString());
     options.all = parser.isSet(kAll);
+    for (const QString& port : parser.values(kExclude))
+        options.exclude.push_back(port.toStdString());
+    if (!options.exclude.empty() && !options.all)
+        return Usage(name + ": --exclude goes with --all");
     options.output = parser.value(kOutput).toStdString();
     options.yes = parser.isSet(kYes);
     options.verify = parser.isSet(kVerify);

@@ -22,6 +22,7 @@ struct Options {
     std::string command;
     std::vector<std::string> ports;
     bool all = false;
+    std::vector<std::string> exclude;  // with --all: ports left out
     std::string file;
     std::string output;
     bool yes = false;

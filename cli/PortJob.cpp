@@ -10,6 +10,7 @@
 #include "cli/CliWindow.h"
 #include "cli/FieldResults.h"
 #include "cli/FileFit.h"
+#include "cli/ShellCause.h"
 #include "cli/WatchedLine.h"
 #include "protocol/Queries.h"
 #include "setup/FlowmeterLine.h"
@@ -82,11 +83,17 @@ private:
                 message.text == text::kSaveNotConfirmed)
                 continue;
             const bool notFound = message.text == text::kFlowmeterNotFound;
-            std::string line = message.text;
-            if (notFound) line += " (" + m_job.portLabel + ")";
-            m_outcome.errors += OneLine(line) + "\n";
+            m_outcome.notFound = m_outcome.notFound || notFound;
+            // The message's first sentence, without the window's advice after it.
+            m_outcome.errors +=
+                notFound ? m_job.portLabel + ": " + message.text.substr(0, message.text.find('\n'))
+                         : OneLine(message.text);
+            m_outcome.errors += "\n";
             // What went wrong, on a line of its own as the window shows it under the text.
-            if (!message.detail.empty()) m_outcome.errors += "  " + OneLine(message.detail) + "\n";
+            if (!message.detail.empty())
+                m_outcome.errors +=
+                    "  " + OneLine(ShellCause(message.detail, m_job.portNumber, m_job.portLabel)) +
+                    "\n";
             Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
                  notFound ? "no flowmeter" : "not sent");
             ok = false;

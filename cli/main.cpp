@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -108,16 +109,39 @@ QJsonObject PortJson(const std::string& label, const PortOutcome& outcome,
 // Far below any file system's limit on a name, and still longer than any serial number.
 constexpr qsizetype kMostFileNameCharacters = 64;
 
-// A file name from a serial number: letters, digits, dot, dash and underscore only.
-QString FileNameFor(const std::string& serial, int portNumber, const std::string& suffix = {})
+// Letters, digits, dot, dash and underscore only; the others become underscores.
+QString SafeName(const std::string& text)
 {
     QString name;
-    for (char c : serial)
+    for (char c : text)
         name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'
                     ? QChar(c)
                     : QChar('_');
-    if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(PortName(portNumber));
-    return name.left(kMostFileNameCharacters) + QString::fromStdString(suffix) + ".json";
+    return name;
+}
+
+// A file name from a serial number, or the port's name when there is none. Flowmeters that
+// give the same serial number get their port's name after it, whatever order they were named
+// in: /dev/ttyUSB0 gives _dev_ttyUSB0.
+QString FileNameFor(const std::string& serial, const std::string& port, bool shared)
+{
+    QString name = SafeName(serial);
+    if (name.isEmpty() || name.startsWith('.')) return SafeName(port) + ".json";
+    QString suffix = SafeName(port);
+    while (suffix.startsWith('_')) suffix.remove(0, 1);
+    return name.left(kMostFileNameCharacters) + (shared ? "_" + suffix : QString()) + ".json";
+}
+
+// "-" for a file: standard input, or standard output.
+constexpr std::string_view kStandardStream = "-";
+
+// No more than a settings file may hold; the parse refuses a longer text.
+std::string ReadStandardInput()
+{
+    std::string text(kMostSettingsFileBytes + 1, '\0');
+    std::cin.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(std::cin.gcount()));
+    return text;
 }
 
 int Run(const Options& options)
@@ -137,7 +161,9 @@ int Run(const Options& options)
     // The whole file is checked before any port is touched.
     SettingsRecord file;
     if (!options.file.empty()) {
-        auto read = LoadSettingsFile(QString::fromStdString(options.file));
+        auto read = options.file == kStandardStream
+                        ? ReadSettingsFile(ReadStandardInput())
+                        : LoadSettingsFile(QString::fromStdString(options.file));
         if (auto* error = std::get_if<SettingsFileError>(&read))
             return UsageError(options.file + ": " + error->message);
         file = std::get<SettingsRecord>(std::move(read));
@@ -146,7 +172,10 @@ int Run(const Options& options)
     std::vector<std::string> values = options.ports;
     if (options.all) {
         for (const PortRow& row : PortTable()) {
-            if (row.present) values.push_back(row.port);
+            const bool excluded =
+                std::any_of(options.exclude.begin(), options.exclude.end(),
+                            [&](const std::string& value) { return NamesPort(value, row); });
+            if (row.present && !excluded) values.push_back(row.port);
         }
         if (values.empty()) {
             std::cerr << "zqv: no port has a device (see zqv ports)\n";
@@ -157,6 +186,9 @@ int Run(const Options& options)
     const auto ports = ChoosePorts(values, error);
     if (!ports) return UsageError(error);
     const bool several = ports->size() > 1;
+    const bool toStandardOutput = options.output == kStandardStream;
+    if (toStandardOutput && (several || options.all))
+        return UsageError("-o -: several ports write one file each: give -o FOLDER");
     if (command == Command::Read && several && options.output.empty())
         return UsageError("read on several ports writes one file each: give -o FOLDER");
     // With several ports, or all there are, -o names a folder however many devices answer;
@@ -205,20 +237,21 @@ int Run(const Options& options)
             threads.emplace_back([&, i] { outcomes[i] = RunPortJob(jobs[i]); });
     }
 
+    // With --all, a port where no flowmeter answers is only listed, unless none answered.
+    const bool noneAnswered = std::all_of(outcomes.begin(), outcomes.end(),
+                                          [](const PortOutcome& o) { return o.notFound; });
     ExitStatus status = ExitStatus::Done;
     QJsonArray jsonResults;
-    QSet<QString> usedNames;
+    std::map<std::string, int> serials;
+    for (const PortOutcome& outcome : outcomes) ++serials[outcome.serialNumber];
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PortOutcome& outcome = outcomes[i];
         const std::string& label = jobs[i].portLabel;
         std::string errors = outcome.errors;
-        if (!outcome.text.empty() && !options.output.empty()) {
-            QString name = FileNameFor(outcome.serialNumber, jobs[i].portNumber);
+        if (!outcome.text.empty() && !options.output.empty() && !toStandardOutput) {
             // Two flowmeters that give the same serial number must not share a file.
-            if (usedNames.contains(name))
-                name = FileNameFor(outcome.serialNumber, jobs[i].portNumber,
-                                   "_" + PortName(jobs[i].portNumber));
-            usedNames.insert(name);
+            const QString name =
+                FileNameFor(outcome.serialNumber, label, serials[outcome.serialNumber] > 1);
             const QString path = outputFolder
                                      ? QDir(QString::fromStdString(options.output)).filePath(name)
                                      : QString::fromStdString(options.output);
@@ -236,7 +269,8 @@ int Run(const Options& options)
             if (several) std::cerr << "== " << TerminalText(label) << "\n";
             std::cerr << TerminalText(errors);
         }
-        status = Worst(status, outcome.status);
+        if (!(options.all && outcome.notFound && !noneAnswered))
+            status = Worst(status, outcome.status);
         if (options.json) jsonResults.append(PortJson(label, outcome, errors));
     }
     if (options.json) std::cout << Json(jsonResults);

@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <pty.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -313,11 +317,10 @@ TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
     // A device that is not there (a hung-up pseudo-terminal's name may serve another test).
     const ZqvRun run = Zqv({"identify", "--port", "/nonexistent/ttyUSB7"});
     EXPECT_EQ(run.status, 3);
+    // The port as the user gave it, and no button to press in a shell.
     EXPECT_EQ(run.err,
-              "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
-              "selection. (/nonexistent/ttyUSB7)\n"
-              "  COM1 is /nonexistent/ttyUSB7, which does not exist. Choose the port with "
-              "Com Port.\n");
+              "/nonexistent/ttyUSB7: The flowmeter was not found.\n"
+              "  /nonexistent/ttyUSB7 does not exist.\n");
 }
 
 TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
@@ -427,6 +430,71 @@ TEST(Zqv, TheExitStatusOfSeveralPortsIsTheWorst)
     EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.out.find("applied"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("refused fields"), std::string::npos) << run.out;
+}
+
+// A missing folder is made; flowmeters with one serial number get their port's name after it;
+// "-" is standard input or output; a relative device path is a device.
+TEST(Zqv, FilesFoldersAndStandardStreams)
+{
+    Folder folder;
+    sim::PtyFlowmeter first;
+    sim::PtyFlowmeter second;  // the same identity
+    const QString output = folder.File("new/folder");
+    const ZqvRun read = Zqv({"read", "--port", Port(first), "--port", Port(second), "-o", output});
+    EXPECT_EQ(read.status, 0) << read.err;
+    QStringList expected;
+    for (const sim::PtyFlowmeter* flowmeter : {&first, &second}) {
+        QString port = Port(*flowmeter);
+        port.replace('/', '_');
+        expected << port.mid(1);
+    }
+    const QStringList files = QDir(output).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(" ").toStdString();
+    for (const QString& port : expected)
+        EXPECT_EQ(files.filter("_" + port + ".json").size(), 1) << files.join(" ").toStdString();
+
+    QProcess zqv;
+    zqv.setWorkingDirectory(QFileInfo(Port(first)).path());
+    zqv.start(ZQV_CLI, {"diff", "--port", "./" + QFileInfo(Port(first)).fileName(), "-"});
+    zqv.write(R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    zqv.closeWriteChannel();
+    ASSERT_TRUE(zqv.waitForFinished(60000));
+    EXPECT_EQ(zqv.exitCode(), 1) << zqv.readAllStandardError().toStdString();
+    EXPECT_TRUE(zqv.readAllStandardOutput().startsWith("sample_rate: flowmeter"));
+
+    const ZqvRun toOutput = Zqv({"read", "--port", Port(first), "-o", "-"});
+    EXPECT_EQ(toOutput.status, 0);
+    EXPECT_TRUE(std::holds_alternative<SettingsRecord>(ReadSettingsFile(toOutput.out)));
+}
+
+// --all reads the ports where a flowmeter answers; a port without one is listed and does not
+// fail the run, and --exclude leaves a port out.
+TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
+{
+    sim::PtyFlowmeter flowmeter;
+    // A serial line with nothing attached: it opens, and nobody answers.
+    int controller = -1;
+    int line = -1;
+    char path[64] = {};
+    ASSERT_EQ(::openpty(&controller, &line, path, nullptr, nullptr), 0);
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(config.mkpath("ZQV"));
+    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=" + path + "\n").c_str());
+    profile.close();
+
+    const ZqvRun all = Zqv({"identify", "--all", "--json"});
+    const ZqvRun excluded = Zqv({"identify", "--all", "--exclude", "COM4", "--json"});
+    const ZqvRun onlyNone = Zqv({"identify", "--all", "--exclude", "COM3", "--json"});
+    profile.remove();
+    ::close(controller);
+    ::close(line);
+    EXPECT_EQ(all.status, 0) << all.err << all.out;
+    EXPECT_NE(all.out.find("\"result\": \"no flowmeter\""), std::string::npos) << all.out;
+    EXPECT_EQ(excluded.status, 0) << excluded.err;
+    EXPECT_EQ(excluded.out.find("\"port\": \"COM4\""), std::string::npos) << excluded.out;
+    EXPECT_EQ(onlyNone.status, 3) << onlyNone.out;
 }
 
 }  // namespace
