@@ -35,7 +35,7 @@ public:
         : m_job(job),
           m_window(job.portNumber, job.confirmed),
           m_line(job.cancel),
-          m_watched(m_line),
+          m_watched(m_line, job.exchanged),
           m_form(m_window, m_watched)
     {
     }
@@ -48,6 +48,7 @@ public:
         case Command::Diff: Diff(); break;
         case Command::Apply: Apply(); break;
         case Command::Default: Default(); break;
+        case Command::Ports: break;  // no flowmeter job
         }
         return std::move(m_outcome);
     }
@@ -280,6 +281,15 @@ private:
             !mismatch.empty()) {
             m_outcome.errors += m_job.fileName + ": " + mismatch + "; nothing was sent\n";
             Fail(ExitStatus::Usage, "file does not fit");
+            return;
+        }
+
+        if (m_job.dryRun) {
+            if (Compare(found)) {
+                m_outcome.result = "nothing to change";
+            } else {
+                Fail(ExitStatus::Different, "would change");
+            }
             return;
         }
 

@@ -68,6 +68,11 @@ CommandResult WatchedLine::SendAfterCancel(CommPort& port, std::string_view comm
 void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_point began)
 {
     m_exchanges.push_back({std::string(command), reply});
+    if (m_show) {
+        static constexpr const char* kShown[] = {"answered", "refused", "no answer", "not sent"};
+        std::string line(command.substr(0, command.find('\r')));
+        m_show(line + ": " + kShown[static_cast<int>(reply)]);
+    }
     // A reply that failed fast (a lost line, a garbled answer) says the line is still worth
     // trying; one that used up the whole deadline says the flowmeter has gone silent.
     if (reply == Reply::NoAnswer &&

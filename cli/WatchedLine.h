@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,12 @@ struct Exchange {
 // sample rate is still put back (with the short deadline), and SAVE never goes out.
 class WatchedLine final : public FlowmeterLine {
 public:
-    explicit WatchedLine(FlowmeterLine& line) : m_line(line) {}
+    using Shown = std::function<void(const std::string&)>;
+    // `show`, when given, is told each exchange as it ends.
+    explicit WatchedLine(FlowmeterLine& line, Shown show = {})
+        : m_line(line), m_show(std::move(show))
+    {
+    }
 
     bool stoppedAnswering() const { return m_stoppedAnswering; }
     // The exchanges since the last call, which starts a new list.
@@ -46,6 +52,7 @@ private:
     void Record(std::string_view command, Reply reply, std::chrono::steady_clock::time_point began);
 
     FlowmeterLine& m_line;
+    Shown m_show;
     std::vector<Exchange> m_exchanges;
     bool m_stoppedAnswering = false;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <memory>
@@ -495,6 +496,38 @@ TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
     EXPECT_EQ(excluded.status, 0) << excluded.err;
     EXPECT_EQ(excluded.out.find("\"port\": \"COM4\""), std::string::npos) << excluded.out;
     EXPECT_EQ(onlyNone.status, 3) << onlyNone.out;
+}
+
+// The question on a terminal: y sends, n and the end of input send nothing and exit 6.
+TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
+{
+    Folder folder;
+    const QString file =
+        folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    struct Case {
+        const char* typed;
+        int status;
+        bool sent;
+    };
+    for (const Case& c : {Case{"y\n", 0, true}, Case{"n\n", 6, false}, Case{"\x04", 6, false}}) {
+        SCOPED_TRACE(c.typed);
+        sim::PtyFlowmeter flowmeter;
+        int controller = -1;
+        int terminal = -1;
+        char path[64] = {};
+        ASSERT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+        QProcess zqv;
+        zqv.setStandardInputFile(path);
+        zqv.start(ZQV_CLI, {"apply", "--port", Port(flowmeter), file});
+        ASSERT_TRUE(zqv.waitForStarted());
+        ASSERT_EQ(::write(controller, c.typed, std::strlen(c.typed)),
+                  ssize_t(std::strlen(c.typed)));
+        ASSERT_TRUE(zqv.waitForFinished(60000));
+        ::close(controller);
+        ::close(terminal);
+        EXPECT_EQ(zqv.exitCode(), c.status) << zqv.readAllStandardError().toStdString();
+        EXPECT_EQ(flowmeter.transcript().find("SAVE") != std::string::npos, c.sent);
+    }
 }
 
 }  // namespace
