@@ -284,6 +284,11 @@ private:
             return;
         }
 
+        if (m_job.ask && !m_job.ask(ChangeList(found))) {
+            m_outcome.errors += "Cancelled; nothing was sent.\n";
+            Fail(ExitStatus::Cancelled, "declined");
+            return;
+        }
         if (m_job.dryRun) {
             if (Compare(found)) {
                 m_outcome.result = "nothing to change";
@@ -338,6 +343,24 @@ private:
         } else {
             Fail(ExitStatus::VerifyFailed, "verify failed");
         }
+    }
+
+    // The flowmeter, and what the file would change on it, as a list before the question.
+    std::string ChangeList(const SettingsRecord& found) const
+    {
+        const auto identity = [&](const char* key) {
+            const auto it = found.flowmeter.find(key);
+            return it == found.flowmeter.end() ? std::string("?") : it->second;
+        };
+        std::string list = m_job.portLabel + ": flowmeter " + identity("serial_number") +
+                           ", model " + identity("model_number") + "\n";
+        const std::vector<FieldDifference> changes = DifferencesFromFile(found, m_job.file);
+        if (changes.empty()) list += "  nothing changes; the settings are sent and saved again\n";
+        for (const FieldDifference& change : changes)
+            list += "  " + change.key + ": " +
+                    (change.flowmeter.empty() ? "(none)" : change.flowmeter) + " -> " +
+                    change.file + "\n";
+        return list;
     }
 
     // The file's fields, in the order of a settings file.

@@ -16,14 +16,16 @@ namespace zqv::cli {
 // line: nothing in it is shared with the other ports' jobs.
 struct PortJob {
     Command command = Command::Read;
-    std::string portLabel;                              // COMn, or the device path the user gave
-    int portNumber = 0;                                 // the COMn that the operations open
-    SettingsRecord file;                                // diff, apply
-    std::string fileName;                               // its name, as the user gave it
-    bool confirmed = false;                             // apply, default: the user said yes
-    bool verify = false;                                // apply
-    bool dryRun = false;                                // apply: the differences only, nothing sent
-    std::function<void(const std::string&)> progress;   // "step 2 of 3: send"; may be empty
+    std::string portLabel;                             // COMn, or the device path the user gave
+    int portNumber = 0;                                // the COMn that the operations open
+    SettingsRecord file;                               // diff, apply
+    std::string fileName;                              // its name, as the user gave it
+    bool confirmed = false;                            // apply, default: the user said yes
+    bool verify = false;                               // apply
+    bool dryRun = false;                               // apply: the differences only, nothing sent
+    std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty
+    // apply without --yes: asked with the flowmeter and its changes after the read; true sends.
+    std::function<bool(const std::string&)> ask;
     std::function<void(const std::string&)> exchanged;  // each exchange (-v); may be empty
     CancelToken cancel;  // raised by Ctrl+C: the operation ends as Escape ends it in the window
 };

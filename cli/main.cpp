@@ -190,20 +190,26 @@ std::string CheckOutput(const Options& options, bool several)
     return {};
 }
 
-// Apply and default change the flowmeter: --yes, or a yes on the terminal.
-std::optional<int> Confirm(const Options& options, const std::vector<ChosenPort>& ports)
+// Whether the command changes the flowmeter and must be confirmed: --yes, or a yes on the
+// terminal.
+bool NeedsQuestion(const Options& options)
 {
     const bool changes = (options.command == Command::Apply && !options.dryRun) ||
                          options.command == Command::Default;
-    if (!changes || options.yes) return std::nullopt;
+    return changes && !options.yes;
+}
+
+// Default is asked before anything goes out; apply asks each port after its read, once the
+// flowmeter and the changes are known (MakeJobs).
+std::optional<int> Confirm(const Options& options, const std::vector<ChosenPort>& ports)
+{
+    if (!NeedsQuestion(options)) return std::nullopt;
     if (!IsTerminal(stdin))
         return UsageError(options.name + " changes the flowmeter: confirm with --yes");
+    if (options.command == Command::Apply) return std::nullopt;
     std::string where;
     for (const ChosenPort& port : ports) where += (where.empty() ? "" : ", ") + port.label;
-    const std::string question = options.command == Command::Apply
-                                     ? "Send the settings of " + options.file + " to " + where + "?"
-                                     : "Restore the factory settings of " + where + "?";
-    if (AskYes(question)) return std::nullopt;
+    if (AskYes("Restore the factory settings of " + where + "?")) return std::nullopt;
     std::cerr << "Cancelled; nothing was sent.\n";
     return Leave(ExitStatus::Cancelled);
 }
@@ -226,6 +232,13 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
         };
         if (showProgress || options.verbose) job.progress = say;
         if (options.verbose) job.exchanged = say;
+        if (options.command == Command::Apply && NeedsQuestion(options)) {
+            job.ask = [&terminalMutex, file = options.file](const std::string& changes) {
+                std::lock_guard lock(terminalMutex);
+                std::cerr << TerminalText(changes);
+                return AskYes("Send the settings of " + file + "?");
+            };
+        }
         jobs.push_back(std::move(job));
     }
     return jobs;

@@ -498,7 +498,8 @@ TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
     EXPECT_EQ(onlyNone.status, 3) << onlyNone.out;
 }
 
-// The question on a terminal: y sends, n and the end of input send nothing and exit 6.
+// The question on a terminal, after the read: y sends, n and the end of input send nothing
+// and exit 6.
 TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
 {
     Folder folder;
@@ -512,6 +513,7 @@ TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
     for (const Case& c : {Case{"y\n", 0, true}, Case{"n\n", 6, false}, Case{"\x04", 6, false}}) {
         SCOPED_TRACE(c.typed);
         sim::PtyFlowmeter flowmeter;
+        flowmeter.setIdentity({"59000007", "5975", "2026-01-15"});
         int controller = -1;
         int terminal = -1;
         char path[64] = {};
@@ -525,7 +527,16 @@ TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
         ASSERT_TRUE(zqv.waitForFinished(60000));
         ::close(controller);
         ::close(terminal);
-        EXPECT_EQ(zqv.exitCode(), c.status) << zqv.readAllStandardError().toStdString();
+        const std::string err = zqv.readAllStandardError().toStdString();
+        EXPECT_EQ(zqv.exitCode(), c.status) << err;
+        // The flowmeter and its changes come first, as a list, then the question.
+        EXPECT_NE(err.find(Port(flowmeter).toStdString() + ": flowmeter 59000007, model 5975\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("  sample_rate: 250 -> 9\nSend the settings of " + file.toStdString() +
+                           "? [y/N] "),
+                  std::string::npos)
+            << err;
         EXPECT_EQ(flowmeter.transcript().find("SAVE") != std::string::npos, c.sent);
     }
 }
