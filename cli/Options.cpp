@@ -86,6 +86,7 @@ std::string GeneralHelp()
     for (const Subcommand& command : Subcommands()) names << command.name;
     parser.addPositionalArgument("command", names.join(", ") + " or help.", "command [options]");
     parser.addOption(kHelp);
+    parser.addOption(kVersion);
     return parser.helpText().toStdString();
 }
 

@@ -333,8 +333,15 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
     EXPECT_EQ(Zqv({"read", "--port", "1", "--verify"}).status, 2);  // not an option of read
     EXPECT_EQ(Zqv({"diff", "--port", "1"}).status, 2);              // no file
 
+    const ZqvRun version = Zqv({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("zqv 1.")) << version.out;
+
     const ZqvRun help = Zqv({"--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Exit status:\n  0  everything asked was done and confirmed"),
+              std::string::npos)
+        << help.out;
     EXPECT_NE(help.out.find("apply"), std::string::npos);
     for (const QStringList& arguments :
          {QStringList{"help", "apply"}, QStringList{"apply", "--help"}}) {
