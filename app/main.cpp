@@ -3,6 +3,11 @@
 
 #include "CZQVsetupApp.h"
 
+// CMake passes the version of project(); a compile outside it (a syntax check) has none.
+#ifndef ZQV_VERSION
+#define ZQV_VERSION "(unknown version)"
+#endif
+
 int main(int argc, char** argv)
 {
     // Answered before any window or display is needed, as command-line programs do.

@@ -4,6 +4,11 @@
 
 #include "cli/ExitStatus.h"
 
+// CMake passes the version of project(); a compile outside it (a syntax check) has none.
+#ifndef ZQV_VERSION
+#define ZQV_VERSION "(unknown version)"
+#endif
+
 namespace zqv::cli {
 namespace {
 
