@@ -16,6 +16,7 @@
 
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv {
@@ -246,9 +247,7 @@ TEST(ZqvFaults, AFileFromAnotherModelIsRefusedBeforeAnythingIsSent)
     QTemporaryDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        sim::Options options;
-        options.model = c.flowmeter;
-        sim::PtyFlowmeter flowmeter(options);
+        sim::PtyFlowmeter flowmeter(testing::ModelOptions(c.flowmeter));
         const sim::Settings before = flowmeter.saved();
         const QString file = folder.filePath("f.json");
         QFile out(file);

@@ -22,6 +22,7 @@
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv {
@@ -38,13 +39,6 @@ ZqvRun Zqv(const QStringList& arguments)
 QString Port(const sim::PtyFlowmeter& flowmeter)
 {
     return QString::fromStdString(flowmeter.devicePath());
-}
-
-sim::Options Model(sim::Model model)
-{
-    sim::Options options;
-    options.model = model;
-    return options;
 }
 
 // Settings unlike the factory's, that every model can take.
@@ -114,7 +108,7 @@ class RoundTrip : public ::testing::TestWithParam<sim::Model> {};
 TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
 {
     Folder folder;
-    sim::PtyFlowmeter original(Model(GetParam()));
+    sim::PtyFlowmeter original(testing::ModelOptions(GetParam()));
     original.setCurrent(Configured(GetParam()));
 
     const ZqvRun read = Zqv({"read", "--port", Port(original), "-o", folder.File("kept.json")});
@@ -122,7 +116,7 @@ TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
     const auto kept = ReadSettingsFile(folder.Read("kept.json"));
     ASSERT_TRUE(std::holds_alternative<SettingsRecord>(kept));
 
-    sim::PtyFlowmeter replacement(Model(GetParam()));
+    sim::PtyFlowmeter replacement(testing::ModelOptions(GetParam()));
     const ZqvRun apply =
         Zqv({"apply", "--yes", "--verify", "--port", Port(replacement), folder.File("kept.json")});
     EXPECT_EQ(apply.status, 0) << apply.err;
@@ -160,7 +154,7 @@ TEST(Zqv, ABadFileIsRefusedWithItsMessageAndNothingOnTheWire)
 TEST(Zqv, SettingsTheFlowmeterCannotTakeAreRefusedBeforeAnythingIsSent)
 {
     Folder folder;
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series58));
     const sim::Settings before = flowmeter.saved();
     const QString file = folder.Write(
         "597x.json", R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})");
@@ -268,7 +262,7 @@ TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
 TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 {
     Folder folder;
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series59));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series59));
     flowmeter.refuse("SAS");
     flowmeter.refuse("SG");
     const QString file = folder.Write(
@@ -294,7 +288,7 @@ TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
 {
     Folder folder;
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series597));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series597));
     sim::Settings settings = flowmeter.current();
     settings.sampleRate = 100;
     flowmeter.setCurrent(settings);
@@ -353,7 +347,7 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
 
 TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
 {
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series58));
     flowmeter.setIdentity({"58000042", "5826", "2026-01-15"});
     const ZqvRun text = Zqv({"identify", "--port", Port(flowmeter)});
     EXPECT_EQ(text.status, 0);
