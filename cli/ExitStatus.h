@@ -1,19 +1,39 @@
 #pragma once
 
 #include <algorithm>
+#include <string_view>
 
 namespace zqv::cli {
 
-// The same for every subcommand; with several ports the worst (highest) wins.
+// The same for every subcommand. A run with several kinds, on one port or several, leaves
+// with the most serious (the highest); its results on each port and field tell all of them.
 enum class ExitStatus {
-    Done = 0,          // done; for diff: equal
-    Different = 1,     // diff found differences
-    Usage = 2,         // usage error or a bad settings file
-    NoFlowmeter = 3,   // no flowmeter answered (the cause on standard error)
-    Refused = 4,       // the flowmeter refused some fields
-    VerifyFailed = 5,  // reading back after apply found a difference
-    Cancelled = 6,     // interrupted before the save went out
-    NotConfirmed = 7,  // the save went out, but the flowmeter did not confirm it
+    Done = 0,
+    Different = 1,
+    Usage = 2,
+    NoFlowmeter = 3,
+    Refused = 4,
+    VerifyFailed = 5,
+    Cancelled = 6,
+    NotConfirmed = 7,
+};
+
+// What each status says, for the help and the manual page.
+struct ExitStatusMeaning {
+    ExitStatus status;
+    std::string_view meaning;
+};
+inline constexpr ExitStatusMeaning kExitStatuses[] = {
+    {ExitStatus::Done, "everything asked was done and confirmed (diff: equal)"},
+    {ExitStatus::Different, "diff (or apply --dry-run) found differences"},
+    {ExitStatus::Usage, "usage error or a bad settings file; nothing was sent"},
+    {ExitStatus::NoFlowmeter, "no flowmeter answered, or the line was lost"},
+    {ExitStatus::Refused, "the flowmeter refused some fields (named on standard error)"},
+    {ExitStatus::VerifyFailed, "--verify found a difference, or could not read back"},
+    {ExitStatus::Cancelled,
+     "cancelled (Ctrl+C or the question declined); saved settings "
+     "unchanged"},
+    {ExitStatus::NotConfirmed, "the save went out, but the flowmeter did not confirm it"},
 };
 
 inline ExitStatus Worst(ExitStatus a, ExitStatus b)

@@ -2,6 +2,13 @@
 
 #include <QCommandLineParser>
 
+#include "cli/ExitStatus.h"
+
+// CMake passes the version of project(); a compile outside it (a syntax check) has none.
+#ifndef ZQV_VERSION
+#define ZQV_VERSION "(unknown version)"
+#endif
+
 namespace zqv::cli {
 namespace {
 
@@ -11,7 +18,11 @@ const QCommandLineOption kPort(
     "address (tcp://HOST:PORT, rfc2217://HOST:PORT). "
     "Give it again for more ports; they run at once.",
     "P");
-const QCommandLineOption kAll("all", "Every port with a device.");
+const QCommandLineOption kAll(
+    "all",
+    "Every port where a flowmeter answers; the others are listed as \"no flowmeter\" and fail "
+    "the run only when none answers.");
+const QCommandLineOption kExclude("exclude", "With --all: leave this port out (repeatable).", "P");
 const QCommandLineOption kOutput(
     {"o", "output"},
     "Write the settings file here (with several ports or --all: into this folder, "
@@ -19,25 +30,23 @@ const QCommandLineOption kOutput(
     "FILE");
 const QCommandLineOption kYes({"y", "yes"}, "Change the flowmeter without asking.");
 const QCommandLineOption kVerify("verify", "Read the flowmeter back and compare it with the file.");
-const QCommandLineOption kJson("json", "Machine-readable results.");
+const QCommandLineOption kJson(
+    "json",
+    "Machine-readable results on standard output: an array with one object per port (port, "
+    "status, result, fields, errors), the failed ports included.");
+const QCommandLineOption kDryRun("dry-run",
+                                 "Read the flowmeter and show what would change; send nothing.");
+const QCommandLineOption kQuiet({"q", "quiet"}, "No progress and no summary table.");
+const QCommandLineOption kVerbose({"v", "verbose"}, "Show each exchange with the flowmeter.");
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
+const QCommandLineOption kVersion("version", "Show the version.");
 
-const QCommandLineOption* const kAllOptions[] = {&kPort, &kAll, &kOutput, &kYes, &kVerify, &kJson};
+const QCommandLineOption* const kAllOptions[] = {
+    &kPort, &kAll, &kExclude, &kOutput, &kYes, &kVerify, &kDryRun, &kJson, &kQuiet, &kVerbose};
 
 constexpr char kDescription[] =
     "Reads, compares and applies flowmeter settings files on serial ports, as the ZQVsetup "
-    "window does, one port or several at once.\n\n"
-    "Commands:\n"
-    "  ports      COM1 to COM8, their devices and whether you can open them\n"
-    "  read       read the settings into a settings file\n"
-    "  diff       compare the flowmeter with a settings file\n"
-    "  apply      send a settings file's settings to the flowmeter\n"
-    "  default    restore the factory settings and show them\n"
-    "  identify   serial number, model number and calibration date\n"
-    "  help       help on a command\n\n"
-    "Exit status: 0 done (diff: equal), 1 diff found differences, 2 usage or a bad file, "
-    "3 no flowmeter, 4 some fields refused, 5 verification found a difference, 6 cancelled "
-    "before the save, 7 the flowmeter did not confirm the save.";
+    "window does, one port or several at once.";
 
 void AddOptions(QCommandLineParser& parser, const QStringList& names)
 {
@@ -59,19 +68,37 @@ std::string CommandHelp(const Subcommand& command)
     return parser.helpText().toStdString();
 }
 
+// "Commands:" and "Exit status:", from their tables.
+QString Description()
+{
+    QString text = QString(kDescription) + "\n\nCommands:\n";
+    for (const Subcommand& command : Subcommands())
+        text += QString("  %1 %2\n").arg(command.name, -10).arg(command.line);
+    text += QString("  %1 %2\n\nExit status:\n").arg("help", -10).arg("help on a command");
+    for (const ExitStatusMeaning& status : kExitStatuses)
+        text +=
+            QString("  %1 %2\n")
+                .arg(static_cast<int>(status.status), -2)
+                .arg(QString::fromUtf8(status.meaning.data(), qsizetype(status.meaning.size())));
+    return text.trimmed();
+}
+
 std::string GeneralHelp()
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    parser.addPositionalArgument("command", "ports, read, diff, apply, default, identify or help.",
-                                 "command [options]");
+    parser.setApplicationDescription(Description());
+    QStringList names;
+    for (const Subcommand& command : Subcommands()) names << command.name;
+    parser.addPositionalArgument("command", names.join(", ") + " or help.", "command [options]");
     parser.addOption(kHelp);
+    parser.addOption(kVersion);
     return parser.helpText().toStdString();
 }
 
 ParseResult Usage(const std::string& message)
 {
-    return {std::nullopt, "zqv: " + message + "\nTry 'zqv --help'.\n", 2};
+    return {std::nullopt, "zqv: " + message + "\nTry 'zqv --help'.\n",
+            static_cast<int>(ExitStatus::Usage)};
 }
 
 }  // namespace
@@ -80,35 +107,47 @@ const std::vector<Subcommand>& Subcommands()
 {
     static const std::vector<Subcommand> commands{
         {"ports",
+         Command::Ports,
+         "COM1 to COM8, their devices and whether you can open them",
          "The table of COM1 to COM8: the device each names, and whether you can open it.",
          {"json"},
          nullptr,
          false},
         {"read",
+         Command::Read,
+         "read the settings into a settings file",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "output"},
+         {"port", "all", "exclude", "output", "json", "quiet", "verbose"},
          nullptr,
          false},
         {"diff",
+         Command::Diff,
+         "compare the flowmeter with a settings file",
          "Reads the flowmeter and shows, field by field, what differs from the file. "
          "Exit status 0 when equal, 1 when different.",
-         {"port", "all", "json"},
+         {"port", "all", "exclude", "json", "quiet", "verbose"},
          "FILE",
          true},
         {"apply",
+         Command::Apply,
+         "send a settings file's settings to the flowmeter",
          "Reads the flowmeter, puts the file's settings into the form and sends them as "
          "the window's Send does. Fields the flowmeter refused are reported by name.",
-         {"port", "all", "yes", "verify"},
+         {"port", "all", "exclude", "yes", "verify", "dry-run", "json", "quiet", "verbose"},
          "FILE",
          true},
         {"default",
+         Command::Default,
+         "restore the factory settings and show them",
          "Restores the factory settings, then prints the settings read back.",
-         {"port", "all", "yes"},
+         {"port", "all", "exclude", "yes", "json", "quiet", "verbose"},
          nullptr,
          false},
         {"identify",
+         Command::Identify,
+         "serial number, model number and calibration date",
          "Reads the flowmeter's serial number, model number and calibration date.",
-         {"port", "all", "json"},
+         {"port", "all", "exclude", "json", "quiet", "verbose"},
          nullptr,
          false},
     };
@@ -120,8 +159,10 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addPositionalArgument("command", "");
     parser.addOption(kHelp);
+    parser.addOption(kVersion);
     for (const QCommandLineOption* option : kAllOptions) parser.addOption(*option);
     if (!parser.parse(arguments)) return Usage(parser.errorText().toStdString());
+    if (parser.isSet(kVersion)) return {std::nullopt, std::string("zqv ") + ZQV_VERSION + "\n", 0};
 
     const QStringList positional = parser.positionalArguments();
     const auto find = [](const QString& name) -> const Subcommand* {
@@ -160,13 +201,22 @@ ParseResult ParseCommandLine(const QStringList& arguments)
         return Usage(name + ": the settings file is missing");
 
     Options options;
-    options.command = name;
+    options.command = command->command;
+    options.name = name;
     for (const QString& port : parser.values(kPort)) options.ports.push_back(port.toStdString());
     options.all = parser.isSet(kAll);
+    for (const QString& port : parser.values(kExclude))
+        options.exclude.push_back(port.toStdString());
+    if (!options.exclude.empty() && !options.all)
+        return Usage(name + ": --exclude goes with --all");
     options.output = parser.value(kOutput).toStdString();
     options.yes = parser.isSet(kYes);
     options.verify = parser.isSet(kVerify);
     options.json = parser.isSet(kJson);
+    options.dryRun = parser.isSet(kDryRun);
+    options.quiet = parser.isSet(kQuiet);
+    options.verbose = parser.isSet(kVerbose);
+    if (options.quiet && options.verbose) return Usage(name + ": give -q or -v, not both");
     if (files) options.file = positional.at(1).toStdString();
     if (command->options.contains("port")) {
         if (options.ports.empty() && !options.all) return Usage(name + " needs --port or --all");

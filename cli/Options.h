@@ -2,16 +2,20 @@
 
 #include <QStringList>
 
+#include "cli/Command.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zqv::cli {
 
-// The subcommands and what each accepts.
+// The subcommands and what each accepts: dispatch and help both come from this table.
 struct Subcommand {
     const char* name;
-    const char* summary;
+    Command command;
+    const char* line;          // its line under "Commands:"
+    const char* summary;       // its own help
     QStringList options;       // the long names it takes
     const char* fileArgument;  // its positional FILE, or nullptr
     bool fileRequired;
@@ -19,14 +23,19 @@ struct Subcommand {
 const std::vector<Subcommand>& Subcommands();
 
 struct Options {
-    std::string command;
+    Command command = Command::Read;
+    std::string name;  // the subcommand as given
     std::vector<std::string> ports;
     bool all = false;
+    std::vector<std::string> exclude;  // with --all: ports left out
     std::string file;
     std::string output;
     bool yes = false;
     bool verify = false;
     bool json = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool verbose = false;
 };
 
 // What the command line asks for, or the text to print and the status to leave with

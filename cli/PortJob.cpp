@@ -4,9 +4,15 @@
 
 #include <algorithm>
 
+#include <set>
 #include <vector>
 
 #include "cli/CliWindow.h"
+#include "cli/FieldResults.h"
+#include "cli/FileFit.h"
+#include "cli/ShellCause.h"
+#include "cli/WatchedLine.h"
+#include "protocol/Queries.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/FormMessages.h"
 #include "setup/SetupForm.h"
@@ -14,6 +20,8 @@
 
 namespace zqv::cli {
 namespace {
+
+constexpr std::string_view kStoppedAnswering = "the flowmeter stopped answering";
 
 QString Q(const std::string& text)
 {
@@ -27,7 +35,8 @@ public:
         : m_job(job),
           m_window(job.portNumber, job.confirmed),
           m_line(job.cancel),
-          m_form(m_window, m_line)
+          m_watched(m_line, job.exchanged),
+          m_form(m_window, m_watched)
     {
     }
 
@@ -39,6 +48,7 @@ public:
         case Command::Diff: Diff(); break;
         case Command::Apply: Apply(); break;
         case Command::Default: Default(); break;
+        case Command::Ports: break;  // no flowmeter job
         }
         return std::move(m_outcome);
     }
@@ -74,11 +84,17 @@ private:
                 message.text == text::kSaveNotConfirmed)
                 continue;
             const bool notFound = message.text == text::kFlowmeterNotFound;
-            std::string line = message.text;
-            if (notFound) line += " (" + m_job.portLabel + ")";
-            m_outcome.errors += OneLine(line) + "\n";
+            m_outcome.notFound = m_outcome.notFound || notFound;
+            // The message's first sentence, without the window's advice after it.
+            m_outcome.errors +=
+                notFound ? m_job.portLabel + ": " + message.text.substr(0, message.text.find('\n'))
+                         : OneLine(message.text);
+            m_outcome.errors += "\n";
             // What went wrong, on a line of its own as the window shows it under the text.
-            if (!message.detail.empty()) m_outcome.errors += "  " + OneLine(message.detail) + "\n";
+            if (!message.detail.empty())
+                m_outcome.errors +=
+                    "  " + OneLine(ShellCause(message.detail, m_job.portNumber, m_job.portLabel)) +
+                    "\n";
             Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
                  notFound ? "no flowmeter" : "not sent");
             ok = false;
@@ -96,6 +112,8 @@ private:
             if (m_job.cancel.raised()) {
                 m_outcome.errors += OneLine(text::kCancelledNothingSaved) + "\n";
                 Fail(ExitStatus::Cancelled, "cancelled");
+            } else if (m_watched.stoppedAnswering()) {
+                Fail(ExitStatus::NoFlowmeter, "stopped answering");
             } else {
                 Fail(ExitStatus::Usage, "not sent");  // a message has said why
             }
@@ -125,30 +143,82 @@ private:
     }
 
     // The window's Read; the record of what it found.
-    bool ReadFlowmeter(SettingsRecord& record)
+    // A read that missed a field the flowmeter should have answered still gives what it
+    // read, and says which fields are missing; it returns false then.
+    enum class ReadEnd { Nothing, Partial, Complete };
+    ReadEnd ReadFlowmeter(SettingsRecord& record, const QString& jsonKey = "fields")
     {
         m_form.ReadSettings();
-        if (!Succeeded() || !m_form.lastRead()) return false;
-        record = RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+        const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
+        if (!Succeeded()) return ReadEnd::Nothing;
+        if (m_watched.stoppedAnswering()) {
+            // The read ended early: the form holds what it reached, and nothing else.
+            record = RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+        } else if (m_form.lastRead()) {
+            record = RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+        } else {
+            return ReadEnd::Nothing;
+        }
         const auto serial = record.flowmeter.find("serial_number");
         if (serial != record.flowmeter.end()) m_outcome.serialNumber = serial->second;
-        return true;
+        const auto model = record.flowmeter.find("model_number");
+        const bool hasScrollModes =
+            model != record.flowmeter.end() && HasScrollModes(model->second);
+        return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering), jsonKey)
+                   ? ReadEnd::Complete
+                   : ReadEnd::Partial;
+    }
+
+    // The fields' results into the JSON, and every one that is not as asked onto standard
+    // error with its status; true when all are.
+    bool Report(const FieldReports& reports, const QString& jsonKey = "fields")
+    {
+        if (m_watched.stoppedAnswering() && !m_stopTold) {
+            m_outcome.errors += std::string(kStoppedAnswering) + "\n";
+            m_stopTold = true;
+        }
+        bool allDone = true;
+        QJsonObject fields = m_outcome.json.value(jsonKey).toObject();
+        for (const FieldReport& report : reports) {
+            QJsonObject item{{"result", Q(std::string(ResultName(report.result)))}};
+            if (!report.reason.empty()) item.insert("reason", Q(report.reason));
+            fields.insert(Q(report.key), item);
+            if (report.result == FieldResult::Read || report.result == FieldResult::Sent) continue;
+            allDone = false;
+            m_notAsAsked.insert(report.key);
+            // A cancel is told once, for the whole operation.
+            if (report.result == FieldResult::NotSent && m_job.cancel.raised()) {
+                Fail(ExitStatus::Cancelled, "cancelled");
+                continue;
+            }
+            m_outcome.errors += std::string(ResultName(report.result)) + ": " + report.key +
+                                (report.reason.empty() ? "" : ": " + report.reason) + "\n";
+            switch (report.result) {
+            case FieldResult::Refused: Fail(ExitStatus::Refused, "refused fields"); break;
+            case FieldResult::NoAnswer: Fail(ExitStatus::NoFlowmeter, "no answer"); break;
+            default: Fail(ExitStatus::NoFlowmeter, "no answer"); break;
+            }
+        }
+        m_outcome.json.insert(jsonKey, fields);
+        return allDone;
     }
 
     void Read()
     {
         Step(1, 1, "read");
         SettingsRecord record;
-        if (!ReadFlowmeter(record)) return;
+        const ReadEnd end = ReadFlowmeter(record);
+        if (end == ReadEnd::Nothing) return;
         m_outcome.text = WriteSettingsFile(record);
-        m_outcome.result = "read";
+        if (end == ReadEnd::Complete) m_outcome.result = "read";
     }
 
     void Identify()
     {
         Step(1, 1, "read");
         SettingsRecord record;
-        if (!ReadFlowmeter(record)) return;
+        const ReadEnd end = ReadFlowmeter(record);
+        if (end == ReadEnd::Nothing) return;
         const auto value = [&](const char* key) {
             const auto it = record.flowmeter.find(key);
             return it == record.flowmeter.end() ? std::string() : it->second;
@@ -159,13 +229,16 @@ private:
         for (const IdentityField& field : IdentityFields())
             m_outcome.json.insert(Q(std::string(field.key)),
                                   Q(value(std::string(field.key).c_str())));
-        m_outcome.result = "identified";
+        if (end == ReadEnd::Complete) m_outcome.result = "identified";
     }
 
     // Differences between the flowmeter and the file, as text and JSON; true when equal.
     bool Compare(const SettingsRecord& flowmeter)
     {
-        const std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
+        std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
+        // A field that was not read or not taken is no difference: its result names it.
+        std::erase_if(differences,
+                      [&](const FieldDifference& d) { return m_notAsAsked.contains(d.key); });
         QJsonArray list;
         for (const FieldDifference& d : differences) {
             const auto shown = [](const std::string& v) {
@@ -187,9 +260,10 @@ private:
     {
         Step(1, 1, "read");
         SettingsRecord record;
-        if (!ReadFlowmeter(record)) return;
+        const ReadEnd end = ReadFlowmeter(record);
+        if (end == ReadEnd::Nothing) return;
         if (Compare(record)) {
-            m_outcome.result = "equal";
+            if (end == ReadEnd::Complete) m_outcome.result = "equal";
         } else {
             Fail(ExitStatus::Different, "different");
         }
@@ -200,13 +274,27 @@ private:
         const int steps = m_job.verify ? 3 : 2;
         Step(1, steps, "read");
         SettingsRecord found;
-        if (!ReadFlowmeter(found)) return;
+        if (ReadFlowmeter(found) != ReadEnd::Complete) return;  // nothing is sent then
         const ReadFindings& read = *m_form.lastRead();
         if (const std::string mismatch =
-                MismatchWithFlowmeter(m_job.file, read.hasScrollModes, read.offersCm3Units);
+                FileMismatch(m_job.file, found, read.hasScrollModes, read.offersCm3Units);
             !mismatch.empty()) {
-            m_outcome.errors += mismatch + "\n";
+            m_outcome.errors += m_job.fileName + ": " + mismatch + "; nothing was sent\n";
             Fail(ExitStatus::Usage, "file does not fit");
+            return;
+        }
+
+        if (m_job.ask && !m_job.ask(ChangeList(found))) {
+            m_outcome.errors += "Cancelled; nothing was sent.\n";
+            Fail(ExitStatus::Cancelled, "declined");
+            return;
+        }
+        if (m_job.dryRun) {
+            if (Compare(found)) {
+                m_outcome.result = "nothing to change";
+            } else {
+                Fail(ExitStatus::Different, "would change");
+            }
             return;
         }
 
@@ -216,14 +304,13 @@ private:
         PutSettingsIntoForm(m_job.file, m_form);
         m_form.ShowForm();
         m_form.TakeForm();
-        const FormTexts before = m_form;
         Step(2, steps, "send");
         const SavedSettings saved = m_form.SendSettings();
+        const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
         const bool messagesOk = ReportMessages();
-        if (messagesOk && saved != SavedSettings::NotChanged) {
-            m_form.TakeForm();
-            ReportRefusals(before, m_form);
-        }
+        if (messagesOk)
+            Report(SendResults(exchanges, m_job.file, read.hasScrollModes,
+                               m_job.cancel.raised() ? "cancelled" : kStoppedAnswering));
         ReportSave(saved, FileFieldNames());
         if (!messagesOk || saved != SavedSettings::Saved) return;
         if (m_outcome.status == ExitStatus::Done) {
@@ -234,26 +321,46 @@ private:
         if (!m_job.verify) return;
         Step(3, steps, "verify");
         SettingsRecord back;
-        if (!ReadFlowmeter(back)) return;
+        const PortOutcome beforeVerify = m_outcome;
+        const ReadEnd end = ReadFlowmeter(back, "verify_fields");
+        if (end == ReadEnd::Nothing && m_job.cancel.raised()) {
+            // The save was confirmed before the cancel: only the check was not made, and
+            // "cancelled" would say the saved settings are unchanged.
+            m_outcome = beforeVerify;
+            m_outcome.errors +=
+                "the save was confirmed; the read back was cancelled, so the "
+                "settings were not verified\n";
+            Fail(ExitStatus::VerifyFailed, "saved, not verified");
+            return;
+        }
+        if (end == ReadEnd::Nothing) return;
         if (Compare(back)) {
-            m_outcome.text += "verified: the flowmeter holds the file's settings\n";
+            m_outcome.text += m_notAsAsked.empty()
+                                  ? "verified: the flowmeter holds the file's settings\n"
+                                  : "verified: the flowmeter holds the file's settings that it "
+                                    "took\n";
             if (m_outcome.status == ExitStatus::Done) m_outcome.result = "applied, verified";
         } else {
             Fail(ExitStatus::VerifyFailed, "verify failed");
         }
     }
 
-    // A field that Send marked, or whose cm3/min units fell back to litres, was refused.
-    void ReportRefusals(const FormTexts& before, const FormTexts& after)
+    // The flowmeter, and what the file would change on it, as a list before the question.
+    std::string ChangeList(const SettingsRecord& found) const
     {
-        for (const SettingField& field : SettingFields()) {
-            const std::string& now = after.*field.text;
-            if (now == before.*field.text) continue;
-            const bool marked = now == text::kOutOfRange || now == text::kUnavailable;
-            if (!marked && field.key != "flow_units") continue;
-            m_outcome.errors += "refused: " + std::string(field.key) + ": " + now + "\n";
-            Fail(ExitStatus::Refused, "refused fields");
-        }
+        const auto identity = [&](const char* key) {
+            const auto it = found.flowmeter.find(key);
+            return it == found.flowmeter.end() ? std::string("?") : it->second;
+        };
+        std::string list = m_job.portLabel + ": flowmeter " + identity("serial_number") +
+                           ", model " + identity("model_number") + "\n";
+        const std::vector<FieldDifference> changes = DifferencesFromFile(found, m_job.file);
+        if (changes.empty()) list += "  nothing changes; the settings are sent and saved again\n";
+        for (const FieldDifference& change : changes)
+            list += "  " + change.key + ": " +
+                    (change.flowmeter.empty() ? "(none)" : change.flowmeter) + " -> " +
+                    change.file + "\n";
+        return list;
     }
 
     // The file's fields, in the order of a settings file.
@@ -271,16 +378,23 @@ private:
     {
         Step(1, 1, "restore defaults and read");
         const SavedSettings saved = m_form.RestoreDefaults();
+        const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
         const bool messagesOk = ReportMessages();
         ReportSave(saved, "the factory settings");
         if (!messagesOk || saved != SavedSettings::Saved) return;
-        if (!Succeeded() || !m_form.lastRead()) return;  // a cancel of the read back
+        if (!Succeeded()) return;  // a cancel of the read back
+        const bool complete = !m_watched.stoppedAnswering() && m_form.lastRead();
         SettingsRecord record =
-            RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+            complete ? RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at))
+                     : RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+        const auto model = record.flowmeter.find("model_number");
+        Report(ReadResults(exchanges,
+                           model != record.flowmeter.end() && HasScrollModes(model->second),
+                           kStoppedAnswering));
         if (auto serial = record.flowmeter.find("serial_number"); serial != record.flowmeter.end())
             m_outcome.serialNumber = serial->second;
         m_outcome.text = WriteSettingsFile(record);
-        m_outcome.result = "defaults restored";
+        if (m_outcome.status == ExitStatus::Done) m_outcome.result = "defaults restored";
     }
 
     using ReadFindings = SetupForm::ReadFindings;
@@ -288,8 +402,13 @@ private:
     const PortJob& m_job;
     CliWindow m_window;
     PortLine m_line;
+    WatchedLine m_watched;
     SetupForm m_form;
     PortOutcome m_outcome;
+    // The fields not read, or not taken, as asked: a comparison leaves them out, as their
+    // own results already say what became of them.
+    std::set<std::string> m_notAsAsked;
+    bool m_stopTold = false;
 };
 
 }  // namespace

@@ -5,34 +5,39 @@
 #include <functional>
 #include <string>
 
+#include "cli/Command.h"
 #include "cli/ExitStatus.h"
 #include "serial/CancelSignal.h"
 #include "settingsfile/SettingsRecord.h"
 
 namespace zqv::cli {
 
-enum class Command { Read, Diff, Apply, Default, Identify };
-
 // One command on one port. Each runs on a thread of its own, with its own window, form and
 // line: nothing in it is shared with the other ports' jobs.
 struct PortJob {
     Command command = Command::Read;
-    std::string portLabel;   // as the user named it: COM3, 3 or a device path
-    int portNumber = 0;      // the COMn that the operations open
-    SettingsRecord file;     // diff, apply
-    bool confirmed = false;  // apply, default: the user said yes
-    bool verify = false;     // apply
+    std::string portLabel;                             // COMn, or the device path the user gave
+    int portNumber = 0;                                // the COMn that the operations open
+    SettingsRecord file;                               // diff, apply
+    std::string fileName;                              // its name, as the user gave it
+    bool confirmed = false;                            // apply, default: the user said yes
+    bool verify = false;                               // apply
+    bool dryRun = false;                               // apply: the differences only, nothing sent
     std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty
+    // apply without --yes: asked with the flowmeter and its changes after the read; true sends.
+    std::function<bool(const std::string&)> ask;
+    std::function<void(const std::string&)> exchanged;  // each exchange (-v); may be empty
     CancelToken cancel;  // raised by Ctrl+C: the operation ends as Escape ends it in the window
 };
 
 struct PortOutcome {
     ExitStatus status = ExitStatus::Done;
     std::string serialNumber;
-    std::string result;  // a word or two for the summary table
-    std::string text;    // the results, for standard output
-    QJsonObject json;    // the same, machine-readable (identify, diff)
-    std::string errors;  // for standard error
+    std::string result;     // a word or two for the summary table
+    std::string text;       // the results, for standard output
+    QJsonObject json;       // the same, machine-readable (identify, diff)
+    std::string errors;     // for standard error
+    bool notFound = false;  // no flowmeter answered on the port
 };
 
 PortOutcome RunPortJob(const PortJob& job);

@@ -81,19 +81,24 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
     std::vector<ChosenPort> chosen;
     std::set<int> taken;
     std::vector<std::string> paths;
-    for (const std::string& value : values) {
+    for (std::string value : values) {
+        // A relative path names a device too (ttyS0 from /dev, ./flowmeter): the same device
+        // seen from any folder.
+        if (!PortNumber(value) && !NamesDevice(value) &&
+            (value.find('/') != std::string::npos || std::filesystem::exists(value)))
+            value = std::filesystem::absolute(value).lexically_normal().string();
         if (const auto number = PortNumber(value)) {
             if (!taken.insert(*number).second) {
                 error = "--port: COM" + std::to_string(*number) + " is named twice";
                 return std::nullopt;
             }
-            chosen.push_back({value, *number});
+            chosen.push_back({PortName(*number), *number});  // 3 and com3 are shown as COM3
         } else if (NamesDevice(value)) {
             paths.push_back(value);
         } else {
             error = "--port: \"" + value +
-                    "\" is not COM1 to COM8, a number 1 to 8, a device path or a network "
-                    "address";
+                    "\" is not COM1 to COM8, a number 1 to 8, an existing device path or a "
+                    "network address";
             return std::nullopt;
         }
     }
@@ -137,6 +142,12 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
     for (ChosenPort& port : chosen)
         SetPortDevice(port.number, NamesDevice(port.label) ? port.label : pathOf(port.number));
     return chosen;
+}
+
+bool NamesPort(const std::string& value, const PortRow& row)
+{
+    if (const auto number = PortNumber(value)) return PortName(*number) == row.port;
+    return !row.device.empty() && SameDeviceKey(value) == SameDeviceKey(row.device);
 }
 
 std::vector<PortRow> PortTable()

@@ -8,7 +8,7 @@ namespace zqv::cli {
 
 // A port named on the command line, and the COMn the operations will open for it.
 struct ChosenPort {
-    std::string label;  // as given: COM3, 3, /dev/ttyUSB0
+    std::string label;  // COMn for a port given by number, else as given: /dev/ttyUSB0
     int number = 0;     // 1 to 8
 };
 
@@ -18,6 +18,9 @@ struct ChosenPort {
 // when a value names no port, a port is named twice, or more than eight are named.
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
                                                    std::string& error);
+
+// Whether a --port value names the row's port: its COMn (or number) or its device path.
+bool NamesPort(const std::string& value, const struct PortRow& row);
 
 // COM1 to COM8 as mapped now (the profile's "Ports" section, then the devices found), with
 // their devices.

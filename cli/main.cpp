@@ -4,13 +4,15 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include "cli/Console.h"
 #include "cli/Options.h"
@@ -89,121 +91,190 @@ bool AskYes(const std::string& question)
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+// One port's results, in the one shape that every command's --json gives: its port, exit
+// status, result and error text, what the command found, and a read's settings file.
+QJsonObject PortJson(const std::string& label, const PortOutcome& outcome,
+                     const std::string& errors)
+{
+    QJsonObject json = outcome.json;
+    json.insert("port", QString::fromStdString(label));
+    json.insert("status", static_cast<int>(outcome.status));
+    json.insert("result", QString::fromStdString(outcome.result));
+    json.insert("errors", QString::fromStdString(errors));
+    if (const QJsonDocument file = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.text));
+        file.isObject())
+        json.insert("settings_file", file.object());
+    return json;
+}
+
 // Far below any file system's limit on a name, and still longer than any serial number.
 constexpr qsizetype kMostFileNameCharacters = 64;
 
-// A file name from a serial number: letters, digits, dot, dash and underscore only.
-QString FileNameFor(const std::string& serial, int portNumber, const std::string& suffix = {})
+// Letters, digits, dot, dash and underscore only; the others become underscores.
+QString SafeName(const std::string& text)
 {
     QString name;
-    for (char c : serial)
+    for (char c : text)
         name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'
                     ? QChar(c)
                     : QChar('_');
-    if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(PortName(portNumber));
-    return name.left(kMostFileNameCharacters) + QString::fromStdString(suffix) + ".json";
+    return name;
 }
 
-int Run(const Options& options)
+// A file name from a serial number, or the port's name when there is none. Flowmeters that
+// give the same serial number get their port's name after it, whatever order they were named
+// in: /dev/ttyUSB0 gives _dev_ttyUSB0.
+QString FileNameFor(const std::string& serial, const std::string& port, bool shared)
 {
-    if (options.command == "ports") return ListPorts(options);
+    QString name = SafeName(serial);
+    if (name.isEmpty() || name.startsWith('.')) return SafeName(port) + ".json";
+    QString suffix = SafeName(port);
+    while (suffix.startsWith('_')) suffix.remove(0, 1);
+    return name.left(kMostFileNameCharacters) + (shared ? "_" + suffix : QString()) + ".json";
+}
 
-    Command command = Command::Read;
-    if (options.command == "diff")
-        command = Command::Diff;
-    else if (options.command == "apply")
-        command = Command::Apply;
-    else if (options.command == "default")
-        command = Command::Default;
-    else if (options.command == "identify")
-        command = Command::Identify;
+// With several ports, or all there are, -o names a folder however many devices answer.
+bool OutputIsFolder(const Options& options, bool several)
+{
+    return !options.output.empty() && options.output != "-" && (several || options.all);
+}
 
-    // The whole file is checked before any port is touched.
-    SettingsRecord file;
-    if (!options.file.empty()) {
-        auto read = LoadSettingsFile(QString::fromStdString(options.file));
-        if (auto* error = std::get_if<SettingsFileError>(&read))
-            return UsageError(options.file + ": " + error->message);
-        file = std::get<SettingsRecord>(std::move(read));
-    }
+// "-" for a file: standard input, or standard output.
+constexpr std::string_view kStandardStream = "-";
 
+// No more than a settings file may hold; the parse refuses a longer text.
+std::string ReadStandardInput()
+{
+    std::string text(kMostSettingsFileBytes + 1, '\0');
+    std::cin.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(std::cin.gcount()));
+    return text;
+}
+
+// The settings file, checked whole before any port is touched; a usage status when it is bad.
+std::variant<SettingsRecord, int> LoadFile(const Options& options)
+{
+    if (options.file.empty()) return SettingsRecord{};
+    auto read = options.file == kStandardStream
+                    ? ReadSettingsFile(ReadStandardInput())
+                    : LoadSettingsFile(QString::fromStdString(options.file));
+    if (auto* error = std::get_if<SettingsFileError>(&read))
+        return UsageError(options.file + ": " + error->message);
+    return std::get<SettingsRecord>(std::move(read));
+}
+
+// The --port values, or with --all every port with a device that --exclude leaves in.
+std::vector<std::string> PortValues(const Options& options)
+{
     std::vector<std::string> values = options.ports;
-    if (options.all) {
-        for (const PortRow& row : PortTable()) {
-            if (row.present) values.push_back(row.port);
-        }
-        if (values.empty()) {
-            std::cerr << "zqv: no port has a device (see zqv ports)\n";
-            return Leave(ExitStatus::NoFlowmeter);
-        }
+    if (!options.all) return values;
+    for (const PortRow& row : PortTable()) {
+        const bool excluded =
+            std::any_of(options.exclude.begin(), options.exclude.end(),
+                        [&](const std::string& value) { return NamesPort(value, row); });
+        if (row.present && !excluded) values.push_back(row.port);
     }
-    std::string error;
-    const auto ports = ChoosePorts(values, error);
-    if (!ports) return UsageError(error);
-    const bool several = ports->size() > 1;
-    if (command == Command::Read && several && options.output.empty())
-        return UsageError("read on several ports writes one file each: give -o FOLDER");
-    // With several ports, or all there are, -o names a folder however many devices answer;
-    // it is made now, so that no read is lost for want of it.
-    const bool outputFolder = !options.output.empty() && (several || options.all);
-    if (outputFolder && !QDir().mkpath(QString::fromStdString(options.output)))
-        return UsageError(options.output + ": not a folder, and none could be made there");
+    return values;
+}
 
-    bool confirmed = options.yes;
-    if ((command == Command::Apply || command == Command::Default) && !confirmed) {
-        if (!IsTerminal(stdin))
-            return UsageError(options.command + " changes the flowmeter: confirm with --yes");
-        std::string where;
-        for (const ChosenPort& port : *ports) where += (where.empty() ? "" : ", ") + port.label;
-        const std::string question =
-            command == Command::Apply
-                ? "Send the settings of " + options.file + " to " + where + "?"
-                : "Restore the factory settings of " + where + "?";
-        if (!AskYes(question)) return UsageError("not confirmed; nothing was sent");
-        confirmed = true;
-    }
+// Where the results go: standard output, one file, or a folder made now, so that no read is
+// lost for want of it. Empty, or the usage error.
+std::string CheckOutput(const Options& options, bool several)
+{
+    if (options.output == kStandardStream && (several || options.all))
+        return "-o -: several ports write one file each: give -o FOLDER";
+    if (options.command == Command::Read && several && options.output.empty())
+        return "read on several ports writes one file each: give -o FOLDER";
+    if (OutputIsFolder(options, several) && !QDir().mkpath(QString::fromStdString(options.output)))
+        return options.output + ": not a folder, and none could be made there";
+    return {};
+}
 
-    static CancelSignal interrupt;
-    CancelOnInterrupt(interrupt);
+// Whether the command changes the flowmeter and must be confirmed: --yes, or a yes on the
+// terminal.
+bool NeedsQuestion(const Options& options)
+{
+    const bool changes = (options.command == Command::Apply && !options.dryRun) ||
+                         options.command == Command::Default;
+    return changes && !options.yes;
+}
 
-    // Progress only for a person watching.
-    std::mutex progressMutex;
-    const bool showProgress = IsTerminal(stderr);
+// Default is asked before anything goes out; apply asks each port after its read, once the
+// flowmeter and the changes are known (MakeJobs).
+std::optional<int> Confirm(const Options& options, const std::vector<ChosenPort>& ports)
+{
+    if (!NeedsQuestion(options)) return std::nullopt;
+    if (!IsTerminal(stdin))
+        return UsageError(options.name + " changes the flowmeter: confirm with --yes");
+    if (options.command == Command::Apply) return std::nullopt;
+    std::string where;
+    for (const ChosenPort& port : ports) where += (where.empty() ? "" : ", ") + port.label;
+    if (AskYes("Restore the factory settings of " + where + "?")) return std::nullopt;
+    std::cerr << "Cancelled; nothing was sent.\n";
+    return Leave(ExitStatus::Cancelled);
+}
+
+std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPort>& ports,
+                              const SettingsRecord& file, CancelToken cancel,
+                              std::mutex& terminalMutex)
+{
+    // Progress only for a person watching, and not when asked to be quiet.
+    const bool showProgress = IsTerminal(stderr) && !options.quiet;
     std::vector<PortJob> jobs;
-    for (const ChosenPort& port : *ports) {
-        PortJob job{command,   port.label,     port.number, file,
-                    confirmed, options.verify, {},          interrupt.token()};
-        if (showProgress) {
-            job.progress = [&progressMutex, label = port.label](const std::string& step) {
-                std::lock_guard lock(progressMutex);
-                std::cerr << label << ": " << step << "\n";
+    for (const ChosenPort& port : ports) {
+        PortJob job{options.command, port.label, port.number,   file,
+                    options.file,    true,       options.verify};
+        job.dryRun = options.dryRun;
+        job.cancel = cancel;
+        const auto say = [&terminalMutex, label = port.label](const std::string& text) {
+            std::lock_guard lock(terminalMutex);
+            std::cerr << TerminalText(label) << ": " << TerminalText(text) << "\n";
+        };
+        if (showProgress || options.verbose) job.progress = say;
+        if (options.verbose) job.exchanged = say;
+        if (options.command == Command::Apply && NeedsQuestion(options)) {
+            job.ask = [&terminalMutex, file = options.file](const std::string& changes) {
+                std::lock_guard lock(terminalMutex);
+                std::cerr << TerminalText(changes);
+                return AskYes("Send the settings of " + file + "?");
             };
         }
         jobs.push_back(std::move(job));
     }
+    return jobs;
+}
 
+std::vector<PortOutcome> RunJobs(const std::vector<PortJob>& jobs)
+{
     std::vector<PortOutcome> outcomes(jobs.size());
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < jobs.size(); ++i)
-            threads.emplace_back([&, i] { outcomes[i] = RunPortJob(jobs[i]); });
-    }
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        threads.emplace_back([&, i] { outcomes[i] = RunPortJob(jobs[i]); });
+    threads.clear();  // joins them
+    return outcomes;
+}
 
+// Writes each port's file, prints its results and errors, and gives the most serious status.
+int Report(const Options& options, const std::vector<PortJob>& jobs,
+           std::vector<PortOutcome>& outcomes)
+{
+    const bool several = jobs.size() > 1;
+    // With --all, a port where no flowmeter answers is only listed, unless none answered.
+    const bool noneAnswered = std::all_of(outcomes.begin(), outcomes.end(),
+                                          [](const PortOutcome& o) { return o.notFound; });
     ExitStatus status = ExitStatus::Done;
     QJsonArray jsonResults;
-    QSet<QString> usedNames;
+    std::map<std::string, int> serials;
+    for (const PortOutcome& outcome : outcomes) ++serials[outcome.serialNumber];
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PortOutcome& outcome = outcomes[i];
         const std::string& label = jobs[i].portLabel;
         std::string errors = outcome.errors;
-        if (!outcome.text.empty() && !options.output.empty()) {
-            QString name = FileNameFor(outcome.serialNumber, jobs[i].portNumber);
+        if (!outcome.text.empty() && !options.output.empty() && options.output != kStandardStream) {
             // Two flowmeters that give the same serial number must not share a file.
-            if (usedNames.contains(name))
-                name = FileNameFor(outcome.serialNumber, jobs[i].portNumber,
-                                   "_" + PortName(jobs[i].portNumber));
-            usedNames.insert(name);
-            const QString path = outputFolder
+            const QString name =
+                FileNameFor(outcome.serialNumber, label, serials[outcome.serialNumber] > 1);
+            const QString path = OutputIsFolder(options, several)
                                      ? QDir(QString::fromStdString(options.output)).filePath(name)
                                      : QString::fromStdString(options.output);
             if (const std::string writeError = SaveSettingsFile(path, outcome.text);
@@ -212,10 +283,7 @@ int Run(const Options& options)
                 outcome.status = Worst(outcome.status, ExitStatus::Usage);
                 outcome.result = "not written";
             }
-        } else if (options.json && !outcome.json.isEmpty()) {
-            outcome.json.insert("port", QString::fromStdString(label));
-            jsonResults.append(outcome.json);
-        } else if (!outcome.text.empty()) {
+        } else if (!outcome.text.empty() && !options.json) {
             if (several) std::cout << "== " << TerminalText(label) << "\n";
             std::cout << TerminalText(outcome.text);
         }
@@ -223,12 +291,13 @@ int Run(const Options& options)
             if (several) std::cerr << "== " << TerminalText(label) << "\n";
             std::cerr << TerminalText(errors);
         }
-        status = Worst(status, outcome.status);
+        if (!(options.all && outcome.notFound && !noneAnswered))
+            status = Worst(status, outcome.status);
+        if (options.json) jsonResults.append(PortJson(label, outcome, errors));
     }
-    if (!jsonResults.isEmpty())
-        std::cout << (several ? Json(jsonResults) : Json(jsonResults.first()));
+    if (options.json) std::cout << Json(jsonResults);
 
-    if (several && !options.json) {
+    if (several && !options.json && !options.quiet) {
         std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
         for (std::size_t i = 0; i < jobs.size(); ++i)
             std::printf("%-24s %-16s %s\n", TerminalText(jobs[i].portLabel).c_str(),
@@ -236,6 +305,34 @@ int Run(const Options& options)
     }
     std::cout.flush();
     return Leave(status);
+}
+
+int Run(const Options& options)
+{
+    if (options.command == Command::Ports) return ListPorts(options);
+
+    auto file = LoadFile(options);
+    if (const int* status = std::get_if<int>(&file)) return *status;
+    const std::vector<std::string> values = PortValues(options);
+    if (options.all && values.empty()) {
+        std::cerr << "zqv: no port has a device (see zqv ports)\n";
+        return Leave(ExitStatus::NoFlowmeter);
+    }
+    std::string error;
+    const auto ports = ChoosePorts(values, error);
+    if (!ports) return UsageError(error);
+    if (const std::string outputError = CheckOutput(options, ports->size() > 1);
+        !outputError.empty())
+        return UsageError(outputError);
+    if (const auto declined = Confirm(options, *ports)) return *declined;
+
+    static CancelSignal interrupt;
+    CancelOnInterrupt(interrupt);
+    std::mutex terminalMutex;
+    const std::vector<PortJob> jobs =
+        MakeJobs(options, *ports, std::get<SettingsRecord>(file), interrupt.token(), terminalMutex);
+    std::vector<PortOutcome> outcomes = RunJobs(jobs);
+    return Report(options, jobs, outcomes);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 namespace zqv {
 namespace {
 
-constexpr std::string_view kTopKeys[] = {"format", "read_at", "flowmeter", "settings"};
+// "comment": a technician's note on the file; it is read past and never written.
+constexpr std::string_view kTopKeys[] = {"format", "read_at", "flowmeter", "settings", "comment"};
 
 std::string Quoted(std::string_view text)
 {
@@ -80,6 +81,12 @@ public:
     {
         error = std::move(message);
         return false;
+    }
+
+    bool Comment(const QJsonObject& root)
+    {
+        if (!root.contains("comment") || root.value("comment").isString()) return true;
+        return Fail("comment: " + Shown(root.value("comment")) + " is not a text");
     }
 
     template <class Keys>
@@ -220,7 +227,8 @@ std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_vie
     Checker check;
     // The format first: a file of another version is named as such, not by its first odd key.
     const bool valid = check.Format(root) && check.OnlyKnownKeys(root, "", kTopKeys) &&
-                       check.ReadAt(root) && check.Flowmeter(root) && check.Settings(root);
+                       check.Comment(root) && check.ReadAt(root) && check.Flowmeter(root) &&
+                       check.Settings(root);
     if (!valid) return SettingsFileError{check.error};
     return check.record;
 }

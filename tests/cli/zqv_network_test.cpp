@@ -78,10 +78,8 @@ TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
     const std::string address = "tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     const ZqvRun run = RunZqv(ZQV_CLI, {"identify", "--port", Q(address)});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err,
-              "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
-              "selection. (" +
-                  address + ")\n  The connection to " + address + " was refused.\n");
+    EXPECT_EQ(run.err, address + ": The flowmeter was not found.\n  The connection to " + address +
+                           " was refused.\n");
 }
 
 TEST(ZqvNetworkPort, PortsListsAConfiguredAddressWithoutTryingIt)

@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <pty.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <memory>
@@ -16,6 +21,8 @@
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/TranscriptLines.h"
+#include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv {
@@ -32,13 +39,6 @@ ZqvRun Zqv(const QStringList& arguments)
 QString Port(const sim::PtyFlowmeter& flowmeter)
 {
     return QString::fromStdString(flowmeter.devicePath());
-}
-
-sim::Options Model(sim::Model model)
-{
-    sim::Options options;
-    options.model = model;
-    return options;
 }
 
 // Settings unlike the factory's, that every model can take.
@@ -80,15 +80,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The command lines in a transcript; the probe's "?" lines do not count.
-int CommandLines(std::string_view transcript)
-{
-    int lines = 0;
-    for (std::size_t at = 0; (at = transcript.find('\r', at)) != std::string::npos; ++at)
-        lines += at == 0 || transcript[at - 1] != '?';
-    return lines;
-}
-
 // Runs zqv and presses Ctrl+C once the flowmeter's transcript ends with `awaited`, well inside
 // the wait for its answer.
 ZqvRun InterruptOnceReceived(const sim::PtyFlowmeter& flowmeter, const QStringList& arguments,
@@ -117,7 +108,7 @@ class RoundTrip : public ::testing::TestWithParam<sim::Model> {};
 TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
 {
     Folder folder;
-    sim::PtyFlowmeter original(Model(GetParam()));
+    sim::PtyFlowmeter original(testing::ModelOptions(GetParam()));
     original.setCurrent(Configured(GetParam()));
 
     const ZqvRun read = Zqv({"read", "--port", Port(original), "-o", folder.File("kept.json")});
@@ -125,7 +116,7 @@ TEST_P(RoundTrip, ReadWriteApplyAndReadBackEqual)
     const auto kept = ReadSettingsFile(folder.Read("kept.json"));
     ASSERT_TRUE(std::holds_alternative<SettingsRecord>(kept));
 
-    sim::PtyFlowmeter replacement(Model(GetParam()));
+    sim::PtyFlowmeter replacement(testing::ModelOptions(GetParam()));
     const ZqvRun apply =
         Zqv({"apply", "--yes", "--verify", "--port", Port(replacement), folder.File("kept.json")});
     EXPECT_EQ(apply.status, 0) << apply.err;
@@ -163,13 +154,15 @@ TEST(Zqv, ABadFileIsRefusedWithItsMessageAndNothingOnTheWire)
 TEST(Zqv, SettingsTheFlowmeterCannotTakeAreRefusedBeforeAnythingIsSent)
 {
     Folder folder;
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series58));
     const sim::Settings before = flowmeter.saved();
     const QString file = folder.Write(
         "597x.json", R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})");
     const ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "scroll_mode: this flowmeter has no display scroll modes\n");
+    EXPECT_EQ(run.err, file.toStdString() +
+                           ": scroll_mode: this flowmeter has no display scroll modes; nothing "
+                           "was sent\n");
     EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos);  // the read alone
     EXPECT_EQ(flowmeter.saved(), before);
 }
@@ -264,10 +257,12 @@ TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
     EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
 }
 
-TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
+// A refusal is an error line, told field by field; everything else went out and was saved,
+// and a verify that finds only the refused fields different does not hide them behind 5.
+TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 {
     Folder folder;
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series59));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series59));
     flowmeter.refuse("SAS");
     flowmeter.refuse("SG");
     const QString file = folder.Write(
@@ -276,18 +271,24 @@ TEST(Zqv, RefusedFieldsAreNamedWithTheWindowsMarkAndVerifyFindsThem)
 
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err, "refused: gas: Unavailable\nrefused: analog_span: Out of range.\n");
+    const std::string refusals =
+        "refused: gas: the flowmeter answered with an error line\n"
+        "refused: analog_span: the flowmeter answered with an error line\n";
+    EXPECT_EQ(run.err, refusals);
     EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
 
     run = Zqv({"apply", "--yes", "--verify", "--port", Port(flowmeter), file});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_NE(run.out.find("analog_span: flowmeter"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, refusals);
+    EXPECT_NE(run.out.find("verified: the flowmeter holds the file's settings that it took"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
 {
     Folder folder;
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series597));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series597));
     sim::Settings settings = flowmeter.current();
     settings.sampleRate = 100;
     flowmeter.setCurrent(settings);
@@ -311,11 +312,10 @@ TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
     // A device that is not there (a hung-up pseudo-terminal's name may serve another test).
     const ZqvRun run = Zqv({"identify", "--port", "/nonexistent/ttyUSB7"});
     EXPECT_EQ(run.status, 3);
+    // The port as the user gave it, and no button to press in a shell.
     EXPECT_EQ(run.err,
-              "The flowmeter was not found. Recheck the power, serial cable, and Com Port "
-              "selection. (/nonexistent/ttyUSB7)\n"
-              "  COM1 is /nonexistent/ttyUSB7, which does not exist. Choose the port with "
-              "Com Port.\n");
+              "/nonexistent/ttyUSB7: The flowmeter was not found.\n"
+              "  /nonexistent/ttyUSB7 does not exist.\n");
 }
 
 TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
@@ -327,8 +327,15 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
     EXPECT_EQ(Zqv({"read", "--port", "1", "--verify"}).status, 2);  // not an option of read
     EXPECT_EQ(Zqv({"diff", "--port", "1"}).status, 2);              // no file
 
+    const ZqvRun version = Zqv({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("zqv 1.")) << version.out;
+
     const ZqvRun help = Zqv({"--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Exit status:\n  0  everything asked was done and confirmed"),
+              std::string::npos)
+        << help.out;
     EXPECT_NE(help.out.find("apply"), std::string::npos);
     for (const QStringList& arguments :
          {QStringList{"help", "apply"}, QStringList{"apply", "--help"}}) {
@@ -340,7 +347,7 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
 
 TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
 {
-    sim::PtyFlowmeter flowmeter(Model(sim::Model::Series58));
+    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series58));
     flowmeter.setIdentity({"58000042", "5826", "2026-01-15"});
     const ZqvRun text = Zqv({"identify", "--port", Port(flowmeter)});
     EXPECT_EQ(text.status, 0);
@@ -425,6 +432,114 @@ TEST(Zqv, TheExitStatusOfSeveralPortsIsTheWorst)
     EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.out.find("applied"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("refused fields"), std::string::npos) << run.out;
+}
+
+// A missing folder is made; flowmeters with one serial number get their port's name after it;
+// "-" is standard input or output; a relative device path is a device.
+TEST(Zqv, FilesFoldersAndStandardStreams)
+{
+    Folder folder;
+    sim::PtyFlowmeter first;
+    sim::PtyFlowmeter second;  // the same identity
+    const QString output = folder.File("new/folder");
+    const ZqvRun read = Zqv({"read", "--port", Port(first), "--port", Port(second), "-o", output});
+    EXPECT_EQ(read.status, 0) << read.err;
+    QStringList expected;
+    for (const sim::PtyFlowmeter* flowmeter : {&first, &second}) {
+        QString port = Port(*flowmeter);
+        port.replace('/', '_');
+        expected << port.mid(1);
+    }
+    const QStringList files = QDir(output).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(" ").toStdString();
+    for (const QString& port : expected)
+        EXPECT_EQ(files.filter("_" + port + ".json").size(), 1) << files.join(" ").toStdString();
+
+    QProcess zqv;
+    zqv.setWorkingDirectory(QFileInfo(Port(first)).path());
+    zqv.start(ZQV_CLI, {"diff", "--port", "./" + QFileInfo(Port(first)).fileName(), "-"});
+    zqv.write(R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    zqv.closeWriteChannel();
+    ASSERT_TRUE(zqv.waitForFinished(60000));
+    EXPECT_EQ(zqv.exitCode(), 1) << zqv.readAllStandardError().toStdString();
+    EXPECT_TRUE(zqv.readAllStandardOutput().startsWith("sample_rate: flowmeter"));
+
+    const ZqvRun toOutput = Zqv({"read", "--port", Port(first), "-o", "-"});
+    EXPECT_EQ(toOutput.status, 0);
+    EXPECT_TRUE(std::holds_alternative<SettingsRecord>(ReadSettingsFile(toOutput.out)));
+}
+
+// --all reads the ports where a flowmeter answers; a port without one is listed and does not
+// fail the run, and --exclude leaves a port out.
+TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
+{
+    sim::PtyFlowmeter flowmeter;
+    // A serial line with nothing attached: it opens, and nobody answers.
+    int controller = -1;
+    int line = -1;
+    char path[64] = {};
+    ASSERT_EQ(::openpty(&controller, &line, path, nullptr, nullptr), 0);
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(config.mkpath("ZQV"));
+    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=" + path + "\n").c_str());
+    profile.close();
+
+    const ZqvRun all = Zqv({"identify", "--all", "--json"});
+    const ZqvRun excluded = Zqv({"identify", "--all", "--exclude", "COM4", "--json"});
+    const ZqvRun onlyNone = Zqv({"identify", "--all", "--exclude", "COM3", "--json"});
+    profile.remove();
+    ::close(controller);
+    ::close(line);
+    EXPECT_EQ(all.status, 0) << all.err << all.out;
+    EXPECT_NE(all.out.find("\"result\": \"no flowmeter\""), std::string::npos) << all.out;
+    EXPECT_EQ(excluded.status, 0) << excluded.err;
+    EXPECT_EQ(excluded.out.find("\"port\": \"COM4\""), std::string::npos) << excluded.out;
+    EXPECT_EQ(onlyNone.status, 3) << onlyNone.out;
+}
+
+// The question on a terminal, after the read: y sends, n and the end of input send nothing
+// and exit 6.
+TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
+{
+    Folder folder;
+    const QString file =
+        folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    struct Case {
+        const char* typed;
+        int status;
+        bool sent;
+    };
+    for (const Case& c : {Case{"y\n", 0, true}, Case{"n\n", 6, false}, Case{"\x04", 6, false}}) {
+        SCOPED_TRACE(c.typed);
+        sim::PtyFlowmeter flowmeter;
+        flowmeter.setIdentity({"59000007", "5975", "2026-01-15"});
+        int controller = -1;
+        int terminal = -1;
+        char path[64] = {};
+        ASSERT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+        QProcess zqv;
+        zqv.setStandardInputFile(path);
+        zqv.start(ZQV_CLI, {"apply", "--port", Port(flowmeter), file});
+        ASSERT_TRUE(zqv.waitForStarted());
+        ASSERT_EQ(::write(controller, c.typed, std::strlen(c.typed)),
+                  ssize_t(std::strlen(c.typed)));
+        ASSERT_TRUE(zqv.waitForFinished(60000));
+        ::close(controller);
+        ::close(terminal);
+        const std::string err = zqv.readAllStandardError().toStdString();
+        EXPECT_EQ(zqv.exitCode(), c.status) << err;
+        // The flowmeter and its changes come first, as a list, then the question.
+        EXPECT_NE(err.find(Port(flowmeter).toStdString() + ": flowmeter 59000007, model 5975\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("  sample_rate: 250 -> 9\nSend the settings of " + file.toStdString() +
+                           "? [y/N] "),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(flowmeter.transcript().find("SAVE") != std::string::npos, c.sent);
+    }
 }
 
 }  // namespace

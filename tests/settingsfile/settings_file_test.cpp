@@ -95,10 +95,11 @@ TEST(SettingsFile, IdentityBytesSurviveAsLatin1)
     EXPECT_EQ(std::get<SettingsRecord>(ReadSettingsFile(text)), record);
 }
 
+// A technician's comment is read past.
 TEST(SettingsFile, AFileMayHoldOnlyTheFormatAndSomeSettings)
 {
-    const auto read =
-        ReadSettingsFile(R"({"format": "zqvsetup/1", "settings": {"sample_rate": 20}})");
+    const auto read = ReadSettingsFile(
+        R"({"format": "zqvsetup/1", "comment": "line 3, after the service", "settings": {"sample_rate": 20}})");
     ASSERT_TRUE(std::holds_alternative<SettingsRecord>(read));
     const SettingsRecord& record = std::get<SettingsRecord>(read);
     EXPECT_EQ(record.settings, (std::map<std::string, std::string>{{"sample_rate", "20"}}));
@@ -146,8 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherVersion", R"({"format": "zqvsetup/2", "colour": 1})",
             R"(format: "zqvsetup/2" is not a format this program reads; this program reads settings files of format "zqvsetup/1")"},
         BadFile{
-            "UnknownKey", R"({"format": "zqvsetup/1", "comment": "x"})",
-            R"(unknown key "comment"; allowed keys: "format", "read_at", "flowmeter", "settings")"},
+            "UnknownKey", R"({"format": "zqvsetup/1", "note": "x"})",
+            R"(unknown key "note"; allowed keys: "format", "read_at", "flowmeter", "settings", "comment")"},
+        BadFile{"CommentNotText", R"({"format": "zqvsetup/1", "comment": ["line 3"]})",
+                "comment: a list is not a text"},
         BadFile{
             "BadDate", R"({"format": "zqvsetup/1", "read_at": "yesterday"})",
             R"(read_at: "yesterday" is not a date and time in ISO 8601, such as "2026-12-16T05:40:12Z")"},

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zqv::cli {
+
+// The subcommands; Options.cpp's table names them.
+enum class Command { Ports, Read, Diff, Apply, Default, Identify };
+
+}  // namespace zqv::cli

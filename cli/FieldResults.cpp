@@ -1,0 +1,167 @@
+#include "cli/FieldResults.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "protocol/Queries.h"
+#include "protocol/SettingCommands.h"
+
+namespace zqv::cli {
+namespace {
+
+using Member = std::string FormTexts::*;
+
+// The query that reads each field. The units scale is left out: only flowmeters with cm3/min
+// units answer it, and the units basis already tells whether the units were read.
+constexpr std::array<std::pair<std::string_view, Member>, 10> kReadQueries{{
+    {query::kSerialNumber, &FormTexts::m_serialNumber},
+    {query::kModelNumber, &FormTexts::m_modelNumber},
+    {query::kCalDate, &FormTexts::m_calDate},
+    {query::kSampleRate, &FormTexts::m_sampleRate},
+    {query::kDisplayUpdateRate, &FormTexts::m_displayUpdateRate},
+    {query::kAnalogSpan, &FormTexts::m_analogSpan},
+    {query::kAnalogZero, &FormTexts::m_analogZero},
+    {query::kUnitsBasis, &FormTexts::m_flowUnits},
+    {query::kGas, &FormTexts::m_gas},
+    {query::kScrollMode, &FormTexts::m_scrollMode},
+}};
+
+// The first letters of the setting commands, and the field each sets. The sample rate's
+// command also sets the 2 ms rate and puts the rate back; SendResults tells those apart.
+constexpr std::array<std::pair<std::string_view, Member>, 8> kSettingPrefixes{{
+    {"SUR", &FormTexts::m_displayUpdateRate},
+    {"SAS", &FormTexts::m_analogSpan},
+    {"SAZ", &FormTexts::m_analogZero},
+    {"SUS", &FormTexts::m_flowUnits},
+    {"SUV", &FormTexts::m_flowUnits},
+    {"SDU", &FormTexts::m_flowUnits},
+    {"SG", &FormTexts::m_gas},
+    {"SDM", &FormTexts::m_scrollMode},
+}};
+constexpr std::string_view kSampleRatePrefix = "SSR";
+
+std::string KeyOf(Member member)
+{
+    for (const IdentityField& field : IdentityFields())
+        if (field.text == member) return std::string(field.key);
+    for (const SettingField& field : SettingFields())
+        if (field.text == member) return std::string(field.key);
+    return {};
+}
+
+FieldResult FromReply(Reply reply, FieldResult answered)
+{
+    switch (reply) {
+    case Reply::Answered: return answered;
+    case Reply::Refused: return FieldResult::Refused;
+    case Reply::NoAnswer: return FieldResult::NoAnswer;
+    case Reply::NotSent: break;
+    }
+    return FieldResult::NotSent;
+}
+
+// The worst result so far for the key, which is added when new.
+void Merge(FieldReports& reports, std::string key, FieldResult result, std::string_view reason)
+{
+    auto it = std::find_if(reports.begin(), reports.end(),
+                           [&](const FieldReport& report) { return report.key == key; });
+    if (it == reports.end()) {
+        reports.push_back({std::move(key), result, std::string(reason)});
+    } else if (result > it->result) {
+        it->result = result;
+        it->reason = reason;
+    }
+}
+
+const char* const kRefusedReason = "the flowmeter answered with an error line";
+const char* const kNotApplicable = "not applicable to this model";
+
+}  // namespace
+
+std::string_view ResultName(FieldResult result)
+{
+    switch (result) {
+    case FieldResult::Read: return "read";
+    case FieldResult::Sent: return "sent";
+    case FieldResult::NotSent: return "not sent";
+    case FieldResult::NoAnswer: return "no answer";
+    case FieldResult::Refused: return "refused";
+    }
+    return {};
+}
+
+FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollModes,
+                         std::string_view notAskedReason)
+{
+    FieldReports reports;
+    for (const auto& [query, member] : kReadQueries) {
+        if (member == &FormTexts::m_scrollMode && !hasScrollModes) continue;
+        const auto asked = std::find_if(exchanges.begin(), exchanges.end(),
+                                        [&](const Exchange& e) { return e.command == query; });
+        if (asked == exchanges.end()) {
+            reports.push_back({KeyOf(member), FieldResult::NoAnswer, std::string(notAskedReason)});
+            continue;
+        }
+        // A query kept back once the line went silent had no answer as much as one asked.
+        FieldResult result = FromReply(asked->reply, FieldResult::Read);
+        const bool keptBack = result == FieldResult::NotSent;
+        if (keptBack) result = FieldResult::NoAnswer;
+        reports.push_back({KeyOf(member), result,
+                           result == FieldResult::Refused ? kRefusedReason
+                           : keptBack                     ? std::string(notAskedReason)
+                                                          : std::string()});
+    }
+    return reports;
+}
+
+FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsRecord& file,
+                         bool hasScrollModes, std::string_view notSentReason)
+{
+    FieldReports found;
+    // The first rate command is the 2 ms of the exchanges; the form's rate comes once the
+    // other settings have gone, and any after it puts the rate found back.
+    bool otherSettingSent = false;
+    bool rateSent = false;
+    for (const Exchange& exchange : exchanges) {
+        Member member = nullptr;
+        for (const auto& [prefix, field] : kSettingPrefixes)
+            if (exchange.command.starts_with(prefix)) member = field;
+        if (member) {
+            otherSettingSent = true;
+        } else if (exchange.command.starts_with(kSampleRatePrefix) && otherSettingSent &&
+                   !rateSent) {
+            member = &FormTexts::m_sampleRate;
+            rateSent = true;
+        }
+        if (!member) continue;
+        const FieldResult result = FromReply(exchange.reply, FieldResult::Sent);
+        Merge(found, KeyOf(member), result,
+              result == FieldResult::Refused   ? kRefusedReason
+              : result == FieldResult::NotSent ? notSentReason
+                                               : "");
+    }
+    FieldReports reports;
+    for (const SettingField& field : SettingFields()) {
+        const std::string key(field.key);
+        // A percentage and a scroll rate go out in the command of their list, and are told
+        // only for a file that holds them.
+        const std::string carrier = key == "o2_percent"    ? "gas"
+                                    : key == "scroll_rate" ? "scroll_mode"
+                                                           : key;
+        if (carrier != key && !file.settings.contains(key)) continue;
+        const auto sent = std::find_if(found.begin(), found.end(),
+                                       [&](const FieldReport& r) { return r.key == carrier; });
+        if (sent != found.end()) {
+            reports.push_back({key, sent->result, sent->reason});
+        } else if (file.settings.contains(key)) {
+            const bool scroll = carrier == "scroll_mode";
+            reports.push_back(
+                {key, FieldResult::NotSent,
+                 std::string(scroll && !hasScrollModes ? kNotApplicable : notSentReason)});
+        }
+    }
+    return reports;
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,83 @@
+#include "cli/WatchedLine.h"
+
+#include <utility>
+
+#include "protocol/Exchange.h"
+
+namespace zqv::cli {
+
+using Clock = std::chrono::steady_clock;
+
+Presence WatchedLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
+{
+    return m_line.Probe(portNumber, baud, failure);
+}
+
+Opening WatchedLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
+{
+    return m_line.Open(port, portNumber, baud);
+}
+
+CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
+{
+    if (m_stoppedAnswering) {
+        Record(command, Reply::NotSent, Clock::now());
+        return CommandResult::Cancelled;
+    }
+    const auto began = Clock::now();
+    const CommandResult result = m_line.Send(port, command);
+    switch (result) {
+    case CommandResult::Acknowledged: Record(command, Reply::Answered, began); break;
+    case CommandResult::Refused: Record(command, Reply::Refused, began); break;
+    case CommandResult::NotAcknowledged: Record(command, Reply::NoAnswer, began); break;
+    case CommandResult::Cancelled:
+    case CommandResult::CancelledWaiting: Record(command, Reply::NotSent, began); break;
+    }
+    return result;
+}
+
+QueryResult WatchedLine::Query(CommPort& port, std::string_view command, std::string& reply)
+{
+    if (m_stoppedAnswering) {
+        Record(command, Reply::NotSent, Clock::now());
+        reply.clear();
+        return QueryResult::Cancelled;
+    }
+    const auto began = Clock::now();
+    const QueryResult result = m_line.Query(port, command, reply);
+    switch (result) {
+    case QueryResult::Answered: Record(command, Reply::Answered, began); break;
+    case QueryResult::NoAnswer: Record(command, Reply::NoAnswer, began); break;
+    case QueryResult::Cancelled: Record(command, Reply::NotSent, began); break;
+    }
+    return result;
+}
+
+void WatchedLine::Close(CommPort& port)
+{
+    m_line.Close(port);
+}
+
+// The put-back of the sample rate: it has a short deadline of its own, so it still goes out
+// on a line that has gone silent, in case the flowmeter answers again.
+CommandResult WatchedLine::SendAfterCancel(CommPort& port, std::string_view command)
+{
+    return m_line.SendAfterCancel(port, command);
+}
+
+void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_point began)
+{
+    m_exchanges.push_back({std::string(command), reply});
+    if (m_show) {
+        static constexpr const char* kShown[] = {"answered", "refused", "no answer", "not sent"};
+        std::string line(command.substr(0, command.find('\r')));
+        m_show(line + ": " + kShown[static_cast<int>(reply)]);
+    }
+    // A reply that failed fast (a lost line, a garbled answer) says the line is still worth
+    // trying; one that used up the whole deadline says the flowmeter has gone silent.
+    if (reply == Reply::NoAnswer &&
+        Clock::now() - began >= std::chrono::milliseconds(kExchangeDeadlineMs))
+        m_stoppedAnswering = true;
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "setup/FlowmeterLine.h"
+
+namespace zqv::cli {
+
+// How one exchange ended, as the per-field results need it.
+enum class Reply {
+    Answered,  // a query's value, or a command's "OK"
+    Refused,   // an error line
+    NoAnswer,  // nothing usable within the deadline, or the line was lost
+    NotSent,   // cancelled, or kept back once the line had gone silent
+};
+
+struct Exchange {
+    std::string command;
+    Reply reply = Reply::NotSent;
+};
+
+// The line as zqv runs it: every exchange is kept, so that zqv can say field by field what
+// became of each; and once an exchange has received nothing within its whole deadline, the
+// operation is not left to wait that long again for each command still to come. Every later
+// exchange ends at once as a cancel does, so the operation stops as it would on Ctrl+C: the
+// sample rate is still put back (with the short deadline), and SAVE never goes out.
+class WatchedLine final : public FlowmeterLine {
+public:
+    using Shown = std::function<void(const std::string&)>;
+    // `show`, when given, is told each exchange as it ends.
+    explicit WatchedLine(FlowmeterLine& line, Shown show = {})
+        : m_line(line), m_show(std::move(show))
+    {
+    }
+
+    bool stoppedAnswering() const { return m_stoppedAnswering; }
+    // The exchanges since the last call, which starts a new list.
+    std::vector<Exchange> TakeExchanges() { return std::exchange(m_exchanges, {}); }
+
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
+    CommandResult Send(CommPort& port, std::string_view command) override;
+    QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
+    void Close(CommPort& port) override;
+    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
+
+private:
+    void Record(std::string_view command, Reply reply, std::chrono::steady_clock::time_point began);
+
+    FlowmeterLine& m_line;
+    Shown m_show;
+    std::vector<Exchange> m_exchanges;
+    bool m_stoppedAnswering = false;
+};
+
+}  // namespace zqv::cli

@@ -1,0 +1,87 @@
+// The manual page's EXAMPLES run as written, against simulated flowmeters on COM3 and COM4.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "sim/PtyFlowmeter.h"
+
+namespace zqv {
+namespace {
+
+// The command lines between .EX and .EE, with the page's escapes undone.
+std::vector<QStringList> Examples(const QString& manualPage)
+{
+    QFile page(manualPage);
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly));
+    std::vector<QStringList> examples;
+    bool inExample = false;
+    for (QString line : QString(page.readAll()).split('\n')) {
+        if (line == ".EX" || line == ".EE") {
+            inExample = line == ".EX";
+        } else if (inExample) {
+            QStringList words = line.replace("\\-", "-").split(' ', Qt::SkipEmptyParts);
+            EXPECT_EQ(words.takeFirst(), "zqv");
+            examples.push_back(words);
+        }
+    }
+    return examples;
+}
+
+TEST(ZqvManualExamples, EachRunsAsWritten)
+{
+    sim::PtyFlowmeter com3;
+    sim::PtyFlowmeter com4;
+    com4.setIdentity({"59000004", "5975", "2026-01-15"});
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(config.mkpath("ZQV"));
+    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    std::string ports = "[Ports]\n";
+    for (int port = 1; port <= 8; ++port)
+        ports += "COM" + std::to_string(port) + "=" +
+                 (port == 3   ? com3.devicePath()
+                  : port == 4 ? com4.devicePath()
+                              : "/nonexistent/tty" + std::to_string(port)) +
+                 "\n";
+    profile.write(ports.c_str());
+    profile.close();
+
+    QTemporaryDir folder;
+    QFile bench(QDir(folder.path()).filePath("bench.json"));
+    ASSERT_TRUE(bench.open(QIODevice::WriteOnly));
+    bench.write(R"({"format": "zqvsetup/1", "comment": "bench", "settings": {"sample_rate": 9}})");
+    bench.close();
+
+    const std::vector<QStringList> examples = Examples(ZQV_MANUAL);
+    ASSERT_GE(examples.size(), 4u);
+    for (QStringList example : examples) {
+        SCOPED_TRACE(example.join(' ').toStdString());
+        QProcess zqv;
+        zqv.setWorkingDirectory(folder.path());
+        zqv.setStandardInputFile(QProcess::nullDevice());
+        // "> FILE" at the end, as the shell takes it.
+        if (example.size() > 2 && example[example.size() - 2] == ">") {
+            zqv.setStandardOutputFile(QDir(folder.path()).filePath(example.takeLast()));
+            example.removeLast();
+        }
+        zqv.start(ZQV_CLI, example);
+        ASSERT_TRUE(zqv.waitForFinished(120000));
+        const std::string err = zqv.readAllStandardError().toStdString();
+        // 1: the dry run shows the changes that the next example makes.
+        const int expected = example.contains("--dry-run") ? 1 : 0;
+        EXPECT_EQ(zqv.exitCode(), expected) << err;
+    }
+    profile.remove();
+    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath("backups/59000004.json")));
+    QFile factory(QDir(folder.path()).filePath("factory.json"));
+    ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(factory.readAll()).array().size(), 2);
+}
+
+}  // namespace
+}  // namespace zqv
