@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "serial/PortDevices.h"
+#include "serial/PortAssignment.h"
 
 namespace zqv::cli {
 namespace {

@@ -8,16 +8,6 @@ namespace zqv::cli {
 
 using Clock = std::chrono::steady_clock;
 
-Presence WatchedLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
-{
-    return m_line.Probe(portNumber, baud, failure);
-}
-
-Opening WatchedLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
-{
-    return m_line.Open(port, portNumber, baud);
-}
-
 CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
 {
     if (m_stoppedAnswering) {
@@ -25,7 +15,7 @@ CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
         return CommandResult::Cancelled;
     }
     const auto began = Clock::now();
-    const CommandResult result = m_line.Send(port, command);
+    const CommandResult result = line().Send(port, command);
     switch (result) {
     case CommandResult::Acknowledged: Record(command, Reply::Answered, began); break;
     case CommandResult::Refused: Record(command, Reply::Refused, began); break;
@@ -44,25 +34,13 @@ QueryResult WatchedLine::Query(CommPort& port, std::string_view command, std::st
         return QueryResult::Cancelled;
     }
     const auto began = Clock::now();
-    const QueryResult result = m_line.Query(port, command, reply);
+    const QueryResult result = line().Query(port, command, reply);
     switch (result) {
     case QueryResult::Answered: Record(command, Reply::Answered, began); break;
     case QueryResult::NoAnswer: Record(command, Reply::NoAnswer, began); break;
     case QueryResult::Cancelled: Record(command, Reply::NotSent, began); break;
     }
     return result;
-}
-
-void WatchedLine::Close(CommPort& port)
-{
-    m_line.Close(port);
-}
-
-// The put-back of the sample rate: it has a short deadline of its own, so it still goes out
-// on a line that has gone silent, in case the flowmeter answers again.
-CommandResult WatchedLine::SendAfterCancel(CommPort& port, std::string_view command)
-{
-    return m_line.SendAfterCancel(port, command);
 }
 
 void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_point began)

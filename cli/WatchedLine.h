@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "setup/FlowmeterLine.h"
+#include "setup/ForwardingLine.h"
 
 namespace zqv::cli {
 
@@ -28,12 +28,12 @@ struct Exchange {
 // operation is not left to wait that long again for each command still to come. Every later
 // exchange ends at once as a cancel does, so the operation stops as it would on Ctrl+C: the
 // sample rate is still put back (with the short deadline), and SAVE never goes out.
-class WatchedLine final : public FlowmeterLine {
+class WatchedLine final : public ForwardingLine {
 public:
     using Shown = std::function<void(const std::string&)>;
     // `show`, when given, is told each exchange as it ends.
     explicit WatchedLine(FlowmeterLine& line, Shown show = {})
-        : m_line(line), m_show(std::move(show))
+        : ForwardingLine(line), m_show(std::move(show))
     {
     }
 
@@ -41,17 +41,12 @@ public:
     // The exchanges since the last call, which starts a new list.
     std::vector<Exchange> TakeExchanges() { return std::exchange(m_exchanges, {}); }
 
-    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
-    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
-    void Close(CommPort& port) override;
-    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
 
 private:
     void Record(std::string_view command, Reply reply, std::chrono::steady_clock::time_point began);
 
-    FlowmeterLine& m_line;
     Shown m_show;
     std::vector<Exchange> m_exchanges;
     bool m_stoppedAnswering = false;

@@ -222,8 +222,14 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
     const bool showProgress = IsTerminal(stderr) && !options.quiet;
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : ports) {
-        PortJob job{options.command, port.label, port.number,   file,
-                    options.file,    true,       options.verify};
+        PortJob job;
+        job.command = options.command;
+        job.portLabel = port.label;
+        job.portNumber = port.number;
+        job.file = file;
+        job.fileName = options.file;
+        job.confirmed = true;
+        job.verify = options.verify;
         job.dryRun = options.dryRun;
         job.cancel = cancel;
         const auto say = [&terminalMutex, label = port.label](const std::string& text) {

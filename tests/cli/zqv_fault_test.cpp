@@ -148,7 +148,8 @@ CaseRun RunCase(const FaultCase& fault, const QString& file)
         arguments << (argument == "FILE" ? file : argument);
     arguments << "--json"
               << "--port" << QString::fromStdString(flowmeter.devicePath());
-    CaseRun result{RunZqv(ZQV_CLI, arguments)};
+    CaseRun result;
+    result.run = RunZqv(ZQV_CLI, arguments);
     result.transcript = flowmeter.transcript();
     result.savedSampleRate = flowmeter.saved().sampleRate;
     return result;
@@ -175,7 +176,9 @@ TEST(ZqvFaults, EachCommandTellsEveryFieldsResultAndTheWorstStatus)
         const ZqvRun& run = result.run;
         EXPECT_EQ(run.status, fault.status) << run.err;
         // A lost line is never told as a refusal.
-        if (!fault.refused) EXPECT_EQ(run.err.find("refused"), std::string::npos) << run.err;
+        if (!fault.refused) {
+            EXPECT_EQ(run.err.find("refused"), std::string::npos) << run.err;
+        }
 
         const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
         ASSERT_TRUE(json.isArray()) << run.out;
@@ -193,8 +196,9 @@ TEST(ZqvFaults, EachCommandTellsEveryFieldsResultAndTheWorstStatus)
                       expected)
                 << key;
             // Standard error names every field that is not as asked.
-            if (expected != "read" && expected != "sent")
+            if (expected != "read" && expected != "sent") {
                 EXPECT_NE(run.err.find(expected + ": " + key), std::string::npos) << run.err;
+            }
         }
         if (fault.command.first() == "read") {
             // What was read is still given.
