@@ -143,21 +143,21 @@ FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsR
     }
     FieldReports reports;
     for (const SettingField& field : SettingFields()) {
-        const std::string key(field.key);
+        const std::string name(field.key);
         // A percentage and a scroll rate go out in the command of their list, and are told
         // only for a file that holds them.
-        const std::string carrier = key == "o2_percent"    ? "gas"
-                                    : key == "scroll_rate" ? "scroll_mode"
-                                                           : key;
-        if (carrier != key && !file.settings.contains(key)) continue;
+        const std::string carrier = name == key::kO2Percent    ? key::kGas
+                                    : name == key::kScrollRate ? key::kScrollMode
+                                                               : name;
+        if (carrier != name && !file.settings.contains(name)) continue;
         const auto sent = std::find_if(found.begin(), found.end(),
                                        [&](const FieldReport& r) { return r.key == carrier; });
         if (sent != found.end()) {
-            reports.push_back({key, sent->result, sent->reason});
-        } else if (file.settings.contains(key)) {
-            const bool scroll = carrier == "scroll_mode";
+            reports.push_back({name, sent->result, sent->reason});
+        } else if (file.settings.contains(name)) {
+            const bool scroll = carrier == key::kScrollMode;
             reports.push_back(
-                {key, FieldResult::NotSent,
+                {name, FieldResult::NotSent,
                  std::string(scroll && !hasScrollModes ? kNotApplicable : notSentReason)});
         }
     }

@@ -32,7 +32,7 @@ std::string FileMismatch(const SettingsRecord& file, const SettingsRecord& flowm
     if (std::string mismatch = MismatchWithFlowmeter(file, hasScrollModes, offersCm3Units);
         !mismatch.empty())
         return mismatch;
-    const auto gas = file.settings.find("gas");
+    const auto gas = file.settings.find(key::kGas);
     if (gas != file.settings.end() && gas->second == kAirOxygenMixture && Series(model) != "58xx")
         return "gas: \"" + gas->second + "\" is for 58xx flowmeters only, and this one is a " +
                model;

@@ -187,17 +187,17 @@ public:
     bool Companions()
     {
         const auto& s = record.settings;
-        const bool mixture = s.contains("gas") && s.at("gas") == kAirOxygenMixture;
-        if (mixture && !s.contains("o2_percent"))
+        const bool mixture = s.contains(key::kGas) && s.at(key::kGas) == kAirOxygenMixture;
+        if (mixture && !s.contains(key::kO2Percent))
             return Fail(
                 "settings.o2_percent: missing; \"Air/Oxygen Mixture\" needs its oxygen "
                 "percentage, an integer from " +
                 std::to_string(kMinO2Percent) + " to " + std::to_string(kMaxO2Percent));
-        if (!mixture && s.contains("o2_percent"))
+        if (!mixture && s.contains(key::kO2Percent))
             return Fail("settings.o2_percent: applies only with \"gas\": \"Air/Oxygen Mixture\"");
-        if (s.contains("scroll_mode") && s.contains("scroll_rate") &&
-            IsSingleParameterMode(s.at("scroll_mode")))
-            return Fail("settings.scroll_rate: the scroll mode " + Quoted(s.at("scroll_mode")) +
+        if (s.contains(key::kScrollMode) && s.contains(key::kScrollRate) &&
+            IsSingleParameterMode(s.at(key::kScrollMode)))
+            return Fail("settings.scroll_rate: the scroll mode " + Quoted(s.at(key::kScrollMode)) +
                         " has no scroll rate");
         return true;
     }

@@ -16,15 +16,15 @@ namespace {
 // The ranges are those the instrument accepts; the analog span's top is each flowmeter's own
 // full scale, which only the instrument knows.
 constexpr std::array kSettings{
-    SettingField{"gas", &FormTexts::m_gas, kGasNames},
-    SettingField{"o2_percent", &FormTexts::m_o2Percent, {}, kMinO2Percent, kMaxO2Percent},
+    SettingField{key::kGas, &FormTexts::m_gas, kGasNames},
+    SettingField{key::kO2Percent, &FormTexts::m_o2Percent, {}, kMinO2Percent, kMaxO2Percent},
     SettingField{"sample_rate", &FormTexts::m_sampleRate, {}, 1, 1000},
-    SettingField{"flow_units", &FormTexts::m_flowUnits, kFlowUnitsNames},
+    SettingField{key::kFlowUnits, &FormTexts::m_flowUnits, kFlowUnitsNames},
     SettingField{"analog_span", &FormTexts::m_analogSpan, {}, 1, kNoUpperBound},
     SettingField{"analog_zero", &FormTexts::m_analogZero, {}, -100, 100},
     SettingField{"display_update_rate", &FormTexts::m_displayUpdateRate, {}, 50, 5000},
-    SettingField{"scroll_mode", &FormTexts::m_scrollMode, kScrollModeNames},
-    SettingField{"scroll_rate", &FormTexts::m_scrollRate, {}, 1, 9},
+    SettingField{key::kScrollMode, &FormTexts::m_scrollMode, kScrollModeNames},
+    SettingField{key::kScrollRate, &FormTexts::m_scrollRate, {}, 1, 9},
 };
 
 constexpr std::array kIdentity{
@@ -106,12 +106,12 @@ std::string MismatchWithFlowmeter(const SettingsRecord& record, bool hasScrollMo
                                   bool offersCm3Units)
 {
     if (!hasScrollModes) {
-        for (std::string_view key : {"scroll_mode", "scroll_rate"}) {
-            if (Find(record.settings, key))
-                return std::string(key) + ": this flowmeter has no display scroll modes";
+        for (std::string_view name : {key::kScrollMode, key::kScrollRate}) {
+            if (Find(record.settings, name))
+                return std::string(name) + ": this flowmeter has no display scroll modes";
         }
     }
-    const std::string* units = Find(record.settings, "flow_units");
+    const std::string* units = Find(record.settings, key::kFlowUnits);
     if (!offersCm3Units && units && (*units == kStandardCm3 || *units == kVolumetricCm3))
         return "flow_units: this flowmeter does not offer \"" + *units + "\"";
     return {};

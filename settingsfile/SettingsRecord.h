@@ -24,6 +24,16 @@ struct SettingsRecord {
     bool operator==(const SettingsRecord&) const = default;
 };
 
+// The keys of the "settings" object that code other than the table below names on its own:
+// the fields that only mean something together, and the units some flowmeters lack.
+namespace key {
+inline constexpr char kGas[] = "gas";
+inline constexpr char kO2Percent[] = "o2_percent";
+inline constexpr char kFlowUnits[] = "flow_units";
+inline constexpr char kScrollMode[] = "scroll_mode";
+inline constexpr char kScrollRate[] = "scroll_rate";
+}  // namespace key
+
 // A field of the "settings" object: its key, the form text it stands for, and what it may
 // hold: one of a list's items, or an integer in a range.
 struct SettingField {
