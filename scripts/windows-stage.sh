@@ -107,6 +107,12 @@ if [ "$skipped" -gt 0 ] && [ -f "$log" ]; then
   grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c
 fi
 
+# A failed test's assertions, again at the end, where a shortened log still shows them.
+if [ -f "$log" ] && grep -q ': Failure$' "$log"; then
+  echo "Failed, with the assertion:"
+  grep -A6 ': Failure$' "$log" | head -n 60
+fi
+
 total=$(sed -n 's/.*tests passed, [0-9]* tests* failed out of \([0-9]*\).*/\1/p' "$build/ctest.out")
 failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests* failed out of.*/\1/p' "$build/ctest.out")
 total=${total:-0} failed=${failed:-?}

@@ -31,4 +31,19 @@ inline bool RunningUnderWine()
 #endif
 }
 
+#ifdef _WIN32
+// A COM port that names nothing on this system, for the tests of a missing device. A fixed
+// number would not do: Wine gives a COM number to every serial device the host has, and a
+// host may have dozens.
+inline int UnusedComNumber()
+{
+    char target[512];
+    for (int number = 42; number < 1000; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        if (::QueryDosDeviceA(name.c_str(), target, sizeof target) == 0) return number;
+    }
+    return 0;
+}
+#endif
+
 }  // namespace zqv::testing

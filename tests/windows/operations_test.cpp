@@ -64,7 +64,8 @@ TEST(OperationsOnWindows, AReadThatFindsNoDeviceSaysWhyInThePortsOwnNames)
     window.storedPort = 8;
     PortLine line;
     SetupForm form{window, line};
-    SetPortDevice(8, "\\\\.\\COM42");
+    const std::string unused = "COM" + std::to_string(UnusedComNumber());
+    SetPortDevice(8, "\\\\.\\" + unused);
 
     form.ReadSettings();
     SetPortDevice(8, "");
@@ -72,7 +73,7 @@ TEST(OperationsOnWindows, AReadThatFindsNoDeviceSaysWhyInThePortsOwnNames)
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages.front().text, text::kFlowmeterNotFound);
     EXPECT_EQ(window.details.front(),
-              "COM8 is COM42, which does not exist. Choose the port with Com Port.");
+              "COM8 is " + unused + ", which does not exist. Choose the port with Com Port.");
 }
 
 }  // namespace

@@ -76,14 +76,15 @@ TEST(PortDevicesOnWindows, EachPortIsItsOwnDeviceUnlessOneIsSetForIt)
     EXPECT_EQ(DevicePathForPort(0), "");
     EXPECT_EQ(DevicePathForPort(-1), "");
     {
-        const PortOverride set(3, Com(42));
-        EXPECT_EQ(DevicePathForPort(3), Com(42));
+        const int unused = testing::UnusedComNumber();
+        const PortOverride set(3, Com(unused));
+        EXPECT_EQ(DevicePathForPort(3), Com(unused));
         const std::vector<PortAssignment> ports = AssignPorts();
         ASSERT_EQ(ports.size(), 8u);
-        EXPECT_EQ(ports[2].path, Com(42));
+        EXPECT_EQ(ports[2].path, Com(unused));
         EXPECT_TRUE(ports[2].set);
-        EXPECT_FALSE(ports[2].device) << "nothing is listed as COM42";
-        EXPECT_FALSE(PresenceOf(ports[2]).present) << "the system does not list COM42";
+        EXPECT_FALSE(ports[2].device) << "nothing is listed as COM" << unused;
+        EXPECT_FALSE(PresenceOf(ports[2]).present) << "the system does not list COM" << unused;
         EXPECT_EQ(ports[3].path, Com(4));
         EXPECT_FALSE(ports[3].set);
     }
@@ -122,11 +123,12 @@ TEST_F(PortsOnSimulator, AnOpenSaysWhyItFailedAndASuccessWhereItWent)
     EXPECT_EQ(port.openFailure().error, OpenError::NoDevice);
     EXPECT_EQ(port.openFailure().device, "COM99");
 
-    const PortOverride set(4, Com(42));
+    const int unused = testing::UnusedComNumber();
+    const PortOverride set(4, Com(unused));
     port.SetCommPort(4, 38400);
     EXPECT_EQ(port.OpenCommPort(2000, true), 1);
     EXPECT_EQ(port.openFailure().error, OpenError::Missing);
-    EXPECT_EQ(port.openFailure().device, "COM42");
+    EXPECT_EQ(port.openFailure().device, "COM" + std::to_string(unused));
 
     port.SetCommPort(SimulatorComPort(), 38400);
     ASSERT_EQ(port.OpenCommPort(2000, true), 0) << port.errorText();
