@@ -74,7 +74,10 @@ void Merge(FieldReports& reports, std::string key, FieldResult result, std::stri
     }
 }
 
-const char* const kRefusedReason = "the flowmeter answered with an error line";
+std::string RefusedReason(const Exchange& exchange)
+{
+    return "the flowmeter answered " + ShownErrorLine(exchange.errorLine);
+}
 const char* const kNotApplicable = "not applicable to this model";
 
 }  // namespace
@@ -108,7 +111,7 @@ FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollM
         const bool keptBack = result == FieldResult::NotSent;
         if (keptBack) result = FieldResult::NoAnswer;
         reports.push_back({KeyOf(member), result,
-                           result == FieldResult::Refused ? kRefusedReason
+                           result == FieldResult::Refused ? RefusedReason(*asked)
                            : keptBack                     ? std::string(notAskedReason)
                                                           : std::string()});
     }
@@ -137,7 +140,7 @@ FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsR
         if (!member) continue;
         const FieldResult result = FromReply(exchange.reply, FieldResult::Sent);
         Merge(found, KeyOf(member), result,
-              result == FieldResult::Refused   ? kRefusedReason
+              result == FieldResult::Refused   ? RefusedReason(exchange)
               : result == FieldResult::NotSent ? notSentReason
                                                : "");
     }

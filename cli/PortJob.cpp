@@ -13,6 +13,7 @@
 #include "cli/ShellCause.h"
 #include "cli/WatchedLine.h"
 #include "protocol/Queries.h"
+#include "protocol/SettingCommands.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/FormMessages.h"
 #include "setup/SetupForm.h"
@@ -103,8 +104,9 @@ private:
     }
 
     // A Send's or a Restore's saved settings: exit 0 needs a confirmed save. `sent` names
-    // what went out before the save.
-    void ReportSave(SavedSettings saved, const std::string& sent)
+    // what went out before the save; `exchanges` tell whether the save itself was refused.
+    void ReportSave(SavedSettings saved, const std::string& sent,
+                    const std::vector<Exchange>& exchanges)
     {
         switch (saved) {
         case SavedSettings::Saved: break;
@@ -118,12 +120,22 @@ private:
                 Fail(ExitStatus::Usage, "not sent");  // a message has said why
             }
             break;
-        case SavedSettings::NotConfirmed:
-            m_outcome.errors += "sent: " + sent +
-                                "; the save was not confirmed, so the flowmeter's saved "
-                                "settings may be unchanged\n";
+        case SavedSettings::NotConfirmed: {
+            // Only an error line says the save did not take effect; silence or a garbled
+            // answer leaves it open.
+            const auto save = std::find_if(exchanges.begin(), exchanges.end(),
+                                           [](auto& e) { return e.command == command::kSave; });
+            m_outcome.errors +=
+                "sent: " + sent +
+                (save != exchanges.end() && save->reply == Reply::Refused
+                     ? "; the flowmeter refused the save (it answered " +
+                           ShownErrorLine(save->errorLine) +
+                           "), so its saved settings are unchanged\n"
+                     : "; the save was not confirmed, so the flowmeter's saved settings may be "
+                       "unchanged\n");
             Fail(ExitStatus::NotConfirmed, "save not confirmed");
             break;
+        }
         }
     }
 
@@ -311,7 +323,7 @@ private:
         if (messagesOk)
             Report(SendResults(exchanges, m_job.file, read.hasScrollModes,
                                m_job.cancel.raised() ? "cancelled" : kStoppedAnswering));
-        ReportSave(saved, FileFieldNames());
+        ReportSave(saved, FileFieldNames(), exchanges);
         if (!messagesOk || saved != SavedSettings::Saved) return;
         if (m_outcome.status == ExitStatus::Done) {
             m_outcome.result = "applied";
@@ -380,7 +392,7 @@ private:
         const SavedSettings saved = m_form.RestoreDefaults();
         const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
         const bool messagesOk = ReportMessages();
-        ReportSave(saved, "the factory settings");
+        ReportSave(saved, "the factory settings", exchanges);
         if (!messagesOk || saved != SavedSettings::Saved) return;
         if (!Succeeded()) return;  // a cancel of the read back
         const bool complete = !m_watched.stoppedAnswering() && m_form.lastRead();

@@ -8,6 +8,13 @@ namespace zqv::cli {
 
 using Clock = std::chrono::steady_clock;
 
+std::string ShownErrorLine(std::string_view errorLine)
+{
+    constexpr std::size_t kShownLength = 40;
+    if (errorLine.size() <= kShownLength) return std::string(errorLine);
+    return std::string(errorLine.substr(0, kShownLength)) + "...";
+}
+
 CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
 {
     if (m_stoppedAnswering) {
@@ -18,7 +25,9 @@ CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
     const CommandResult result = line().Send(port, command);
     switch (result) {
     case CommandResult::Acknowledged: Record(command, Reply::Answered, began); break;
-    case CommandResult::Refused: Record(command, Reply::Refused, began); break;
+    case CommandResult::Refused:
+        Record(command, Reply::Refused, began, line().LastErrorLine());
+        break;
     case CommandResult::NotAcknowledged: Record(command, Reply::NoAnswer, began); break;
     case CommandResult::Cancelled:
     case CommandResult::CancelledWaiting: Record(command, Reply::NotSent, began); break;
@@ -43,14 +52,17 @@ QueryResult WatchedLine::Query(CommPort& port, std::string_view command, std::st
     return result;
 }
 
-void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_point began)
+void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_point began,
+                         std::string errorLine)
 {
-    m_exchanges.push_back({std::string(command), reply});
     if (m_show) {
         static constexpr const char* kShown[] = {"answered", "refused", "no answer", "not sent"};
         std::string line(command.substr(0, command.find('\r')));
-        m_show(line + ": " + kShown[static_cast<int>(reply)]);
+        line += std::string(": ") + kShown[static_cast<int>(reply)];
+        if (!errorLine.empty()) line += " (" + ShownErrorLine(errorLine) + ")";
+        m_show(line);
     }
+    m_exchanges.push_back({std::string(command), reply, std::move(errorLine)});
     // A reply that failed fast (a lost line, a garbled answer) says the line is still worth
     // trying; one that used up the whole deadline says the flowmeter has gone silent.
     if (reply == Reply::NoAnswer &&

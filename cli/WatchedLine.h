@@ -21,7 +21,13 @@ enum class Reply {
 struct Exchange {
     std::string command;
     Reply reply = Reply::NotSent;
+    std::string errorLine;  // a refusal's, as the flowmeter worded it
 };
+
+// An error line as zqv shows it: the flowmeter's own text, cut to what a line of output can
+// hold (a line that never ended runs on until the deadline). Made safe for a terminal where
+// it is printed, as all outside text is.
+std::string ShownErrorLine(std::string_view errorLine);
 
 // The line as zqv runs it: every exchange is kept, so that zqv can say field by field what
 // became of each; and once an exchange has received nothing within its whole deadline, the
@@ -45,7 +51,8 @@ public:
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
 
 private:
-    void Record(std::string_view command, Reply reply, std::chrono::steady_clock::time_point began);
+    void Record(std::string_view command, Reply reply, std::chrono::steady_clock::time_point began,
+                std::string errorLine = {});
 
     Shown m_show;
     std::vector<Exchange> m_exchanges;

@@ -74,15 +74,19 @@ bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, Ca
     return text != kProbeAnswerEnd;
 }
 
-CommandReply ExchangeCommand(CommPort& port, std::string_view command, int deadlineMs)
+CommandReply ExchangeCommand(CommPort& port, std::string_view command, int deadlineMs,
+                             std::string* errorLine)
 {
+    if (errorLine) errorLine->clear();
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
         return CommandReply::Unclear;
     const ExchangeClock clock{deadlineMs};
     std::string line;
     if (!ReadReplyLine(port, clock, line)) return CommandReply::Unclear;
     if (line == kAcknowledgement) return CommandReply::Acknowledged;
-    return IsErrorLine(line) ? CommandReply::Refused : CommandReply::Unclear;
+    if (!IsErrorLine(line)) return CommandReply::Unclear;
+    if (errorLine) *errorLine = std::move(line);
+    return CommandReply::Refused;
 }
 
 bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)

@@ -29,8 +29,11 @@ enum class CommandReply { Acknowledged, Refused, Unclear };
 
 // Writes the command on an open port and judges the first reply line that comes within
 // deadlineMs. A write that fails is Unclear: part of the command may have gone out.
+// `errorLine`, when given, receives the error line of a refusal as it came (without its line
+// end), and is emptied otherwise: the flowmeter's own word for why.
 CommandReply ExchangeCommand(CommPort& port, std::string_view command,
-                             int deadlineMs = kExchangeDeadlineMs);
+                             int deadlineMs = kExchangeDeadlineMs,
+                             std::string* errorLine = nullptr);
 
 // The same, as the other exchanges answer: false only when the reply is "OK".
 bool SendCommand(CommPort& port, std::string_view command, int deadlineMs = kExchangeDeadlineMs);

@@ -62,6 +62,9 @@ public:
     // kAfterCancelMs, so that a dead line cannot hold the cancel. Every line says how it sends
     // it: a decorator that fell back on Send would lose the bound unseen.
     virtual CommandResult SendAfterCancel(CommPort& port, std::string_view command) = 0;
+    // The error line that refused the latest command sent, as the flowmeter worded it; empty
+    // when that command was not refused. Outside input: shown only once made safe to show.
+    virtual std::string LastErrorLine() const = 0;
 };
 
 inline constexpr int kAfterCancelMs = 1000;
@@ -78,11 +81,13 @@ public:
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
     void Close(CommPort& port) override;
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
+    std::string LastErrorLine() const override { return m_lastErrorLine; }
 
 private:
     CommandResult Judged(CommandReply reply, bool cancellable = true) const;
 
     CancelToken m_cancel;
+    std::string m_lastErrorLine;
 };
 
 }  // namespace zqv

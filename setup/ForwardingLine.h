@@ -32,6 +32,7 @@ public:
     {
         return m_line.SendAfterCancel(port, command);
     }
+    std::string LastErrorLine() const override { return m_line.LastErrorLine(); }
 
 protected:
     FlowmeterLine& line() const { return m_line; }

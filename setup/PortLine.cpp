@@ -33,8 +33,9 @@ Opening PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
 
 CommandResult PortLine::Send(CommPort& port, std::string_view command)
 {
+    m_lastErrorLine.clear();
     if (m_cancel.raised()) return CommandResult::Cancelled;
-    return Judged(ExchangeCommand(port, command));
+    return Judged(ExchangeCommand(port, command, kExchangeDeadlineMs, &m_lastErrorLine));
 }
 
 QueryResult PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
@@ -58,7 +59,7 @@ CommandResult PortLine::SendAfterCancel(CommPort& port, std::string_view command
     const std::uint32_t readTimeout = port.readTimeout();
     port.WatchCancel({});
     port.SetReadTimeout(kAfterCancelMs - kReadMsPerByte);
-    const CommandReply reply = ExchangeCommand(port, command, kAfterCancelMs);
+    const CommandReply reply = ExchangeCommand(port, command, kAfterCancelMs, &m_lastErrorLine);
     port.SetReadTimeout(readTimeout);
     port.WatchCancel(m_cancel);
     return Judged(reply, /*cancellable=*/false);

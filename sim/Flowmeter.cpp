@@ -190,7 +190,7 @@ std::vector<std::string> Flowmeter::Answer(std::string_view line)
     if (line.empty()) return {};
     const bool refusedOnDemand = std::ranges::any_of(
         refused, [line](const std::string& entry) { return RefusalCovers(entry, line); });
-    if (refusedOnDemand) return {std::string(error::kRefused)};
+    if (refusedOnDemand) return {refusalLine};
 
     const auto command = SplitCommandLine(line);
     if (!command) return {std::string(error::kUnknownCommand)};

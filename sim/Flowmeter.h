@@ -67,11 +67,13 @@ public:
     int fullScale() const;
     Settings current, saved, factory;
     Identity identity;
-    // Command lines answered with error::kRefused whatever their argument. An entry covers
+    // Command lines answered with `refusalLine` whatever their argument. An entry covers
     // a line when the line begins with it and it begins with the line's command word: "SG"
     // refuses every gas command (SGM35 included), "SDU1" refuses SDU1 but not SDU0, "RU"
     // refuses RU but not RUR.
     std::set<std::string> refused;
+    // What those refusals say: error::kRefused, or any text an instrument could send after "ERR".
+    std::string refusalLine{error::kRefused};
 
 private:
     Model m_model;

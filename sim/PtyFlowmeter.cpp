@@ -377,6 +377,12 @@ void PtyFlowmeter::refuse(const std::string& mnemonic)
     m_impl->meter.refused.insert(mnemonic);
 }
 
+void PtyFlowmeter::setRefusalLine(const std::string& line)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->meter.refusalLine = line;
+}
+
 void PtyFlowmeter::setFaults(const Faults& faults)
 {
     std::lock_guard lock(m_impl->mutex);

@@ -72,6 +72,7 @@ public:
     void setCurrent(const Settings& settings);
     void setIdentity(const Identity& identity);
     void refuse(const std::string& mnemonic);
+    void setRefusalLine(const std::string& line);  // what the refusals above answer
     void setFaults(const Faults& faults);
 
     // Closes the line at once, as an unplugged adapter would: the program's side then reads

@@ -96,6 +96,29 @@ TEST(ZqvOutsideInput, TheInstrumentsTextsReachTheTerminalEscaped)
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
 }
 
+// A refusal is told in the flowmeter's own words: escaped, and cut short when it runs long.
+TEST(ZqvOutsideInput, ARefusalsErrorLineIsQuotedEscapedAndCut)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("f.json");
+    std::ofstream(file.toStdString())
+        << R"({"format": "zqvsetup/1", "settings": {"gas": "Oxygen"}})";
+    sim::PtyFlowmeter flowmeter;
+    flowmeter.refuse("SG");
+    flowmeter.setRefusalLine("ERR\x1b]0;owned\x07" + std::string(100, 'x'));
+
+    const ZqvRun run = Zqv({"apply", "--yes", "-v", "--port", Port(flowmeter), file});
+    EXPECT_EQ(run.status, 4);
+    const std::string shown =
+        "ERR\\x1b]0;owned\\x07" + std::string(27, 'x') + "...";  // 40 characters
+    EXPECT_NE(run.err.find("refused: gas: the flowmeter answered " + shown + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(": SG"), std::string::npos) << "-v shows each exchange: " << run.err;
+    EXPECT_NE(run.err.find(": refused (" + shown + ")\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+}
+
 TEST(ZqvOutsideInput, ASettingsFilesValuesInItsErrorAreEscaped)
 {
     QTemporaryDir folder;

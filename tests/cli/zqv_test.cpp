@@ -213,7 +213,8 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
 const std::string kNotConfirmed =
     "; the save was not confirmed, so the flowmeter's saved settings may be unchanged\n";
 
-// Exit 0 needs a save the flowmeter confirmed; a refused one is status 7, with what was sent.
+// Exit 0 needs a save the flowmeter confirmed; a refused one is status 7, with what was sent
+// and the flowmeter's own answer: an error line says the saved settings stayed as they were.
 TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
 {
     Folder folder;
@@ -227,10 +228,13 @@ TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
     const ZqvRun apply = Zqv({"apply", "--yes", "--verify", "--port", Port(flowmeter), file});
     EXPECT_EQ(apply.status, 7);
     EXPECT_EQ(apply.out, "");
-    EXPECT_EQ(apply.err, "sent: gas, display_update_rate" + kNotConfirmed);
+    const std::string refused =
+        "; the flowmeter refused the save (it answered ERR05), so its saved settings are "
+        "unchanged\n";
+    EXPECT_EQ(apply.err, "sent: gas, display_update_rate" + refused);
     const ZqvRun restore = Zqv({"default", "--yes", "--port", Port(flowmeter)});
     EXPECT_EQ(restore.status, 7);
-    EXPECT_EQ(restore.err, "sent: the factory settings" + kNotConfirmed);
+    EXPECT_EQ(restore.err, "sent: the factory settings" + refused);
     EXPECT_EQ(flowmeter.saved(), savedBefore);
 }
 
@@ -257,8 +261,9 @@ TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
     EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
 }
 
-// A refusal is an error line, told field by field; everything else went out and was saved,
-// and a verify that finds only the refused fields different does not hide them behind 5.
+// A refusal is an error line, told field by field in the flowmeter's own words; everything
+// else went out and was saved, and a verify that finds only the refused fields different does
+// not hide them behind 5.
 TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 {
     Folder folder;
@@ -272,8 +277,8 @@ TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
     const std::string refusals =
-        "refused: gas: the flowmeter answered with an error line\n"
-        "refused: analog_span: the flowmeter answered with an error line\n";
+        "refused: gas: the flowmeter answered ERR05\n"
+        "refused: analog_span: the flowmeter answered ERR05\n";
     EXPECT_EQ(run.err, refusals);
     EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
 

@@ -39,25 +39,37 @@ protected:
 };
 
 // Only "OK" acknowledges and only an error line refuses; anything else leaves it unclear
-// whether the command took effect.
+// whether the command took effect. A refusal hands back its error line as the flowmeter
+// worded it.
 TEST_F(Exchanges, ACommandIsJudgedByItsFirstReplyLine)
 {
     using enum CommandReply;
     struct Case {
         const char* reply;
         CommandReply judged;
+        const char* errorLine = "";
     };
     const Case cases[] = {
-        {"OK\r\n", Acknowledged},    {"\nOK\r", Acknowledged}, {"O\rK\n", Acknowledged},
-        {"OK\r\r\n", Acknowledged},  {"ERR03\r\n", Refused},   {"ERR\r\n", Refused},
-        {"ok\r\n", Unclear},         {"OK \r\n", Unclear},     {"\r\n", Unclear},
-        {"0100\r\nOK\r\n", Unclear}, {"RR03\r\n", Unclear},
+        {"OK\r\n", Acknowledged},
+        {"\nOK\r", Acknowledged},
+        {"O\rK\n", Acknowledged},
+        {"OK\r\r\n", Acknowledged},
+        {"ERR03\r\n", Refused, "ERR03"},
+        {"ERR\r\n", Refused, "ERR"},
+        {"ERR05 not now\r\nOK\r\n", Refused, "ERR05 not now"},
+        {"ok\r\n", Unclear},
+        {"OK \r\n", Unclear},
+        {"\r\n", Unclear},
+        {"0100\r\nOK\r\n", Unclear},
+        {"RR03\r\n", Unclear},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.reply)));
         reopen();
         pty.send(c.reply);
-        EXPECT_EQ(ExchangeCommand(port, "SUS\r"), c.judged);
+        std::string errorLine = "left from before";
+        EXPECT_EQ(ExchangeCommand(port, "SUS\r", kExchangeDeadlineMs, &errorLine), c.judged);
+        EXPECT_EQ(errorLine, c.errorLine);
         EXPECT_EQ(pty.receive(4, 2s), "SUS\r");
     }
 }
