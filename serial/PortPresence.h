@@ -4,14 +4,10 @@
 
 namespace zqv {
 
-// Whether the device a port stands for is there, and whether this user may open it, found
-// without opening it: on POSIX systems from the file system, on Windows from the system's
-// list of ports (a device name there is no file to look at).
-struct PortPresence {
-    bool present = false;
-    bool canOpen = false;
-};
-
-PortPresence PresenceOf(const PortAssignment& port);
+// Whether the device a port stands for is there, found without opening it: on POSIX systems
+// from the file system, on Windows from the system's list of ports (a device name there is no
+// file to look at). Whether it can be opened now is CheckPortDevice's to say, by the open's
+// own rules.
+bool IsPresent(const PortAssignment& port);
 
 }  // namespace zqv

@@ -4,12 +4,9 @@
 
 namespace zqv {
 
-PortPresence PresenceOf(const PortAssignment& port)
+bool IsPresent(const PortAssignment& port)
 {
-    PortPresence presence;
-    presence.present = !port.path.empty() && ::access(port.path.c_str(), F_OK) == 0;
-    presence.canOpen = presence.present && ::access(port.path.c_str(), R_OK | W_OK) == 0;
-    return presence;
+    return !port.path.empty() && ::access(port.path.c_str(), F_OK) == 0;
 }
 
 }  // namespace zqv

@@ -2,12 +2,10 @@
 
 namespace zqv {
 
-// AssignPorts found the port's device in the system's list, or did not. A port there has no
-// permissions of its own to check: whether it is free is the open's to find out.
-PortPresence PresenceOf(const PortAssignment& port)
+// AssignPorts found the port's device in the system's list, or did not.
+bool IsPresent(const PortAssignment& port)
 {
-    const bool listed = port.device.has_value();
-    return {listed, listed};
+    return port.device.has_value();
 }
 
 }  // namespace zqv

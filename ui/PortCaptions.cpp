@@ -21,8 +21,7 @@ PortCaption DescribePort(const PortAssignment& port)
     if (IsNetworkAddress(port.path))
         return {port.path,
                 port.path + "\nA port on a serial device server, reached over the network."};
-    if (!PresenceOf(port).present)
-        return {"not present: " + port.path, port.path + " does not exist."};
+    if (!IsPresent(port)) return {"not present: " + port.path, port.path + " does not exist."};
     return {port.path, port.path};
 }
 

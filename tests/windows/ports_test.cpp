@@ -84,7 +84,7 @@ TEST(PortDevicesOnWindows, EachPortIsItsOwnDeviceUnlessOneIsSetForIt)
         EXPECT_EQ(ports[2].path, Com(unused));
         EXPECT_TRUE(ports[2].set);
         EXPECT_FALSE(ports[2].device) << "nothing is listed as COM" << unused;
-        EXPECT_FALSE(PresenceOf(ports[2]).present) << "the system does not list COM" << unused;
+        EXPECT_FALSE(IsPresent(ports[2])) << "the system does not list COM" << unused;
         EXPECT_EQ(ports[3].path, Com(4));
         EXPECT_FALSE(ports[3].set);
     }
@@ -111,8 +111,7 @@ TEST_F(PortsOnSimulator, TheSystemListsTheSimulatorsPortAndItsNumberStandsForIt)
     EXPECT_FALSE(port.set);
     ASSERT_TRUE(port.device);
     EXPECT_EQ(port.device->node, port.path);
-    EXPECT_TRUE(PresenceOf(port).present);
-    EXPECT_TRUE(PresenceOf(port).canOpen);
+    EXPECT_TRUE(IsPresent(port));
 }
 
 TEST_F(PortsOnSimulator, AnOpenSaysWhyItFailedAndASuccessWhereItWent)
