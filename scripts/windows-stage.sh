@@ -56,6 +56,9 @@ for n in "${com_ports[@]}"; do
   wine64 reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$device" /f >/dev/null 2>&1
 done
 wineserver -k 2>/dev/null; wineserver -w
+# One server for the whole run, not one started anew whenever the tests leave a gap: every
+# test program then meets the same running Wine, whatever the timing of the others.
+wineserver -p
 wine64 cmd /c exit >/dev/null 2>&1
 for n in "${com_ports[@]}"; do
   [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$(head -n 1 "$build/zqvsim-com$n.out")" ] ||
