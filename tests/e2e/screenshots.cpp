@@ -98,6 +98,42 @@ bool ShootNotFound(const QString& path)
     return saved;
 }
 
+// Restore defaults on a flowmeter that refuses SAVE: the confirmation is answered Yes, and
+// the picture is of the warning that the save was not confirmed.
+bool ShootSaveNotConfirmed(const QString& path)
+{
+    testing::SimulatorOnCom simulator(testing::ModelOptions(sim::Model::Series597));
+    simulator.flowmeter.refuse("SAVE");
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    bool saved = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, &saved, path] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->isHidden()) return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        poll->deleteLater();
+        poll->stop();
+        QTest::qWait(200);
+        saved = box->grab().save(path);
+        box->accept();
+    });
+    poll->start();
+    Click(window, control::kDefault);
+    window.reject();
+    const bool refusedSaveSent =
+        simulator.flowmeter.transcript().find("SAVE\r") != std::string::npos;
+    if (!refusedSaveSent) std::fprintf(stderr, "no SAVE reached the flowmeter\n");
+    std::printf("%s %s\n", saved && refusedSaveSent ? "wrote" : "could not write",
+                qPrintable(path));
+    return saved && refusedSaveSent;
+}
+
 // The window's picture under a strip that shows its title, as a title bar would.
 QImage WithTitle(QWidget& window)
 {
@@ -193,6 +229,7 @@ bool ShootMainWindow(const QDir& out)
                 });
     ok &= ShootMidRead(out.filePath("main-reading.png"));
     ok &= ShootNotFound(out.filePath("not-found-cause.png"));
+    ok &= ShootSaveNotConfirmed(out.filePath("save-not-confirmed.png"));
     ok &= ShootContextMenu(out.filePath("main-menu-settings.png"));
     return ok;
 }
