@@ -106,6 +106,7 @@ TEST(ZqvOutsideInput, ARefusalsErrorLineIsQuotedEscapedAndCut)
     sim::PtyFlowmeter flowmeter;
     flowmeter.refuse("SG");
     flowmeter.setRefusalLine("ERR\x1b]0;owned\x07" + std::string(100, 'x'));
+    const std::string gasBefore = flowmeter.saved().gas;
 
     const ZqvRun run = Zqv({"apply", "--yes", "-v", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
@@ -117,6 +118,7 @@ TEST(ZqvOutsideInput, ARefusalsErrorLineIsQuotedEscapedAndCut)
     EXPECT_NE(run.err.find(": SG"), std::string::npos) << "-v shows each exchange: " << run.err;
     EXPECT_NE(run.err.find(": refused (" + shown + ")\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(flowmeter.saved().gas, gasBefore) << "the refused gas was not taken";
 }
 
 TEST(ZqvOutsideInput, ASettingsFilesValuesInItsErrorAreEscaped)

@@ -1,5 +1,6 @@
 // The README's zqv session, run as written against two simulated 597x flowmeters on COM1 and
-// COM2: each command's output and exit status must be what the README shows.
+// COM2: each command's output and exit status must be what the README shows, and the
+// flowmeters must end holding what it says was applied.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -109,6 +110,7 @@ TEST(ZqvReadmeSession, EachCommandPrintsWhatTheReadmeShows)
     ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
     profile.write(("[Ports]\nCOM1=" + a.devicePath() + "\nCOM2=" + b.devicePath() + "\n").c_str());
     profile.close();
+    const sim::Settings factory = a.saved();
     QTemporaryDir folder;
 
     const std::vector<Step> steps = Session(ZQV_README);
@@ -147,6 +149,14 @@ TEST(ZqvReadmeSession, EachCommandPrintsWhatTheReadmeShows)
         EXPECT_EQ(status, step.status);
     }
     profile.remove();
+
+    // What the session says it applied is what both flowmeters now keep: the edited file.
+    for (const sim::PtyFlowmeter* flowmeter : {&a, &b}) {
+        EXPECT_EQ(flowmeter->saved().sampleRate, 100);
+        EXPECT_NE(flowmeter->saved().gas, factory.gas);
+        EXPECT_EQ(flowmeter->saved().analogSpan, factory.analogSpan);
+    }
+    EXPECT_EQ(a.saved(), b.saved());
 }
 
 }  // namespace
