@@ -9,8 +9,7 @@
 
 namespace zqv::cli {
 
-CliWindow::CliWindow(int portNumber, bool answerYes)
-    : m_portNumber(portNumber), m_answerYes(answerYes)
+CliWindow::CliWindow(int portNumber) : m_portNumber(portNumber)
 {
     m_lists[control::kGasList].items.assign(kGasNames.begin(), kGasNames.end());
     m_lists[control::kUnitsList].items.assign(kFlowUnitsNames.begin(), kFlowUnitsNames.end());
@@ -93,8 +92,7 @@ void CliWindow::SelectNoListItem(int list)
 MessageAnswer CliWindow::ShowMessage(std::string_view text, MessageIcon, MessageButtons buttons,
                                      std::string_view detail)
 {
-    if (buttons == MessageButtons::YesNo)
-        return m_answerYes ? MessageAnswer::Yes : MessageAnswer::No;
+    if (buttons == MessageButtons::YesNo) return MessageAnswer::Yes;
     m_messages.push_back({std::string(text), std::string(detail)});
     return MessageAnswer::Ok;
 }

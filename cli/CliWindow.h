@@ -8,12 +8,13 @@
 
 namespace zqv::cli {
 
-// The main window without a display: the form's texts and lists held in memory, questions
-// answered as the command line decided beforehand, messages kept for standard error. The
-// setup operations cannot tell it from the window, so their wire traffic is the window's.
+// The main window without a display: the form's texts and lists held in memory, the
+// operations' questions answered Yes (zqv has asked its own, or taken --yes, before it starts
+// an operation that changes the flowmeter), messages kept for standard error. The setup
+// operations cannot tell it from the window, so their wire traffic is the window's.
 class CliWindow final : public SetupWindow {
 public:
-    CliWindow(int portNumber, bool answerYes);
+    explicit CliWindow(int portNumber);
 
     void TakeForm(FormTexts& form) override;
     void ShowForm(const FormTexts& form) override;
@@ -45,7 +46,6 @@ private:
     void MirrorLists();
 
     int m_portNumber;
-    bool m_answerYes;
     FormTexts m_controls;
     std::map<int, List> m_lists;
     std::vector<Message> m_messages;

@@ -34,7 +34,7 @@ class Session {
 public:
     explicit Session(const PortJob& job)
         : m_job(job),
-          m_window(job.portNumber, job.confirmed),
+          m_window(job.portNumber),
           m_line(job.cancel),
           m_watched(m_line, job.exchanged),
           m_form(m_window, m_watched)
@@ -163,22 +163,29 @@ private:
         m_form.ReadSettings();
         const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
         if (!Succeeded()) return ReadEnd::Nothing;
-        if (m_watched.stoppedAnswering()) {
-            // The read ended early: the form holds what it reached, and nothing else.
-            record = RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
-        } else if (m_form.lastRead()) {
-            record = RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
-        } else {
-            return ReadEnd::Nothing;
-        }
-        const auto serial = record.flowmeter.find("serial_number");
-        if (serial != record.flowmeter.end()) m_outcome.serialNumber = serial->second;
-        const auto model = record.flowmeter.find("model_number");
-        const bool hasScrollModes =
-            model != record.flowmeter.end() && HasScrollModes(model->second);
-        return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering), jsonKey)
-                   ? ReadEnd::Complete
-                   : ReadEnd::Partial;
+        if (!m_watched.stoppedAnswering() && !m_form.lastRead()) return ReadEnd::Nothing;
+        record = ReadRecord();
+        return ReportRead(exchanges, record, jsonKey) ? ReadEnd::Complete : ReadEnd::Partial;
+    }
+
+    // What the last read found: all of it, or what the form holds of a read that ended early
+    // because the flowmeter stopped answering.
+    SettingsRecord ReadRecord() const
+    {
+        if (!m_watched.stoppedAnswering() && m_form.lastRead())
+            return RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+        return RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+    }
+
+    // The read's fields' results, as Report tells them; the flowmeter's serial number goes
+    // into the outcome.
+    bool ReportRead(const std::vector<Exchange>& exchanges, const SettingsRecord& record,
+                    const QString& jsonKey = "fields")
+    {
+        if (std::string serial = record.Identity("serial_number"); !serial.empty())
+            m_outcome.serialNumber = std::move(serial);
+        const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
+        return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering), jsonKey);
     }
 
     // The fields' results into the JSON, and every one that is not as asked onto standard
@@ -205,11 +212,10 @@ private:
             }
             m_outcome.errors += std::string(ResultName(report.result)) + ": " + report.key +
                                 (report.reason.empty() ? "" : ": " + report.reason) + "\n";
-            switch (report.result) {
-            case FieldResult::Refused: Fail(ExitStatus::Refused, "refused fields"); break;
-            case FieldResult::NoAnswer: Fail(ExitStatus::NoFlowmeter, "no answer"); break;
-            default: Fail(ExitStatus::NoFlowmeter, "no answer"); break;
-            }
+            if (report.result == FieldResult::Refused)
+                Fail(ExitStatus::Refused, "refused fields");
+            else
+                Fail(ExitStatus::NoFlowmeter, "no answer");
         }
         m_outcome.json.insert(jsonKey, fields);
         return allDone;
@@ -231,16 +237,12 @@ private:
         SettingsRecord record;
         const ReadEnd end = ReadFlowmeter(record);
         if (end == ReadEnd::Nothing) return;
-        const auto value = [&](const char* key) {
-            const auto it = record.flowmeter.find(key);
-            return it == record.flowmeter.end() ? std::string() : it->second;
-        };
-        m_outcome.text = "Serial number: " + value("serial_number") +
-                         "\nModel number: " + value("model_number") +
-                         "\nCalibration date: " + value("calibration_date") + "\n";
+        m_outcome.text = "Serial number: " + record.Identity("serial_number") +
+                         "\nModel number: " + record.Identity("model_number") +
+                         "\nCalibration date: " + record.Identity("calibration_date") + "\n";
         for (const IdentityField& field : IdentityFields())
             m_outcome.json.insert(Q(std::string(field.key)),
-                                  Q(value(std::string(field.key).c_str())));
+                                  Q(record.Identity(std::string(field.key))));
         if (end == ReadEnd::Complete) m_outcome.result = "identified";
     }
 
@@ -361,8 +363,8 @@ private:
     std::string ChangeList(const SettingsRecord& found) const
     {
         const auto identity = [&](const char* key) {
-            const auto it = found.flowmeter.find(key);
-            return it == found.flowmeter.end() ? std::string("?") : it->second;
+            const std::string value = found.Identity(key);
+            return value.empty() ? std::string("?") : value;
         };
         std::string list = m_job.portLabel + ": flowmeter " + identity("serial_number") +
                            ", model " + identity("model_number") + "\n";
@@ -395,16 +397,8 @@ private:
         ReportSave(saved, "the factory settings", exchanges);
         if (!messagesOk || saved != SavedSettings::Saved) return;
         if (!Succeeded()) return;  // a cancel of the read back
-        const bool complete = !m_watched.stoppedAnswering() && m_form.lastRead();
-        SettingsRecord record =
-            complete ? RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at))
-                     : RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
-        const auto model = record.flowmeter.find("model_number");
-        Report(ReadResults(exchanges,
-                           model != record.flowmeter.end() && HasScrollModes(model->second),
-                           kStoppedAnswering));
-        if (auto serial = record.flowmeter.find("serial_number"); serial != record.flowmeter.end())
-            m_outcome.serialNumber = serial->second;
+        const SettingsRecord record = ReadRecord();
+        ReportRead(exchanges, record);
         m_outcome.text = WriteSettingsFile(record);
         if (m_outcome.status == ExitStatus::Done) m_outcome.result = "defaults restored";
     }

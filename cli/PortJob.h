@@ -20,7 +20,6 @@ struct PortJob {
     int portNumber = 0;                                // the COMn that the operations open
     SettingsRecord file;                               // diff, apply
     std::string fileName;                              // its name, as the user gave it
-    bool confirmed = false;                            // apply, default: the user said yes
     bool verify = false;                               // apply
     bool dryRun = false;                               // apply: the differences only, nothing sent
     std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty

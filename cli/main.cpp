@@ -39,11 +39,9 @@ int UsageError(const std::string& message)
     return Leave(ExitStatus::Usage);
 }
 
-std::string Json(const QJsonValue& value)
+std::string Json(const QJsonArray& array)
 {
-    const QJsonDocument document =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return document.toJson(QJsonDocument::Indented).toStdString();
+    return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
 }
 
 int ListPorts(const Options& options)
@@ -228,7 +226,6 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
         job.portNumber = port.number;
         job.file = file;
         job.fileName = options.file;
-        job.confirmed = true;
         job.verify = options.verify;
         job.dryRun = options.dryRun;
         job.cancel = cancel;

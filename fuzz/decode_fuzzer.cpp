@@ -71,7 +71,7 @@ void CheckDecoders(const std::string& a, const std::string& b)
 
     // What a read decodes, a send encodes again: the same list item comes back.
     if (!gas.gas.empty()) {
-        const int o2 = std::clamp(ReadFormNumber(gas.o2Percent), 21, 99);
+        const int o2 = std::clamp(ReadFormNumber(gas.o2Percent), kMinO2Percent, kMaxO2Percent);
         const std::optional<std::string> command = GasCommandFor(gas.gas, o2);
         Require(command && IsCommandLine(*command), "gas command is a command line");
     }

@@ -2,24 +2,11 @@
 // refuse it with a message or accept it, never crash. A file it accepts that carries its
 // read time, as every written file does, must survive being written and read again.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <variant>
 
+#include "fuzz/Require.h"
 #include "settingsfile/SettingsFile.h"
-
-namespace {
-
-void Require(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -22,6 +22,13 @@ struct SettingsRecord {
     std::map<std::string, std::string> flowmeter;  // serial_number, model_number, calibration_date
     std::map<std::string, std::string> settings;   // gas, o2_percent, ... (kSettingFields)
     bool operator==(const SettingsRecord&) const = default;
+
+    // The identity value under the key; empty when the record has none.
+    std::string Identity(const std::string& key) const
+    {
+        const auto it = flowmeter.find(key);
+        return it == flowmeter.end() ? std::string() : it->second;
+    }
 };
 
 // The keys of the "settings" object that code other than the table below names on its own:

@@ -20,9 +20,6 @@ void ShowFlowmeterNotFound(SetupWindow& window, std::string_view cause);
 // Asks a Yes/No question; true on Yes.
 bool Confirm(SetupWindow& window, std::string_view question);
 
-// How an operation ended: it ran its course (whatever it found), or the user cancelled it.
-enum class Ending { Completed, Cancelled };
-
 // Sends SAVE unless the operation has been cancelled, and says what became of the saved
 // settings.
 SavedSettings Save(OperationLine& line, CommPort& port);

@@ -59,21 +59,17 @@ void SetupForm::ReadSettings()
     ReadFromFlowmeter();
 }
 
-Ending SetupForm::ReadFromFlowmeter()
+void SetupForm::ReadFromFlowmeter()
 {
     WaitCursorScope waitCursor(m_window);
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
         ShowFlowmeterNotFound(m_window, NoPortChosenCause());
-        return Ending::Completed;
+        return;
     }
     TakeForm();
     PortCloser portCloser(m_line, m_port);
-    switch (ConnectFlowmeter(portNumber)) {
-    case Connection::NotFound: return Ending::Completed;
-    case Connection::Cancelled: return Ending::Cancelled;
-    case Connection::Connected: break;
-    }
+    if (ConnectFlowmeter(portNumber) != Connection::Connected) return;
     m_modified = false;
 
     TemporarySampleRate sampleRate(m_line, m_port);
@@ -91,14 +87,13 @@ Ending SetupForm::ReadFromFlowmeter()
               std::pair{control::kScrollModeList, &FormTexts::m_scrollMode}})
             if (unread.IsUnread(field)) m_window.SelectNoListItem(list);
         m_window.EnableControl(control::kSend, false);
-        return Ending::Cancelled;
+        return;
     }
 
     m_window.EnableControl(control::kSend, false);
     for (int input : {control::kUnitsList, control::kGasList, control::kAnalogSpan,
                       control::kSampleRate, control::kDisplayUpdateRate, control::kAnalogZero})
         m_window.EnableControl(input, true);
-    return Ending::Completed;
 }
 
 void SetupForm::ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread)

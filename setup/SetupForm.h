@@ -14,7 +14,6 @@ class FlowmeterLine;
 class SetupWindow;
 class TemporarySampleRate;
 class UnreadFields;
-enum class Ending;
 
 // What a Send or Restore defaults did to the flowmeter's saved settings, and all that the user
 // is told of them: SAVE was acknowledged; SAVE never went out; or SAVE went out and was
@@ -73,7 +72,7 @@ private:
     bool IgnoresNotifications() const { return m_transferring || m_busy; }
     void MarkModified();
     // The read itself, also the last step of RestoreDefaults.
-    Ending ReadFromFlowmeter();
+    void ReadFromFlowmeter();
     // The queries of a read, into the form, up to the first that is cancelled.
     void ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread);
     SavedSettings SendToFlowmeter(int portNumber);

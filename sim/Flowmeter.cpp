@@ -68,7 +68,7 @@ std::string_view SetGas(Flowmeter& meter, std::string_view argument)
     if (!argument.starts_with('M')) return error::kMalformed;
     if (meter.model() != Model::Series58) return error::kNotOnThisModel;
     int percent = 0;
-    const auto result = SetNumber(percent, argument.substr(1), 21, 99);
+    const auto result = SetNumber(percent, argument.substr(1), kMinO2Percent, kMaxO2Percent);
     if (result == kOk) meter.current.gas = "M" + std::to_string(percent);
     return result;
 }

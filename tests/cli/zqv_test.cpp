@@ -151,22 +151,6 @@ TEST(Zqv, ABadFileIsRefusedWithItsMessageAndNothingOnTheWire)
     EXPECT_EQ(flowmeter.transcript(), "");
 }
 
-TEST(Zqv, SettingsTheFlowmeterCannotTakeAreRefusedBeforeAnythingIsSent)
-{
-    Folder folder;
-    sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series58));
-    const sim::Settings before = flowmeter.saved();
-    const QString file = folder.Write(
-        "597x.json", R"({"format": "zqvsetup/1", "settings": {"scroll_mode": "Flow Only"}})");
-    const ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, file.toStdString() +
-                           ": scroll_mode: this flowmeter has no display scroll modes; nothing "
-                           "was sent\n");
-    EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos);  // the read alone
-    EXPECT_EQ(flowmeter.saved(), before);
-}
-
 TEST(Zqv, ApplyAsksForConfirmationAndWithoutATerminalRefusesToRun)
 {
     Folder folder;

@@ -231,7 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "larger than 1 MiB: not a settings file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Only keys of one object can clash; a key's text inside a string value is no key.
 // The ends of every range are values like any other: a bound off by one either way fails
 // here or in the table above.
 TEST(SettingsFile, EveryRangeTakesBothItsEnds)
@@ -248,6 +247,7 @@ TEST(SettingsFile, EveryRangeTakesBothItsEnds)
     }
 }
 
+// Only keys of one object can clash; a key's text inside a string value is no key.
 TEST(SettingsFile, DuplicateKeysAreThoseOfOneObject)
 {
     const std::pair<std::string, std::optional<DuplicateKey>> cases[] = {

@@ -77,14 +77,15 @@ std::vector<CancelCase> AllCases()
     return cases;
 }
 
-// The form's own line, with the user's cancel timed against one exchange. While that
-// exchange's answer is awaited, the flowmeter holds its answer back (it has carried the
-// command out), so that the cancel ends a real wait.
 // The form's line with the cancel that the user raises, built before the forwarding base.
 struct CancellableLine {
     CancelSignal cancel;
     PortLine portLine{cancel.token()};
 };
+
+// The form's own line, with the user's cancel timed against one exchange. While that
+// exchange's answer is awaited, the flowmeter holds its answer back (it has carried the
+// command out), so that the cancel ends a real wait.
 
 class CancelTimedLine final : private CancellableLine, public ForwardingLine {
 public:

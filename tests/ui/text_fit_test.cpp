@@ -305,9 +305,6 @@ TEST_P(TextFitTest, Help)
 
 // The port dialog learns its captions only as it opens: an adapter's long name still fits
 // beside its button, and one too long for the screen is cut in the middle, whole in the
-// tooltip.
-// The port dialog learns its captions only as it opens: an adapter's long name still fits
-// beside its button, and one too long for the screen is cut in the middle, whole in the
 // tooltip. The offscreen screen is 800 pixels wide: a small font leaves the dialog room to
 // grow in.
 TEST(PortCaptionFit, LongAdapterNamesFitBesideTheirButtonsOrAreCutInTheMiddle)
