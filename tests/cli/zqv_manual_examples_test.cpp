@@ -1,4 +1,5 @@
-// The manual page's EXAMPLES run as written, against simulated flowmeters on COM3 and COM4.
+// The manual page's EXAMPLES run as written, against simulated flowmeters on COM3 and COM4,
+// which must end as each example says.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -37,6 +38,8 @@ TEST(ZqvManualExamples, EachRunsAsWritten)
     sim::PtyFlowmeter com3;
     sim::PtyFlowmeter com4;
     com4.setIdentity({"59000004", "5975", "2026-01-15"});
+    const sim::Settings factorySettings =
+        com3.saved();  // a simulator starts as it left the factory
     const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
     ASSERT_TRUE(config.mkpath("ZQV"));
     QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
@@ -75,6 +78,13 @@ TEST(ZqvManualExamples, EachRunsAsWritten)
         // 1: the dry run shows the changes that the next example makes.
         const int expected = example.contains("--dry-run") ? 1 : 0;
         EXPECT_EQ(zqv.exitCode(), expected) << err;
+        // bench.json's sample rate reaches COM3's saved settings by apply --yes alone.
+        if (example.first() == "apply")
+            EXPECT_EQ(com3.saved().sampleRate == 9, example.contains("--yes"));
+    }
+    for (const sim::PtyFlowmeter* flowmeter : {&com3, &com4}) {
+        EXPECT_EQ(flowmeter->saved(), factorySettings) << "the last example restored the factory's";
+        EXPECT_EQ(flowmeter->current(), factorySettings);
     }
     profile.remove();
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath("backups/59000004.json")));
