@@ -139,22 +139,28 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
     // The server answers in an order of its own (ser2net answers the purge first), so the
     // open waits for every answer it checks. The flow control is not among them: some
     // servers never answer it (ser2net on some pseudo-terminals).
-    const std::string commands = m_reader.OfferComPort() +
-                                 ComPortCommand(ComPort::SetControl, {&kNoFlowControl, 1}) +
-                                 ComPortCommand(ComPort::SetBaudRate, BigEndian(baud)) +
-                                 ComPortCommand(ComPort::SetDataSize, {&kDataBits, 1}) +
-                                 ComPortCommand(ComPort::SetParity, {&kNoParity, 1}) +
-                                 ComPortCommand(ComPort::SetStopSize, {&kOneStopBit, 1}) +
-                                 ComPortCommand(ComPort::PurgeData, {&kPurgeBoth, 1});
+    // The line settings in the order they go out, each with the value asked of the server.
+    struct Setting {
+        ComPort command;
+        std::string value;
+    };
+    const Setting line[] = {{ComPort::SetBaudRate, BigEndian(baud)},
+                            {ComPort::SetDataSize, {&kDataBits, 1}},
+                            {ComPort::SetParity, {&kNoParity, 1}},
+                            {ComPort::SetStopSize, {&kOneStopBit, 1}}};
+    std::string commands =
+        m_reader.OfferComPort() + ComPortCommand(ComPort::SetControl, {&kNoFlowControl, 1});
+    for (const Setting& setting : line) commands += ComPortCommand(setting.command, setting.value);
+    commands += ComPortCommand(ComPort::PurgeData, {&kPurgeBoth, 1});
     const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
     SendBefore(m_socket, reinterpret_cast<const unsigned char*>(commands.data()),
                static_cast<std::uint32_t>(commands.size()), deadline, cancel);
 
     const auto answered = [&] {
-        for (const ComPort command : {ComPort::SetBaudRate, ComPort::SetDataSize,
-                                      ComPort::SetParity, ComPort::SetStopSize, ComPort::PurgeData})
-            if (!m_reader.comPortValue(Answer(command))) return false;
-        return true;
+        return m_reader.comPortValue(Answer(ComPort::PurgeData)) &&
+               std::ranges::all_of(line, [&](const Setting& setting) {
+                   return m_reader.comPortValue(Answer(setting.command)) != nullptr;
+               });
     };
     while (!answered() && steady_clock::now() < deadline) {
         bool cancelled = false;
@@ -165,14 +171,10 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
     }
 
     // An answer that differs from what was asked is a refusal; no answer is given up.
-    const auto differs = [&](ComPort command, const std::string& asked) {
-        const std::string* answer = m_reader.comPortValue(Answer(command));
-        return answer && *answer != asked;
-    };
-    const bool refused = differs(ComPort::SetBaudRate, BigEndian(baud)) ||
-                         differs(ComPort::SetDataSize, {&kDataBits, 1}) ||
-                         differs(ComPort::SetParity, {&kNoParity, 1}) ||
-                         differs(ComPort::SetStopSize, {&kOneStopBit, 1});
+    const bool refused = std::ranges::any_of(line, [&](const Setting& setting) {
+        const std::string* answer = m_reader.comPortValue(Answer(setting.command));
+        return answer && *answer != setting.value;
+    });
     m_reader.data().clear();  // what the device sent before the purge is never read
     m_reader.ForgetComPortValues();
     if (refused) {
