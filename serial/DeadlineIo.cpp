@@ -27,13 +27,7 @@ bool WouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
-// One wait on the device and, when there is one, on the cancel descriptor with it: the
-// cancel wakes the wait instead of being looked for at intervals.
-struct Wait {
-    int ready = 0;      // poll()'s result
-    short revents = 0;  // the device's events
-    bool cancelled = false;
-};
+}  // namespace
 
 Wait WaitFor(int fd, short events, Deadline deadline, CancelToken cancel)
 {
@@ -45,8 +39,6 @@ Wait WaitFor(int fd, short events, Deadline deadline, CancelToken cancel)
     wait.cancelled = wait.ready > 0 && count == 2 && watch[1].revents != 0;
     return wait;
 }
-
-}  // namespace
 
 ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
                        ReadUntil until, CancelToken cancel)

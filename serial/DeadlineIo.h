@@ -17,6 +17,16 @@ struct ReadOutcome {
     std::uint32_t count = 0;  // bytes stored in the buffer, on failure too
 };
 
+// One wait (poll) for `events` on the descriptor and, when there is one, on the cancel
+// descriptor with it: the cancel wakes the wait instead of being looked for at intervals. The
+// wait ends by the deadline, at once when it has passed.
+struct Wait {
+    int ready = 0;      // poll()'s result
+    short revents = 0;  // the descriptor's events
+    bool cancelled = false;
+};
+Wait WaitFor(int fd, short events, Deadline deadline, CancelToken cancel);
+
 enum class ReadUntil {
     AllArrived,  // keep reading until `wanted` bytes are in or the deadline passes
     FirstBytes,  // return with the first bytes that come (those already waiting included)

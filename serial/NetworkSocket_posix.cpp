@@ -13,7 +13,6 @@
 namespace zqv {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 // Waits until a non-blocking connect is done, the deadline passes or the cancel is raised.
@@ -21,13 +20,11 @@ using std::chrono::steady_clock;
 int FinishConnect(int fd, Deadline deadline, CancelToken cancel)
 {
     for (;;) {
-        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0) return ETIMEDOUT;
-        pollfd watch[2] = {{fd, POLLOUT, 0}, {cancel.fd(), POLLIN, 0}};
-        const int ready = ::poll(watch, cancel.fd() >= 0 ? 2 : 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR) return errno;
-        if (ready <= 0) continue;
-        if (watch[1].revents != 0) return ECANCELED;
+        if (steady_clock::now() >= deadline) return ETIMEDOUT;
+        const Wait wait = WaitFor(fd, POLLOUT, deadline, cancel);
+        if (wait.ready < 0 && errno != EINTR) return errno;
+        if (wait.ready <= 0) continue;
+        if (wait.cancelled) return ECANCELED;
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
