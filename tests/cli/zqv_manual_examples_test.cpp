@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/PortsInProfile.h"
 
 namespace zqv {
 namespace {
@@ -40,19 +41,7 @@ TEST(ZqvManualExamples, EachRunsAsWritten)
     com4.setIdentity({"59000004", "5975", "2026-01-15"});
     const sim::Settings factorySettings =
         com3.saved();  // a simulator starts as it left the factory
-    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    ASSERT_TRUE(config.mkpath("ZQV"));
-    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    std::string ports = "[Ports]\n";
-    for (int port = 1; port <= 8; ++port)
-        ports += "COM" + std::to_string(port) + "=" +
-                 (port == 3   ? com3.devicePath()
-                  : port == 4 ? com4.devicePath()
-                              : "/nonexistent/tty" + std::to_string(port)) +
-                 "\n";
-    profile.write(ports.c_str());
-    profile.close();
+    const PortsInProfile ports({{3, com3.devicePath()}, {4, com4.devicePath()}});
 
     QTemporaryDir folder;
     QFile bench(QDir(folder.path()).filePath("bench.json"));
@@ -86,7 +75,6 @@ TEST(ZqvManualExamples, EachRunsAsWritten)
         EXPECT_EQ(flowmeter->saved(), factorySettings) << "the last example restored the factory's";
         EXPECT_EQ(flowmeter->current(), factorySettings);
     }
-    profile.remove();
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath("backups/59000004.json")));
     QFile factory(QDir(folder.path()).filePath("factory.json"));
     ASSERT_TRUE(factory.open(QIODevice::ReadOnly));

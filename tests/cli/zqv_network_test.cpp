@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/PortsInProfile.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -84,17 +85,9 @@ TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
 
 TEST(ZqvNetworkPort, PortsListsAConfiguredAddressWithoutTryingIt)
 {
-    const QDir config(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")
-                          ? qEnvironmentVariable("XDG_CONFIG_HOME")
-                          : QDir::homePath() + "/.config");
-    ASSERT_TRUE(config.mkpath("ZQV"));
-    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write("[Ports]\nCOM5=rfc2217://10.0.0.7:4001\n");
-    profile.close();
+    const PortsInProfile ports({{5, "rfc2217://10.0.0.7:4001"}}, false);
 
     const ZqvRun run = RunZqv(ZQV_CLI, {"ports"});
-    profile.remove();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("rfc2217://10.0.0.7:4001"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("network port (RFC 2217), not tried"), std::string::npos) << run.out;

@@ -15,6 +15,7 @@
 
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/PortsInProfile.h"
 #include "tests/support/Minicom.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -41,31 +42,6 @@ std::string Content(const fs::path& path)
     content << in.rdbuf();
     return content.str();
 }
-
-// COM1 to COM8 of the profile zqv reads, each set to a device or to nothing that exists, so
-// that no port stands for a device of this computer.
-class PortsInProfile {
-public:
-    explicit PortsInProfile(const std::map<int, std::string>& devices)
-    {
-        const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-        config.mkpath("ZQV");
-        m_path = config.filePath("ZQV/ZQVsetup.conf").toStdString();
-        std::ofstream profile(m_path);
-        profile << "[Ports]\n";
-        for (int port = 1; port <= 8; ++port) {
-            const auto device = devices.find(port);
-            profile << "COM" << port << "="
-                    << (device != devices.end() ? device->second
-                                                : "/nonexistent/tty" + std::to_string(port))
-                    << "\n";
-        }
-    }
-    ~PortsInProfile() { fs::remove(m_path); }
-
-private:
-    std::string m_path;
-};
 
 TEST(ZqvOutsideInput, TheInstrumentsTextsReachTheTerminalEscaped)
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/PortsInProfile.h"
 
 namespace zqv {
 namespace {
@@ -104,12 +105,8 @@ TEST(ZqvReadmeSession, EachCommandPrintsWhatTheReadmeShows)
     ASSERT_FALSE(b.devicePath().empty()) << b.failure();
     const std::map<std::string, QString> shownAs = {{a.devicePath(), "/tmp/flowmeter-a"},
                                                     {b.devicePath(), "/tmp/flowmeter-b"}};
-    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    ASSERT_TRUE(config.mkpath("ZQV"));
-    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write(("[Ports]\nCOM1=" + a.devicePath() + "\nCOM2=" + b.devicePath() + "\n").c_str());
-    profile.close();
+    // COM3 to COM8 are the computer's own, as the README's table of ports shows them.
+    const PortsInProfile ports({{1, a.devicePath()}, {2, b.devicePath()}}, false);
     const sim::Settings factory = a.saved();
     QTemporaryDir folder;
 
@@ -148,7 +145,6 @@ TEST(ZqvReadmeSession, EachCommandPrintsWhatTheReadmeShows)
         EXPECT_EQ(Comparable(lines, portsTable), Comparable(step.printed, portsTable));
         EXPECT_EQ(status, step.status);
     }
-    profile.remove();
 
     // What the session says it applied is what both flowmeters now keep: the edited file.
     for (const sim::PtyFlowmeter* flowmeter : {&a, &b}) {

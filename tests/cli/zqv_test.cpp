@@ -21,6 +21,7 @@
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
@@ -349,16 +350,9 @@ TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
 TEST(Zqv, PortsListsTheProfilesMappingAndWhetherEachOpens)
 {
     sim::PtyFlowmeter flowmeter;
-    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    ASSERT_TRUE(config.mkpath("ZQV"));
-    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write(
-        ("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=/nonexistent/tty\n").c_str());
-    profile.close();
+    const PortsInProfile ports({{3, flowmeter.devicePath()}, {4, "/nonexistent/tty"}}, false);
 
     const ZqvRun run = Zqv({"ports", "--json"});
-    profile.remove();
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\"device\": \"" + flowmeter.devicePath() + "\""), std::string::npos)
         << run.out;
@@ -468,17 +462,11 @@ TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
     int line = -1;
     char path[64] = {};
     ASSERT_EQ(::openpty(&controller, &line, path, nullptr, nullptr), 0);
-    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    ASSERT_TRUE(config.mkpath("ZQV"));
-    QFile profile(config.filePath("ZQV/ZQVsetup.conf"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write(("[Ports]\nCOM3=" + flowmeter.devicePath() + "\nCOM4=" + path + "\n").c_str());
-    profile.close();
+    const PortsInProfile ports({{3, flowmeter.devicePath()}, {4, path}}, false);
 
     const ZqvRun all = Zqv({"identify", "--all", "--json"});
     const ZqvRun excluded = Zqv({"identify", "--all", "--exclude", "COM4", "--json"});
     const ZqvRun onlyNone = Zqv({"identify", "--all", "--exclude", "COM3", "--json"});
-    profile.remove();
     ::close(controller);
     ::close(line);
     EXPECT_EQ(all.status, 0) << all.err << all.out;
