@@ -94,8 +94,10 @@ bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
     return ExchangeCommand(port, command, deadlineMs) != CommandReply::Acknowledged;
 }
 
-bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
+                  std::string* errorLine)
 {
+    if (errorLine) errorLine->clear();
     reply.clear();
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
         return true;
@@ -105,6 +107,7 @@ bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
     // The reply follows the newest line: the value, as the instrument sends "OK" first.
     while (!(acknowledged && valueSeen)) {
         if (!ReadReplyLine(port, clock, reply) || IsErrorLine(reply)) {
+            if (errorLine && IsErrorLine(reply)) *errorLine = reply;
             reply.clear();
             return true;
         }

@@ -187,7 +187,13 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
     const ZqvRun run = InterruptOnceReceived(
         flowmeter, {"apply", "--yes", "--port", Port(flowmeter), file}, silenced);
     EXPECT_EQ(run.status, 6);
-    EXPECT_EQ(run.err, "Cancelled. The flowmeter's saved settings were not changed.\n");
+    // The silent flowmeter never acknowledged the rate put back after its 2 ms.
+    EXPECT_EQ(run.err, Port(flowmeter).toStdString() +
+                           ": the sample rate was not put back, so the flowmeter may be left at "
+                           "2 ms (its rate was " +
+                           std::to_string(savedBefore.sampleRate) +
+                           " ms)\n"
+                           "Cancelled. The flowmeter's saved settings were not changed.\n");
     EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos) << flowmeter.transcript();
     EXPECT_TRUE(
         flowmeter.transcript().ends_with(silenced + SampleRateCommand(savedBefore.sampleRate)))
@@ -216,10 +222,11 @@ TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
     const std::string refused =
         "; the flowmeter refused the save (it answered ERR05), so its saved settings are "
         "unchanged\n";
-    EXPECT_EQ(apply.err, "sent: gas, display_update_rate" + refused);
+    const std::string port = Port(flowmeter).toStdString();
+    EXPECT_EQ(apply.err, port + ": sent: gas, display_update_rate" + refused);
     const ZqvRun restore = Zqv({"default", "--yes", "--port", Port(flowmeter)});
     EXPECT_EQ(restore.status, 7);
-    EXPECT_EQ(restore.err, "sent: the factory settings" + refused);
+    EXPECT_EQ(restore.err, port + ": sent: the factory settings" + refused);
     EXPECT_EQ(flowmeter.saved(), savedBefore);
 }
 
@@ -242,7 +249,8 @@ TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
     const ZqvRun run = InterruptOnceReceived(
         flowmeter, {"apply", "--yes", "--port", Port(flowmeter), file}, "SAVE\r");
     EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.err, "sent: display_update_rate" + kNotConfirmed);
+    EXPECT_EQ(run.err,
+              Port(flowmeter).toStdString() + ": sent: display_update_rate" + kNotConfirmed);
     EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
 }
 
@@ -261,9 +269,12 @@ TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
+    // Each refusal, then one line with what was acknowledged and saved beside them.
     const std::string refusals =
         "refused: gas: the flowmeter answered ERR05\n"
-        "refused: analog_span: the flowmeter answered ERR05\n";
+        "refused: analog_span: the flowmeter answered ERR05\n" +
+        Port(flowmeter).toStdString() +
+        ": acknowledged and saved: sample_rate; refused: gas, analog_span\n";
     EXPECT_EQ(run.err, refusals);
     EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
 
