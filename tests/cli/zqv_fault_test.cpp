@@ -339,10 +339,17 @@ TEST(ZqvFaults, AFileFromAnotherModelIsRefusedBeforeAnythingIsSent)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(c.file);
         out.close();
-        const ZqvRun run = RunZqv(ZQV_CLI, {"apply", "--yes", "--port",
-                                            QString::fromStdString(flowmeter.devicePath()), file});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, file.toStdString() + ": " + c.why + "; nothing was sent\n");
+        // diff holds the file to the same test, with the same words.
+        for (const QStringList& command : {QStringList{"apply", "--yes"}, QStringList{"diff"}}) {
+            SCOPED_TRACE(command.first().toStdString());
+            const ZqvRun run =
+                RunZqv(ZQV_CLI,
+                       command + QStringList{"--port",
+                                             QString::fromStdString(flowmeter.devicePath()), file});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, file.toStdString() + ": " + c.why + "; nothing was sent\n");
+            EXPECT_EQ(run.out, "");
+        }
         EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos);
         EXPECT_EQ(flowmeter.saved(), before);
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -334,6 +337,8 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
 
     const ZqvRun help = Zqv({"--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("\n  130 a second Ctrl+C ended zqv at once\n"), std::string::npos)
+        << help.out;
     EXPECT_NE(help.out.find("Exit status:\n  0  everything asked was done and confirmed"),
               std::string::npos)
         << help.out;
@@ -478,13 +483,137 @@ TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
     const ZqvRun all = Zqv({"identify", "--all", "--json"});
     const ZqvRun excluded = Zqv({"identify", "--all", "--exclude", "COM4", "--json"});
     const ZqvRun onlyNone = Zqv({"identify", "--all", "--exclude", "COM3", "--json"});
+    const std::string transcript = flowmeter.transcript();
+    // One flowmeter found is still --all: standard output cannot take a file per port.
+    const ZqvRun toOutput = Zqv({"read", "--all", "--exclude", "COM4", "-o", "-"});
+    const ZqvRun table = Zqv({"ports", "--json"});
     ::close(controller);
     ::close(line);
     EXPECT_EQ(all.status, 0) << all.err << all.out;
+    // Only the ports with a device are tried; the others are not even listed.
+    QStringList present;
+    for (const QJsonValue& row :
+         QJsonDocument::fromJson(QByteArray::fromStdString(table.out)).array()) {
+        if (row.toObject().value("present").toBool())
+            present << row.toObject().value("port").toString();
+    }
+    QStringList tried;
+    for (const QJsonValue& result :
+         QJsonDocument::fromJson(QByteArray::fromStdString(all.out)).array())
+        tried << result.toObject().value("port").toString();
+    EXPECT_EQ(tried, present) << all.out;
+    EXPECT_TRUE(tried.contains("COM3") && tried.contains("COM4")) << all.out;
     EXPECT_NE(all.out.find("\"result\": \"no flowmeter\""), std::string::npos) << all.out;
+    EXPECT_EQ(toOutput.status, 2);
+    EXPECT_EQ(toOutput.err, "zqv: -o -: several ports write one file each: give -o FOLDER\n");
+    EXPECT_EQ(toOutput.out, "");
+    EXPECT_EQ(flowmeter.transcript(), transcript) << "nothing read for it";
     EXPECT_EQ(excluded.status, 0) << excluded.err;
     EXPECT_EQ(excluded.out.find("\"port\": \"COM4\""), std::string::npos) << excluded.out;
     EXPECT_EQ(onlyNone.status, 3) << onlyNone.out;
+}
+
+// --all leaves out only a port where nothing answered at the first probe: a flowmeter that
+// was read and then lost counts with its status.
+TEST(Zqv, AllCountsAFlowmeterLostAfterItsRead)
+{
+    Folder folder;
+    const QString file =
+        folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
+    sim::PtyFlowmeter good;
+    sim::PtyFlowmeter lost;
+    ASSERT_EQ(Zqv({"identify", "--port", Port(lost)}).status, 0);
+    sim::Faults faults;
+    faults.hangUpAfterCommands = CommandLines(lost.transcript()) + 2;  // the read, then RSR, 2 ms
+    lost.setFaults(faults);
+    const PortsInProfile ports({{3, good.devicePath()}, {4, lost.devicePath()}});
+
+    const ZqvRun run = Zqv({"apply", "--yes", "--all", file});
+    EXPECT_EQ(run.status, 3) << run.err << run.out;
+    EXPECT_EQ(good.saved().sampleRate, 33);
+    EXPECT_NE(run.err.find("COM4: the line to the flowmeter was lost"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("line lost"), std::string::npos) << run.out;
+}
+
+// A confirmed save stays confirmed: Ctrl+C in the read back after it exits 5, with what was
+// saved said, in apply --verify and in default alike.
+TEST(Zqv, CtrlCInTheReadBackAfterAConfirmedSaveExitsFive)
+{
+    Folder folder;
+    const QString file = folder.Write(
+        "f.json", R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200}})");
+    for (const QStringList& command :
+         {QStringList{"apply", "--yes", "--verify", file}, QStringList{"default", "--yes"}}) {
+        SCOPED_TRACE(command.first().toStdString());
+        sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series59));
+        const QStringList arguments = command + QStringList{"--port", Port(flowmeter)};
+        // A first run shows the traffic; the second goes silent at the read back's serial
+        // number and is interrupted there.
+        ASSERT_EQ(Zqv(arguments).status, 0);
+        const std::string whole = flowmeter.transcript();
+        const std::size_t save = whole.find("SAVE\r");
+        ASSERT_NE(save, std::string::npos);
+        const std::size_t serial = whole.find("SN\r", save);
+        ASSERT_NE(serial, std::string::npos);
+        sim::Faults faults;
+        faults.silentAfterCommands = CommandLines(whole.substr(0, serial));
+        flowmeter.setFaults(faults);
+        flowmeter.clearTranscript();
+
+        const ZqvRun run =
+            InterruptOnceReceived(flowmeter, arguments, whole.substr(save, serial + 3 - save));
+        EXPECT_EQ(run.status, 5) << run.err;
+        EXPECT_NE(run.err.find("the save was confirmed; the read back was cancelled, so the "
+                               "settings were not verified"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("Cancelled."), std::string::npos) << run.err;
+        EXPECT_NE(flowmeter.transcript().find("SAVE\r"), std::string::npos) << "the save went out";
+    }
+}
+
+// A read that missed fields never replaces a file that is there: what it read goes beside it.
+// A read with no settings writes no file; apply turns away a file with none.
+TEST(Zqv, AReadThatMissedFieldsKeepsTheFileItWouldHaveReplaced)
+{
+    Folder folder;
+    const std::string backup = R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})";
+    const QString file = folder.Write("backup.json", backup);
+    sim::PtyFlowmeter flowmeter;
+    sim::Faults faults;
+    faults.silentAfterCommands = 5;  // RSR, 2 ms, the identity; silent at the update rate
+    flowmeter.setFaults(faults);
+
+    const ZqvRun partial = Zqv({"read", "--port", Port(flowmeter), "-o", file});
+    EXPECT_EQ(partial.status, 3);
+    EXPECT_EQ(folder.Read("backup.json"), backup);
+    EXPECT_NE(partial.err.find(file.toStdString() + ": not replaced, as the read missed fields; " +
+                               "what it read is in " + file.toStdString() + ".partial\n"),
+              std::string::npos)
+        << partial.err;
+    const auto kept = ReadSettingsFile(folder.Read("backup.json.partial"));
+    ASSERT_TRUE(std::holds_alternative<SettingsRecord>(kept));
+    EXPECT_TRUE(std::get<SettingsRecord>(kept).settings.contains("sample_rate"));
+
+    // A flowmeter that answers only the probe gives no settings at all: no file, anywhere.
+    sim::PtyFlowmeter silent;
+    faults.silentAfterCommands = 0;
+    silent.setFaults(faults);
+    const QString fresh = folder.File("fresh.json");
+    const ZqvRun nothing = Zqv({"read", "--port", Port(silent), "-o", fresh});
+    EXPECT_EQ(nothing.status, 3);
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_FALSE(QFile::exists(fresh + ".partial"));
+
+    const QString empty =
+        folder.Write("empty.json", R"({"format": "zqvsetup/1", "flowmeter": {}, "settings": {}})");
+    sim::PtyFlowmeter untouched;
+    const ZqvRun apply = Zqv({"apply", "--yes", "--port", Port(untouched), empty});
+    EXPECT_EQ(apply.status, 2);
+    EXPECT_EQ(apply.err,
+              "zqv: " + empty.toStdString() + ": nothing to send: the file holds no settings\n");
+    EXPECT_EQ(untouched.transcript(), "");
 }
 
 // The question on a terminal, after the read: y sends, n and the end of input send nothing
