@@ -52,6 +52,20 @@ TEST_F(ZqvOverTheNetwork, IdentifiesSeveralAddressesAtOnceAsItDoesDevices)
     EXPECT_NE(run.out.find("59700001"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("59700002"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(server.rfc2217(1)), std::string::npos) << run.out;
+
+    // The summary's columns fit an address of 25 characters: each serial number starts under
+    // its heading.
+    const std::size_t heading = run.out.find("\nPORT ");
+    ASSERT_NE(heading, std::string::npos) << run.out;
+    const std::string header =
+        run.out.substr(heading + 1, run.out.find('\n', heading + 1) - heading - 1);
+    const std::size_t column = header.find("SERIAL NUMBER");
+    for (const auto& [address, serial] :
+         {std::pair{server.tcp(0), "59700001"}, std::pair{server.rfc2217(1), "59700002"}}) {
+        const std::size_t row = run.out.find("\n" + address + " ", heading);
+        ASSERT_NE(row, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(row + 1 + column, 8), serial) << run.out;
+    }
 }
 
 TEST_F(ZqvOverTheNetwork, CtrlCEndsTheWaitAtOnce)

@@ -483,20 +483,24 @@ TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
     const ZqvRun all = Zqv({"identify", "--all", "--json"});
     const ZqvRun excluded = Zqv({"identify", "--all", "--exclude", "COM4", "--json"});
     const ZqvRun onlyNone = Zqv({"identify", "--all", "--exclude", "COM3", "--json"});
-    const std::string transcript = flowmeter.transcript();
-    // One flowmeter found is still --all: standard output cannot take a file per port.
-    const ZqvRun toOutput = Zqv({"read", "--all", "--exclude", "COM4", "-o", "-"});
     const ZqvRun table = Zqv({"ports", "--json"});
-    ::close(controller);
-    ::close(line);
-    EXPECT_EQ(all.status, 0) << all.err << all.out;
-    // Only the ports with a device are tried; the others are not even listed.
     QStringList present;
     for (const QJsonValue& row :
          QJsonDocument::fromJson(QByteArray::fromStdString(table.out)).array()) {
         if (row.toObject().value("present").toBool())
             present << row.toObject().value("port").toString();
     }
+    // One flowmeter found is still --all: standard output cannot take a file per port.
+    const std::string transcript = flowmeter.transcript();
+    QStringList onlyCom3{"read", "--all", "-o", "-"};
+    for (const QString& port : present) {
+        if (port != "COM3") onlyCom3 << "--exclude" << port;
+    }
+    const ZqvRun toOutput = Zqv(onlyCom3);
+    ::close(controller);
+    ::close(line);
+    EXPECT_EQ(all.status, 0) << all.err << all.out;
+    // Only the ports with a device are tried; the others are not even listed.
     QStringList tried;
     for (const QJsonValue& result :
          QJsonDocument::fromJson(QByteArray::fromStdString(all.out)).array())
