@@ -57,7 +57,7 @@ bool IsErrorLine(std::string_view line)
 }  // namespace
 
 bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel,
-                    std::weak_ptr<PortSession> session)
+                    std::weak_ptr<PortSharing> session)
 {
     CommPort port(portNumber, baud);
     port.WatchCancel(cancel);

@@ -11,7 +11,7 @@
 namespace zqv {
 
 class CommPort;
-class PortSession;
+class PortSharing;
 
 // The three exchanges with a flowmeter. Each returns true on failure (for the probe: no
 // flowmeter answered) and never throws or shows anything.
@@ -21,7 +21,7 @@ class PortSession;
 // raised cancel ends its wait: no flowmeter answered. The port belongs to `session` while it
 // is open, when one is given (see CommPort::ShareWithin).
 bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = nullptr,
-                    CancelToken cancel = {}, std::weak_ptr<PortSession> session = {});
+                    CancelToken cancel = {}, std::weak_ptr<PortSharing> session = {});
 
 // Time allowed for one whole exchange, from the moment its command has been written.
 inline constexpr int kExchangeDeadlineMs = 10000;

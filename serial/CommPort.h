@@ -10,7 +10,7 @@
 namespace zqv {
 
 class NetworkLine;
-class PortSession;
+class PortSharing;
 
 // One serial port, opened by its number n as COMn (see PortAssignment.h for how n names a
 // device on this platform). Operations return 0 on success and 1 on failure; every failure
@@ -60,11 +60,11 @@ public:
         return m_cancel;
     }
 
-    // The opens and closes that follow belong to one operation's session (see PortSession.h):
+    // The opens and closes that follow belong to one operation's session (see PortSharing.h):
     // what an earlier open of the session found out is not found out again, and a connection
     // to a serial device server is handed on to the next open instead of closed. A session
     // that has ended or gone is no session.
-    void ShareWithin(std::weak_ptr<PortSession> session)
+    void ShareWithin(std::weak_ptr<PortSharing> session)
     {
         m_session = std::move(session);
     }
@@ -139,7 +139,7 @@ private:
     // Set while the port is a connection to a serial device server (a network address in
     // place of the device path); m_handle is then its socket.
     std::shared_ptr<NetworkLine> m_network;
-    std::weak_ptr<PortSession> m_session;
+    std::weak_ptr<PortSharing> m_session;
 };
 
 }  // namespace zqv

@@ -4,7 +4,7 @@
 #include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
-#include "serial/PortSession.h"
+#include "serial/PortSharing.h"
 
 namespace zqv {
 
@@ -12,7 +12,7 @@ int CommPort::OpenNetworkPort(const std::string& address, std::uint32_t readTime
                               bool waitForCount)
 {
     const std::uint32_t speed = LineSpeedFor(m_baud);
-    const std::shared_ptr<PortSession> session = m_session.lock();
+    const std::shared_ptr<PortSharing> session = m_session.lock();
     m_network = session ? session->TakeKept(address, speed) : nullptr;
     NetworkLine::Opening opening = NetworkLine::Opening::Failed;
     // A connection kept from the session's last open is taken up again; one that has gone
@@ -44,7 +44,7 @@ namespace zqv {
 
 void CommPort::CloseNetworkPort()
 {
-    const std::shared_ptr<PortSession> session = m_session.lock();
+    const std::shared_ptr<PortSharing> session = m_session.lock();
     if (session && m_network->reusable()) session->Keep(std::move(m_network));
     m_network.reset();
 }

@@ -10,7 +10,7 @@
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
 #include "serial/PortAssignment.h"
-#include "serial/PortSession.h"
+#include "serial/PortSharing.h"
 #include "serial/PortTimeouts.h"
 
 namespace zqv {
@@ -31,7 +31,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     if (IsNetworkAddress(path)) return OpenNetworkPort(path, readTimeout, waitForCount);
     // Within an operation, the first open looks for other programs holding the device; the
     // later ones find it as the operation's own exclusive hold left it.
-    const std::shared_ptr<PortSession> session = m_session.lock();
+    const std::shared_ptr<PortSharing> session = m_session.lock();
     const bool lookForHolders = !session || session->FirstLookAt(path);
     m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot(), lookForHolders);
     m_openFailure.device = path;  // also on success: where the port went

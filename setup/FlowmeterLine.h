@@ -10,7 +10,7 @@
 namespace zqv {
 
 class CommPort;
-class PortSession;
+class PortSharing;
 struct OpenFailure;
 enum class CommandReply;
 
@@ -99,7 +99,7 @@ private:
 
     CancelToken m_cancel;
     std::string m_lastErrorLine;
-    std::shared_ptr<PortSession> m_session;
+    std::shared_ptr<PortSharing> m_session;
 };
 
 }  // namespace zqv

@@ -1,6 +1,6 @@
 #include "protocol/Exchange.h"
 #include "serial/CommPort.h"
-#include "serial/PortSession.h"
+#include "serial/PortSharing.h"
 #include "serial/PortTimeouts.h"
 #include "setup/FlowmeterLine.h"
 
@@ -12,7 +12,7 @@ constexpr std::uint32_t kReadTimeoutMs = 2000;
 }  // namespace
 
 PortLine::PortLine(CancelToken cancel)
-    : m_cancel(cancel), m_session(std::make_shared<PortSession>())
+    : m_cancel(cancel), m_session(std::make_shared<PortSharing>())
 {
 }
 

@@ -9,7 +9,7 @@
 
 #include "serial/CommPort.h"
 #include "serial/DeviceHolder.h"
-#include "serial/PortSession.h"
+#include "serial/PortSharing.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
@@ -94,12 +94,12 @@ TEST(FindDeviceHolder, TheLookingProcessIsNoHolderAndAnotherIs)
 
 // The look through every process is made by the first open of an operation; the later opens
 // rely on the exclusive hold the operation had, until the operation ends.
-TEST(PortSession, LooksForHoldersOncePerOperation)
+TEST(PortSharing, LooksForHoldersOncePerOperation)
 {
     constexpr int kPort = 5;
     PtyPair pty;
     PortOverride mapping(kPort, pty.devicePath());
-    const auto session = std::make_shared<PortSession>();
+    const auto session = std::make_shared<PortSharing>();
     CommPort port(kPort, 38400);
     port.ShareWithin(session);
     ASSERT_EQ(port.OpenCommPort(2000, true), 0);

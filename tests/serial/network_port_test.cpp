@@ -13,7 +13,7 @@
 #include "serial/CommPortTexts.h"
 #include "serial/LineSpeed.h"
 #include "serial/NetworkSocket.h"
-#include "serial/PortSession.h"
+#include "serial/PortSharing.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/Ser2net.h"
@@ -377,11 +377,11 @@ private:
     std::thread m_thread;
 };
 
-TEST(NetworkPortSession, KeepsOneConnectionForTheOperationAndDropsWhatCameBetween)
+TEST(NetworkPortSharing, KeepsOneConnectionForTheOperationAndDropsWhatCameBetween)
 {
     CountingServer server;
     PortOverride mapping(kPort, server.address());
-    const auto session = std::make_shared<PortSession>();
+    const auto session = std::make_shared<PortSharing>();
     {
         CommPort probe(kPort, 38400);
         probe.ShareWithin(session);

@@ -1,4 +1,4 @@
-#include "serial/PortSession.h"
+#include "serial/PortSharing.h"
 
 #include <algorithm>
 
@@ -6,23 +6,23 @@
 
 namespace zqv {
 
-PortSession::PortSession() = default;
+PortSharing::PortSharing() = default;
 
-PortSession::~PortSession() = default;
+PortSharing::~PortSharing() = default;
 
-bool PortSession::FirstLookAt(const std::string& device)
+bool PortSharing::FirstLookAt(const std::string& device)
 {
     if (std::ranges::find(m_lookedAt, device) != m_lookedAt.end()) return false;
     m_lookedAt.push_back(device);
     return true;
 }
 
-void PortSession::Keep(std::shared_ptr<NetworkLine> line)
+void PortSharing::Keep(std::shared_ptr<NetworkLine> line)
 {
     m_kept = std::move(line);
 }
 
-std::shared_ptr<NetworkLine> PortSession::TakeKept(const std::string& address, std::uint32_t baud)
+std::shared_ptr<NetworkLine> PortSharing::TakeKept(const std::string& address, std::uint32_t baud)
 {
     std::shared_ptr<NetworkLine> kept = std::move(m_kept);
     m_kept.reset();
@@ -30,7 +30,7 @@ std::shared_ptr<NetworkLine> PortSession::TakeKept(const std::string& address, s
     return nullptr;
 }
 
-void PortSession::End()
+void PortSharing::End()
 {
     m_kept.reset();
     m_lookedAt.clear();

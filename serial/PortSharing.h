@@ -20,12 +20,12 @@ class NetworkLine;
 //   slow to take a client again right after it left. A closing port keeps its connection
 //   here, and the next open of the same address at the same speed takes it over.
 // One operation runs one open or close at a time, so nothing here is locked.
-class PortSession {
+class PortSharing {
 public:
-    PortSession();
-    ~PortSession();  // closes a kept connection
-    PortSession(const PortSession&) = delete;
-    PortSession& operator=(const PortSession&) = delete;
+    PortSharing();
+    ~PortSharing();  // closes a kept connection
+    PortSharing(const PortSharing&) = delete;
+    PortSharing& operator=(const PortSharing&) = delete;
 
     // True the first time in the operation that the device is asked about: the open that gets
     // true looks for holders, the later ones do not.
