@@ -44,7 +44,6 @@ bool PortSession::Succeeded()
         Fail(ExitStatus::Cancelled, "cancelled");
         ok = false;
     }
-    m_firstOperationTold = true;
     return ok;
 }
 
@@ -93,16 +92,15 @@ bool PortSession::FileFits(const SettingsRecord& found)
 
 bool PortSession::CheckRatePutBack(const std::vector<Exchange>& exchanges)
 {
-    const auto isRate = [](const Exchange& e) {
-        return e.command.starts_with("SSR") && e.command != command::kSampleRate2ms;
-    };
-    // The latest 2 ms that may have taken effect, and the rate commands after it.
-    const auto fast = std::find_if(exchanges.rbegin(), exchanges.rend(), [](const Exchange& e) {
+    const auto isRate = [](const Exchange& e) { return e.command.starts_with("SSR"); };
+    // The operation's 2 ms, when it may have taken effect, and the rate commands after it: one
+    // acknowledged is a rate put back (2 ms too, for a flowmeter found at 2 ms).
+    const auto fast = std::find_if(exchanges.begin(), exchanges.end(), [](const Exchange& e) {
         return e.command == command::kSampleRate2ms &&
                (e.reply == Reply::Answered || e.reply == Reply::NoAnswer);
     });
-    if (fast == exchanges.rend()) return true;
-    const auto after = fast.base();
+    if (fast == exchanges.end()) return true;
+    const auto after = std::next(fast);
     if (std::any_of(after, exchanges.end(),
                     [&](const Exchange& e) { return isRate(e) && e.reply == Reply::Answered; }))
         return true;
