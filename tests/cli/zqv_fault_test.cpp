@@ -151,6 +151,17 @@ const FaultCase kCases[] = {
      "SAVE",
      7,
      {{"gas", "sent"}, {"sample_rate", "sent"}}},
+    // Lost at SAVE's exchange: a failed write may still have carried some of it, so whether
+    // the save took cannot be known; nothing after it is written.
+    {"apply, hung up at the save",
+     {"apply", "--yes", "FILE"},
+     -1,
+     kReadLines + 10,
+     nullptr,
+     7,
+     {{"gas", "sent"}, {"sample_rate", "sent"}},
+     false,
+     ": sent: gas, sample_rate, analog_span; the save was not confirmed"},
     // Each of the pair that carries the units counts: one refused is the field refused.
     {"apply, one of the units commands refused",
      {"apply", "--yes", "FILE"},
