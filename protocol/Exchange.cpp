@@ -99,7 +99,6 @@ bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
 bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
                   std::string* errorLine)
 {
-    if (errorLine) errorLine->clear();
     reply.clear();
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
         return true;
