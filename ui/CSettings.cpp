@@ -1,12 +1,15 @@
 #include "CSettings.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <functional>
 
 #include "DialogUnits.h"
 #include "Latin1.h"
@@ -30,6 +33,9 @@ constexpr int kCaptionGap = 2;
 // the start, so that nothing moves while a search fills the captions in.
 constexpr const char* kWideSearchCaptions[] = {"in use by another program",
                                                "flowmeter 5975, serial 59-315620"};
+
+// Posted by the search's thread whenever it has handed over news.
+const QEvent::Type kSearchNewsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 }  // namespace
 
@@ -152,7 +158,7 @@ bool CSettings::OnInitDialog()
 }
 
 // Probing writes to every port, and other equipment may sit on one: this runs only on the
-// user's press. The search runs on a thread of its own and posts each answer back, so the
+// user's press. The search runs on a thread of its own and hands each answer over, so the
 // window paints and takes Escape meanwhile; a press while it runs does nothing.
 void CSettings::Find()
 {
@@ -160,23 +166,48 @@ void CSettings::Find()
     if (m_search.joinable()) m_search.join();  // ended already; its end has been shown
     m_searching = true;
     m_cancel.Clear();
-    const int search = ++m_searchNumber;
-    m_search = std::thread([this, search, ports = m_ports, cancel = m_cancel.token()] {
-        const std::vector<PortFinding> findings =
-            SearchPorts(ports, kFormBaudRate, cancel, [this, search](const PortFinding& finding) {
-                QMetaObject::invokeMethod(
-                    this, [this, search, finding] { ShowFinding(search, finding); },
-                    Qt::QueuedConnection);
-            });
-        QMetaObject::invokeMethod(
-            this, [this, search, findings] { EndSearch(search, findings); }, Qt::QueuedConnection);
+    m_search = std::thread([this, ports = m_ports, cancel = m_cancel.token()] {
+        // The news goes under the mutex, and only a bare event through Qt: posting is how
+        // another thread may reach the window's event loop. Posted under the mutex too, the
+        // event is seen by the window's thread only after the news is in place.
+        const auto post = [this](const std::function<void()>& hand) {
+            std::lock_guard lock(m_newsMutex);
+            hand();
+            QCoreApplication::postEvent(this, new QEvent(kSearchNewsEvent));
+        };
+        std::vector<PortFinding> findings = SearchPorts(
+            ports, kFormBaudRate, cancel,
+            [&](const PortFinding& finding) { post([&] { m_news.push_back(finding); }); });
+        post([&] { m_ending = std::move(findings); });
     });
 }
 
-// The answer goes into the caption; the device's own caption moves to the tooltip.
-void CSettings::ShowFinding(int search, const PortFinding& finding)
+void CSettings::customEvent(QEvent* event)
 {
-    if (!m_searching || search != m_searchNumber || !IsPortNumber(finding.portNumber)) return;
+    TakeSearchNews(*event);
+    TemplateDialog::customEvent(event);
+}
+
+void CSettings::TakeSearchNews(const QEvent& event)
+{
+    std::vector<PortFinding> news;
+    std::optional<std::vector<PortFinding>> ending;
+    {
+        // The event is looked at under the mutex it was posted under.
+        std::lock_guard lock(m_newsMutex);
+        if (event.type() != kSearchNewsEvent) return;
+        news.swap(m_news);
+        ending.swap(m_ending);
+    }
+    if (!m_searching) return;  // stopped: what it still posted is stale
+    for (const PortFinding& finding : news) ShowFinding(finding);
+    if (ending) EndSearch(*ending);
+}
+
+// The answer goes into the caption; the device's own caption moves to the tooltip.
+void CSettings::ShowFinding(const PortFinding& finding)
+{
+    if (!IsPortNumber(finding.portNumber)) return;
     const int index = finding.portNumber - kFirstPort;
     const PortCaption device = DescribePort(m_ports[index]);
     m_captionTexts[index] = FromLatin1(SearchCaption(finding));
@@ -186,11 +217,10 @@ void CSettings::ShowFinding(int search, const PortFinding& finding)
 
 // The check moves only where the choice is plain: exactly one flowmeter answered, and not on
 // the port checked now.
-void CSettings::EndSearch(int search, const std::vector<PortFinding>& findings)
+void CSettings::EndSearch(const std::vector<PortFinding>& findings)
 {
-    if (!m_searching || search != m_searchNumber) return;
     m_searching = false;
-    m_search.join();  // its last act was posting this
+    m_search.join();  // its last act was handing this over
     std::vector<int> answered;
     for (const PortFinding& finding : findings) {
         if (finding.answer == PortAnswer::Flowmeter) answered.push_back(finding.portNumber);
@@ -203,15 +233,18 @@ void CSettings::EndSearch(int search, const std::vector<PortFinding>& findings)
     emit searchEnded();
 }
 
-// Ends the search at once: every wait ends on the cancel, every port is closed by the time
-// this returns, and what the search still posts is stale.
+// Ends the search at once: every wait ends on the cancel, and every port is closed by the
+// time this returns. What the search handed over and was not yet shown is dropped.
 void CSettings::StopSearch()
 {
     m_searching = false;
-    ++m_searchNumber;
-    if (!m_search.joinable()) return;
-    m_cancel.Raise();
-    m_search.join();
+    if (m_search.joinable()) {
+        m_cancel.Raise();
+        m_search.join();
+    }
+    std::lock_guard lock(m_newsMutex);
+    m_news.clear();
+    m_ending.reset();
 }
 
 void CSettings::done(int result)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,7 @@ protected:
     void accept() override;          // OK and Enter
     void done(int result) override;  // every way the dialog ends
     void showEvent(QShowEvent* event) override;
+    void customEvent(QEvent* event) override;  // news from the search
 
 private:
     void PlaceCaptions();
@@ -54,8 +57,9 @@ private:
     void ShowCaption(int portNumber);
 
     void Find();
-    void ShowFinding(int search, const PortFinding& finding);
-    void EndSearch(int search, const std::vector<PortFinding>& findings);
+    void TakeSearchNews(const QEvent& event);
+    void ShowFinding(const PortFinding& finding);
+    void EndSearch(const std::vector<PortFinding>& findings);
     void StopSearch();
 
     std::vector<QLabel*> m_captions;
@@ -67,7 +71,10 @@ private:
     CancelSignal m_cancel;
     std::thread m_search;
     bool m_searching = false;
-    int m_searchNumber = 0;  // what a search posts back carries it: a stopped search's is stale
+    // What the search's thread hands over; an event tells the window's thread to take it.
+    std::mutex m_newsMutex;
+    std::vector<PortFinding> m_news;                   // findings not yet shown
+    std::optional<std::vector<PortFinding>> m_ending;  // every finding, once the search ended
 };
 
 }  // namespace zqv
