@@ -58,7 +58,7 @@ PortFinding AskPort(const PortAssignment& assignment, int portNumber, std::uint3
         finding.answer = PortAnswer::NotAsked;
         return finding;
     }
-    PortLine line(cancel);
+    PortLine line(cancel);  // the probe's open and the queries' open share one look and link
     switch (line.Probe(portNumber, baud, finding.failure)) {
     case Presence::Cancelled: finding.answer = PortAnswer::Cancelled; return finding;
     case Presence::NotFound:

@@ -40,10 +40,12 @@ std::string WhyNotAsked(const OpenFailure& failure)
     case OpenError::NotSerial: return "not a serial device";
     case OpenError::Unusable: return "could not be opened";
     case OpenError::HostUnknown: return "host not found";
+    case OpenError::HostSlow: return "host name not resolved in time";
     case OpenError::ConnectionRefused: return "connection refused";
     case OpenError::NoAnswer: return "no answer from the host";
     case OpenError::ServerClosed: return "the server closed the connection";
     case OpenError::LineRefused: return "the server refused the line settings";
+    case OpenError::NotRfc2217: return "no RFC 2217 server";
     }
     return "could not be asked";
 }
