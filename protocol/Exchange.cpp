@@ -75,10 +75,12 @@ bool Write(CommPort& port, std::string_view command)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel,
+                    std::weak_ptr<PortSharing> session)
 {
     CommPort port(portNumber, baud);
     port.WatchCancel(cancel);
+    port.ShareWithin(std::move(session));
     const int opened = port.OpenCommPort(kProbeReadTimeoutMs, true);
     if (failure) *failure = port.openFailure();
     if (opened != 0) return true;
@@ -112,7 +114,8 @@ bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
     return ExchangeCommand(port, command, deadlineMs) != CommandReply::Acknowledged;
 }
 
-bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
+                  std::string* errorLine)
 {
     reply.clear();
     if (!Write(port, command)) return true;
@@ -122,6 +125,7 @@ bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
     // The reply follows the newest line: the value, as the instrument sends "OK" first.
     while (!(acknowledged && valueSeen)) {
         if (!ReadReplyLine(port, clock, reply) || IsErrorLine(reply)) {
+            if (errorLine && IsErrorLine(reply)) *errorLine = reply;
             reply.clear();
             return true;
         }

@@ -20,6 +20,9 @@ class UnreadFields;
 // refused, went unanswered, or the cancel came while its answer was awaited.
 enum class SavedSettings { Saved, NotChanged, NotConfirmed };
 
+// The line speed the form's port is opened at, and every search of the ports asks at.
+inline constexpr std::int32_t kFormBaudRate = 38400;
+
 // What the last Read, Send or Restore defaults met beside its saved settings, for the boxes
 // the window shows after it (ShowOperationWarnings) and for every caller that reports it.
 struct OperationReport {
@@ -84,7 +87,7 @@ public:
     const OperationReport& lastReport() const { return m_report; }
 
     CommPort m_port;
-    const std::int32_t m_baudRate = 38400;
+    const std::int32_t m_baudRate = kFormBaudRate;
     bool m_modified = false;
 
 private:
