@@ -34,37 +34,45 @@ int PtyNumber(dev_t device)
 }
 
 // A directory opened relative to another, closed with it. /proc is walked with descriptors
-// and names relative to them: every path the kernel need not look up again from the root,
-// and every string not built, counts when there are tens of thousands of descriptors.
+// and names relative to them, read straight into a buffer of its own: every path the kernel
+// need not look up again from the root, and every call and string spared (a DIR stream costs
+// two fcntl calls and an allocation), counts when there are thousands of processes.
 class Directory {
 public:
     Directory(int at, const char* name)
         : m_fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0) m_entries = ::fdopendir(m_fd);
-        if (m_fd >= 0 && !m_entries) ::close(m_fd);
     }
     ~Directory()
     {
-        if (m_entries) ::closedir(m_entries);  // closes m_fd too
+        if (m_fd >= 0) ::close(m_fd);
     }
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    bool isOpen() const { return m_entries != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
-    // The next name, null at the end; "." and ".." are left out.
+    // The next name, null at the end (or on a failed read); "." and ".." are left out.
     const char* Next()
     {
-        while (const dirent* entry = ::readdir(m_entries)) {
+        for (;;) {
+            if (m_at >= m_filled) {
+                const ssize_t got = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+                if (got <= 0) return nullptr;
+                m_filled = std::size_t(got);
+                m_at = 0;
+            }
+            const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_at);
+            m_at += entry->d_reclen;
             if (entry->d_name[0] != '.') return entry->d_name;
         }
-        return nullptr;
     }
 
 private:
     int m_fd = -1;
-    DIR* m_entries = nullptr;
+    alignas(dirent64) char m_buffer[8192];
+    std::size_t m_filled = 0;
+    std::size_t m_at = 0;
 };
 
 // Which pseudo-terminal an open multiplexer descriptor is the other end of.
