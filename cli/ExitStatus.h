@@ -40,7 +40,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Cancelled,
      "cancelled (Ctrl+C or the question declined); saved settings "
      "unchanged"},
-    {ExitStatus::NotConfirmed, "the save went out, but the flowmeter did not confirm it"},
+    {ExitStatus::NotConfirmed,
+     "the save went out, but the flowmeter did not confirm it; or it was kept back, as 2 ms "
+     "may be left from an earlier operation"},
     {ExitStatus::Interrupted, "a second Ctrl+C ended zqv at once"},
 };
 

@@ -96,6 +96,8 @@ void ApplyPort(PortSession& session)
     // then runs as the button does.
     form.TakeForm();
     PutSettingsIntoForm(job.file, form);
+    // A rate the file gives is the user's choice, 2 ms included.
+    if (job.file.settings.contains(std::string(key::kSampleRate))) form.SampleRateChosen();
     form.ShowForm();
     form.TakeForm();
     session.Step(2, steps, "send");

@@ -160,6 +160,14 @@ void PortSession::ReportSave(SavedSettings saved, const std::string& sent,
             Fail(ExitStatus::NoFlowmeter, "line lost");
         } else if (m_watched.stoppedAnswering()) {
             Fail(ExitStatus::NoFlowmeter, "stopped answering");
+        } else if (m_form.lastReport().saveWithheld) {
+            // Everything went out, but SAVE would have kept a 2 ms rate that may be left from
+            // an earlier operation: the saved settings are unchanged, and the user must say so.
+            m_outcome.errors += m_job.portLabel + ": sent: " + (sent.empty() ? "nothing" : sent) +
+                                "; not saved, as the flowmeter's sample rate was 2 ms, which an "
+                                "earlier operation may have left (give sample_rate in the file "
+                                "to save a rate), so its saved settings are unchanged\n";
+            Fail(ExitStatus::NotConfirmed, "not saved");
         } else {
             Fail(ExitStatus::Usage, "not sent");  // a message has said why
         }
