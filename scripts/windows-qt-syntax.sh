@@ -31,13 +31,12 @@ includes=(-I. -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets")
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wno-attributes)
 
 sources=()
-for layer in "${layers[@]}"; do
-  for source in "$layer"/*.cpp; do
-    [ -e "${source%.cpp}_win.cpp" ] && continue  # the POSIX half of a pair
-    sources+=("$source")
-  done
+# Every source of the layers, their sub-folders included.
+for source in $(find "${layers[@]}" -name '*.cpp' | sort); do
+  [ -e "${source%.cpp}_win.cpp" ] && continue  # the POSIX half of a pair
+  sources+=("$source")
 done
-for header in $(grep -l '^ *Q_OBJECT' ui/*.h); do
+for header in $(grep -rl --include='*.h' '^ *Q_OBJECT' ui); do
   generated=$out/moc_$(basename "${header%.h}").cpp
   "$moc" "${defines[@]}" "${includes[@]}" "$header" -o "$generated" ||
     { echo "windows: moc failed on $header"; exit 1; }

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "DialogUnits.h"
+#include "ui/builder/DialogUnits.h"
 #include "PortCaptions.h"
 #include "profile/StoredPort.h"
 #include "res/DialogTemplate.h"

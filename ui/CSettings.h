@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 #include "res/DialogTemplate.h"
 #include "serial/PortAssignment.h"
 
