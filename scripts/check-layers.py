@@ -114,7 +114,7 @@ def main():
             continue
         folder = relative.parts[0]
         owner = next((o for o in owners if name.startswith(o)), None)
-        of = f" {library_of[owner]} of the layer {folder}," if owner else ""
+        of = f" ({library_of[owner]}, layer {folder})" if owner else ""
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             included = resolve(path, match.group(1)) if match else None
