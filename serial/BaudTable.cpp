@@ -1,4 +1,4 @@
-#include "serial/LineSettings.h"
+#include "serial/posix/LineSettings.h"
 
 namespace zqv {
 

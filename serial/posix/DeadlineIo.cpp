@@ -1,4 +1,4 @@
-#include "serial/DeadlineIo.h"
+#include "serial/posix/DeadlineIo.h"
 
 #include <cerrno>
 #include <climits>

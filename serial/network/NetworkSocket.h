@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "serial/CancelSignal.h"
-#include "serial/DeadlineIo.h"
-#include "serial/NetworkAddress.h"
+#include "serial/posix/DeadlineIo.h"
+#include "serial/network/NetworkAddress.h"
 #include "serial/OpenFailure.h"
 
 struct addrinfo;

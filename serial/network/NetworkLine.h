@@ -4,11 +4,11 @@
 #include <string>
 
 #include "serial/CancelSignal.h"
-#include "serial/DeadlineIo.h"
-#include "serial/NetworkAddress.h"
-#include "serial/NetworkSocket.h"
+#include "serial/posix/DeadlineIo.h"
+#include "serial/network/NetworkAddress.h"
+#include "serial/network/NetworkSocket.h"
 #include "serial/OpenFailure.h"
-#include "serial/TelnetStream.h"
+#include "serial/network/TelnetStream.h"
 
 namespace zqv {
 

@@ -1,10 +1,10 @@
-#include "serial/LineSettings.h"
+#include "serial/posix/LineSettings.h"
 
 #include <cerrno>
 #include <optional>
 #include <termios.h>
 
-#include "serial/LineSpeed.h"
+#include "serial/posix/LineSpeed.h"
 
 namespace zqv {
 namespace {
