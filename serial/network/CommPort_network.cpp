@@ -2,7 +2,7 @@
 // platform parts send the reads and writes of such a port to its NetworkLine.
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
-#include "serial/posix/LineSettings.h"
+#include "serial/LineSettings.h"
 #include "serial/network/NetworkLine.h"
 #include "serial/PortSharing.h"
 

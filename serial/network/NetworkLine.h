@@ -4,7 +4,7 @@
 #include <string>
 
 #include "serial/CancelSignal.h"
-#include "serial/posix/DeadlineIo.h"
+#include "serial/DeadlineIo.h"
 #include "serial/network/NetworkAddress.h"
 #include "serial/network/NetworkSocket.h"
 #include "serial/OpenFailure.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "serial/CancelSignal.h"
-#include "serial/posix/DeadlineIo.h"
+#include "serial/DeadlineIo.h"
 #include "serial/network/NetworkAddress.h"
 #include "serial/OpenFailure.h"
 

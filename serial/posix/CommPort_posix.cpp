@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "serial/CommPortTexts.h"
-#include "serial/posix/DeadlineIo.h"
+#include "serial/DeadlineIo.h"
 #include "serial/posix/ExclusiveOpen.h"
-#include "serial/posix/LineSettings.h"
+#include "serial/LineSettings.h"
 #include "serial/network/NetworkLine.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortSharing.h"

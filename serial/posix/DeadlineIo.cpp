@@ -1,4 +1,4 @@
-#include "serial/posix/DeadlineIo.h"
+#include "serial/DeadlineIo.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "serial/posix/LineSettings.h"
+#include "serial/LineSettings.h"
 
 #include <cerrno>
 #include <optional>

@@ -8,7 +8,7 @@
 
 #include "serial/win/ComNames_win.h"
 #include "serial/CommPortTexts.h"
-#include "serial/posix/LineSettings.h"
+#include "serial/LineSettings.h"
 #include "serial/network/NetworkLine.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortTimeouts.h"
