@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 #include "serial/PortCheck.h"
 #include "serial/PortAssignment.h"
 

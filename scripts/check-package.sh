@@ -30,7 +30,7 @@ debs=("$build"/zqvsetup_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { cat "$work/cpack.log"; echo "== package: cpack made no zqvsetup_*.deb"; exit 1; }
 echo "package: $deb"
-dpkg-deb --field "$deb" Package Version Architecture Depends Section
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends Section
 
 # Errors and warnings both fail; the remarks (I:) are printed for the reader.
 if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
@@ -79,6 +79,15 @@ for program in "$root"/usr/bin/*; do
 done
 if [ ${#missing_pages[@]} -eq 0 ]; then pass "a manual page for each program"
 else fail "programs without a manual page: ${missing_pages[*]}"; fi
+
+# A completion script is loaded only where bash-completion is installed.
+if ! compgen -G "$root/usr/share/bash-completion/completions/*" >/dev/null; then
+  pass "no bash completion, nothing to recommend"
+elif dpkg-deb --field "$deb" Recommends | grep -qw bash-completion; then
+  pass "bash completion shipped, bash-completion recommended"
+else
+  fail "bash completion shipped without recommending bash-completion"
+fi
 
 # --- The installed window program -------------------------------------------------------
 program=$root/usr/bin/ZQVsetup

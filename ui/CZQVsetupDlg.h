@@ -4,7 +4,7 @@
 
 #include "BackgroundLine.h"
 #include "BusyInputFilter.h"
-#include "TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 #include "serial/CancelSignal.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "serial/CommPort.h"
-#include "serial/DeviceHolder.h"
+#include "serial/posix/DeviceHolder.h"
 #include "serial/PortSharing.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/PortOverride.h"

@@ -11,8 +11,8 @@
 
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
-#include "serial/LineSpeed.h"
-#include "serial/NetworkSocket.h"
+#include "serial/posix/LineSpeed.h"
+#include "serial/network/NetworkSocket.h"
 #include "serial/PortSharing.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"

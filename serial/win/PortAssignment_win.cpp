@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "serial/ComNames_win.h"
+#include "serial/win/ComNames_win.h"
 #include "serial/DevicesSetForPorts.h"
 
 namespace zqv {

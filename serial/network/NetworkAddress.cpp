@@ -1,4 +1,4 @@
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 
 #include <charconv>
 

@@ -5,10 +5,10 @@
 
 #include "serial/CancelSignal.h"
 #include "serial/DeadlineIo.h"
-#include "serial/NetworkAddress.h"
-#include "serial/NetworkSocket.h"
+#include "serial/network/NetworkAddress.h"
+#include "serial/network/NetworkSocket.h"
 #include "serial/OpenFailure.h"
-#include "serial/TelnetStream.h"
+#include "serial/network/TelnetStream.h"
 
 namespace zqv {
 

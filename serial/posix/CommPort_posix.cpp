@@ -6,9 +6,9 @@
 
 #include "serial/CommPortTexts.h"
 #include "serial/DeadlineIo.h"
-#include "serial/ExclusiveOpen.h"
+#include "serial/posix/ExclusiveOpen.h"
 #include "serial/LineSettings.h"
-#include "serial/NetworkLine.h"
+#include "serial/network/NetworkLine.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortSharing.h"
 #include "serial/PortTimeouts.h"

@@ -1,4 +1,4 @@
-#include "serial/NetworkLine.h"
+#include "serial/network/NetworkLine.h"
 
 #include <algorithm>
 #include <cerrno>

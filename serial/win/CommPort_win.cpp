@@ -6,13 +6,13 @@
 
 #include <chrono>
 
-#include "serial/ComNames_win.h"
+#include "serial/win/ComNames_win.h"
 #include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
-#include "serial/NetworkLine.h"
+#include "serial/network/NetworkLine.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortTimeouts.h"
-#include "serial/OpenFailure_win.h"
+#include "serial/win/OpenFailure_win.h"
 
 namespace zqv {
 namespace {

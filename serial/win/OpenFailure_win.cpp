@@ -1,10 +1,10 @@
-#include "serial/OpenFailure_win.h"
+#include "serial/win/OpenFailure_win.h"
 
 #include <windows.h>
 
 #include <cerrno>
 
-#include "serial/ComNames_win.h"
+#include "serial/win/ComNames_win.h"
 
 namespace zqv {
 namespace {

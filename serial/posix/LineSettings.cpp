@@ -4,7 +4,7 @@
 #include <optional>
 #include <termios.h>
 
-#include "serial/LineSpeed.h"
+#include "serial/posix/LineSpeed.h"
 
 namespace zqv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "serial/OpenFailure_win.h"
+#include "serial/win/OpenFailure_win.h"
 
 namespace zqv {
 

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "serial/NetworkSocket.h"
+#include "serial/network/NetworkSocket.h"
 
 namespace zqv {
 namespace {

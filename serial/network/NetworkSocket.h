@@ -5,7 +5,7 @@
 
 #include "serial/CancelSignal.h"
 #include "serial/DeadlineIo.h"
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 #include "serial/OpenFailure.h"
 
 struct addrinfo;

@@ -3,7 +3,7 @@
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
-#include "serial/NetworkLine.h"
+#include "serial/network/NetworkLine.h"
 #include "serial/PortSharing.h"
 
 namespace zqv {

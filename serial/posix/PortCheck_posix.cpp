@@ -1,6 +1,6 @@
 #include "serial/PortCheck.h"
 
-#include "serial/ExclusiveOpen.h"
+#include "serial/posix/ExclusiveOpen.h"
 #include "serial/PortAssignment.h"
 
 namespace zqv {

@@ -1,4 +1,4 @@
-#include "serial/RegistryValues_win.h"
+#include "serial/win/RegistryValues_win.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "serial/ExclusiveOpen.h"
+#include "serial/posix/ExclusiveOpen.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 
 #include <optional>
 
-#include "serial/DeviceHolder.h"
-#include "serial/UucpLock.h"
+#include "serial/posix/DeviceHolder.h"
+#include "serial/posix/UucpLock.h"
 
 namespace zqv {
 namespace {

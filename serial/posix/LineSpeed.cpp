@@ -1,5 +1,5 @@
 // Only the kernel's own terminal definitions here: <termios.h> would redefine them.
-#include "serial/LineSpeed.h"
+#include "serial/posix/LineSpeed.h"
 
 #include <asm/termbits.h>
 #include <cerrno>

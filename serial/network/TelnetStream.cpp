@@ -1,4 +1,4 @@
-#include "serial/TelnetStream.h"
+#include "serial/network/TelnetStream.h"
 
 namespace zqv {
 namespace {

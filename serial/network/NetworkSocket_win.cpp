@@ -1,7 +1,7 @@
 // The network port's sockets on Windows. Winsock cannot wait on a cancel token (a flag
 // here, see CancelSignal_win.cpp), so each wait is cut into short slices that look at the
 // flag between them: a cancel still ends a wait well within 100 ms.
-#include "serial/NetworkSocket.h"
+#include "serial/network/NetworkSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

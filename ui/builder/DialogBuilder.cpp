@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "AppIcon.h"
+#include "ui/AppIcon.h"
 #include "DialogUnits.h"
 #include "Latin1.h"
 #include "NumberKeyFilter.h"

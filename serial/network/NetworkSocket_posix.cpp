@@ -1,4 +1,4 @@
-#include "serial/NetworkSocket.h"
+#include "serial/network/NetworkSocket.h"
 
 #include <cerrno>
 #include <netdb.h>

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "serial/ComNames_win.h"
-#include "serial/RegistryValues_win.h"
+#include "serial/win/ComNames_win.h"
+#include "serial/win/RegistryValues_win.h"
 
 namespace zqv {
 namespace {

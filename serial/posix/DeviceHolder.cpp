@@ -1,4 +1,4 @@
-#include "serial/DeviceHolder.h"
+#include "serial/posix/DeviceHolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
