@@ -102,9 +102,8 @@ bool ReadsBehindOneServer(const fs::path& folder)
         std::vector<double> times;
         for (int run = 0; run < kRuns; ++run) {
             fs::remove_all(out);
-            times.push_back(Timed("read --jobs 256 -q --ports-from " + list.string() + " -o " +
-                                  out.string() + (count == 1 ? "/one.json" : "")));
-            if (count == 1) fs::create_directories(out);
+            times.push_back(
+                Timed("read --jobs 256 -q --ports-from " + list.string() + " -o " + out.string()));
         }
         if (*std::min_element(times.begin(), times.end()) <= 0) return false;
         if (count == 1) {
