@@ -60,9 +60,15 @@ QString FileNameFor(const std::string& serial, const std::string& port, bool sha
 
 }  // namespace
 
+bool PortCountVaries(const Options& options)
+{
+    return options.all || !options.portsFrom.empty();
+}
+
 bool OutputIsFolder(const Options& options, bool several)
 {
-    return !options.output.empty() && options.output != "-" && (several || options.all);
+    return !options.output.empty() && options.output != "-" &&
+           (several || PortCountVaries(options));
 }
 
 std::string JsonText(const QJsonArray& array)
@@ -99,7 +105,9 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
                 outcome.result = "not written";
             }
         } else if (!outcome.text.empty() && !options.json) {
-            if (several) std::cout << "== " << TerminalText(label) << "\n";
+            // check's lines name their port already.
+            if (several && options.command != Command::Check)
+                std::cout << "== " << TerminalText(label) << "\n";
             std::cout << TerminalText(outcome.text);
         }
         if (!errors.empty()) {

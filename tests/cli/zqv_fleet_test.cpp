@@ -200,8 +200,8 @@ TEST(ZqvFleet, AFolderOrListThatCannotBeTrustedStopsTheCheckBeforeAnyPortOpens)
     ASSERT_TRUE(QFile::copy(first, copy));
     const ZqvRun twice = Zqv({"check", approved.Path(), "--ports-from", goodList});
     EXPECT_EQ(twice.status, 2);
-    EXPECT_NE(twice.err.find("two files for serial " + Serial(0) + ": " + copy.toStdString() +
-                             " and " + first.toStdString()),
+    EXPECT_NE(twice.err.find("two files for serial " + Serial(0) + ": " + first.toStdString() +
+                             " and " + copy.toStdString()),
               std::string::npos)
         << twice.err;
 
