@@ -7,7 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -164,11 +169,16 @@ TEST(ZqvFleet, AMeterWithoutAFileFailsTheCheckUnlessLeftOut)
     EXPECT_EQ(same["file"].toString(), approved.Path(QString::fromStdString(Serial(2)) + ".json"));
     EXPECT_EQ(same["differences"].toArray().size(), 0);
 
-    const ZqvRun text = Zqv({"check", approved.Path(), "--ports-from", listFile});
-    EXPECT_NE(
-        text.out.find(plant.Port(1).toStdString() + ": no file for serial " + Serial(1) + "\n"),
-        std::string::npos)
-        << text.out;
+    // The same list on standard input.
+    QProcess text;
+    text.setStandardInputFile(listFile);
+    text.start(ZQV_CLI, {"check", approved.Path(), "--ports-from", "-"});
+    ASSERT_TRUE(text.waitForFinished(120000));
+    EXPECT_EQ(text.exitCode(), 1);
+    const std::string out = text.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find(plant.Port(1).toStdString() + ": no file for serial " + Serial(1) + "\n"),
+              std::string::npos)
+        << out;
 
     const ZqvRun leftOut =
         Zqv({"check", approved.Path(), "--ports-from", listFile, "--exclude", plant.Port(1), "-q"});
@@ -206,6 +216,69 @@ TEST(ZqvFleet, AFolderOrListThatCannotBeTrustedStopsTheCheckBeforeAnyPortOpens)
         << twice.err;
 
     for (auto& meter : plant.meters) EXPECT_EQ(meter->transcript(), "");
+}
+
+// What zqv writes on standard error when that is a terminal.
+std::string OnATerminal(const QStringList& arguments)
+{
+    int controller = -1, terminal = -1;
+    char path[64];
+    EXPECT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+    QProcess zqv;
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    zqv.setStandardErrorFile(path);
+    zqv.start(ZQV_CLI, arguments);
+    EXPECT_TRUE(zqv.waitForFinished(120000));
+    EXPECT_EQ(zqv.exitCode(), 0);
+    ::fcntl(controller, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(controller, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, got);
+    ::close(controller);
+    ::close(terminal);
+    return shown;
+}
+
+TEST(ZqvFleet, PastEightPortsOneLineCountsThePortsDoneOnATerminalOnly)
+{
+    Plant plant(9);
+    const QStringList identify = QStringList{"identify"} + plant.PortArguments();
+
+    const std::string counted = OnATerminal(identify);
+    EXPECT_NE(counted.find("\ridentify 9 of 9 ..."), std::string::npos) << counted;
+    EXPECT_TRUE(counted.ends_with("\r\x1b[K")) << "the line is wiped at the end: " << counted;
+    EXPECT_EQ(counted.find("step 1 of 1"), std::string::npos) << counted;
+
+    EXPECT_EQ(OnATerminal(identify + QStringList{"-q"}), "");
+    EXPECT_EQ(Zqv(identify).err, "") << "not when standard error is no terminal";
+}
+
+TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)
+{
+    struct Case {
+        QStringList arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"read", "--port", "COM1", "--ports-from", "list"},
+         "read: give one of --port, --all and --ports-from"},
+        {{"check", "folder"}, "check needs --port, --all or --ports-from"},
+        {{"check", "--all"}, "check: the folder of approved settings files is missing"},
+        {{"identify", "--port", "COM1", "--exclude", "COM2"},
+         "identify: --exclude goes with --all or --ports-from"},
+        {{"identify", "--all", "--jobs", "0"},
+         "identify: --jobs takes a number of ports, 1 or more"},
+        {{"apply", "--yes", "--ports-from", "-", "-"},
+         "apply: the port list and the settings file cannot both be standard input"},
+        {{"check", "folder", "--port", "COM1", "--output", "x"}, "check takes no option --output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ZqvRun run = Zqv(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with("zqv: " + c.error + "\n")) << run.err;
+    }
 }
 
 TEST(ZqvFleet, SixtyFourMetersBehindOneSer2netInOneRun)
