@@ -56,10 +56,12 @@ bool IsErrorLine(std::string_view line)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel,
+                    std::weak_ptr<PortSharing> session)
 {
     CommPort port(portNumber, baud);
     port.WatchCancel(cancel);
+    port.ShareWithin(std::move(session));
     const int opened = port.OpenCommPort(kProbeReadTimeoutMs, true);
     if (failure) *failure = port.openFailure();
     if (opened != 0) return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,17 @@
 namespace zqv {
 
 class CommPort;
+class PortSharing;
 
 // The three exchanges with a flowmeter. Each returns true on failure (for the probe: no
 // flowmeter answered) and never throws or shows anything.
 
 // Opens its own port at the given number and baud, writes "?\r?\r" and judges the answer.
 // `failure`, when given, receives why the port did not open (error None when it did). A
-// raised cancel ends its wait: no flowmeter answered.
+// raised cancel ends its wait: no flowmeter answered. The port belongs to `session` while it
+// is open, when one is given (see CommPort::ShareWithin).
 bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = nullptr,
-                    CancelToken cancel = {});
+                    CancelToken cancel = {}, std::weak_ptr<PortSharing> session = {});
 
 // Time allowed for one whole exchange, from the moment its command has been written.
 inline constexpr int kExchangeDeadlineMs = 10000;

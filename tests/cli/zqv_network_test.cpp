@@ -83,14 +83,44 @@ TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
                            " was refused.\n");
 }
 
-TEST(ZqvNetworkPort, PortsListsAConfiguredAddressWithoutTryingIt)
+TEST(ZqvNetworkPort, PortsListsAConfiguredAddressAsUntried)
 {
     const PortsInProfile ports({{5, "rfc2217://10.0.0.7:4001"}}, false);
 
-    const ZqvRun run = RunZqv(ZQV_CLI, {"ports"});
+    ZqvRun run = RunZqv(ZQV_CLI, {"ports"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("rfc2217://10.0.0.7:4001"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("network port (RFC 2217), not tried"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("COM5   rfc2217://10.0.0.7:4001                  untried  untried   "
+                           "network port (RFC 2217)\n"),
+              std::string::npos)
+        << run.out;
+
+    run = RunZqv(ZQV_CLI, {"ports", "--json"});
+    EXPECT_NE(run.out.find(R"("can_open": null,)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("present": null,)"), std::string::npos) << run.out;
+}
+
+// Caught where it is given, before anything is opened: a usage error that says what is wrong.
+TEST(ZqvNetworkPort, AMalformedAddressIsAUsageErrorThatSaysWhatIsMissing)
+{
+    struct Case {
+        QStringList arguments;
+        std::string error;
+    };
+    const PortsInProfile ports({{5, "rfc2217://serial-server:0"}}, false);
+    const Case cases[] = {
+        {{"read", "--port", "tcp://127.0.0.1"},
+         "--port: tcp://127.0.0.1: no port number after the host (HOST:PORT)"},
+        {{"read", "--port", "rfc2217://:4001"},
+         "--port: rfc2217://:4001: no host before the port number"},
+        {{"identify", "--port", "COM5"},
+         "--port: COM5 is rfc2217://serial-server:0 ([Ports]): the port number is not one from 1 "
+         "to 65535"},
+    };
+    for (const Case& c : cases) {
+        const ZqvRun run = RunZqv(ZQV_CLI, c.arguments);
+        EXPECT_EQ(run.status, 2) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace
