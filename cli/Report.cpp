@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 
+#include "cli/BoundedRun.h"
 #include "cli/TerminalText.h"
 #include "settingsfile/SettingsFileIo.h"
 
@@ -87,20 +88,30 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
     QJsonArray jsonResults;
     std::map<std::string, int> serials;
     for (const PortOutcome& outcome : outcomes) ++serials[outcome.serialNumber];
+    // Each file is on the disk before it counts as written; one after another, a plant's
+    // hundreds of files would add seconds to the run, so they are written at once.
+    const bool toFiles = !options.output.empty() && options.output != kStandardStream;
+    std::vector<std::string> writeErrors(jobs.size());
+    RunBounded(toFiles ? jobs.size() : 0, std::size_t(options.jobs), [&](std::size_t i) {
+        const PortOutcome& outcome = outcomes[i];
+        if (outcome.text.empty()) return;
+        // Two flowmeters that give the same serial number must not share a file.
+        const QString name = FileNameFor(outcome.serialNumber, jobs[i].portLabel,
+                                         serials.at(outcome.serialNumber) > 1);
+        const QString path = OutputIsFolder(options, several)
+                                 ? QDir(QString::fromStdString(options.output)).filePath(name)
+                                 : QString::fromStdString(options.output);
+        if (const std::string writeError = SaveSettingsFile(path, outcome.text);
+            !writeError.empty())
+            writeErrors[i] = path.toStdString() + ": " + writeError;
+    });
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PortOutcome& outcome = outcomes[i];
         const std::string& label = jobs[i].portLabel;
         std::string errors = outcome.errors;
-        if (!outcome.text.empty() && !options.output.empty() && options.output != kStandardStream) {
-            // Two flowmeters that give the same serial number must not share a file.
-            const QString name =
-                FileNameFor(outcome.serialNumber, label, serials[outcome.serialNumber] > 1);
-            const QString path = OutputIsFolder(options, several)
-                                     ? QDir(QString::fromStdString(options.output)).filePath(name)
-                                     : QString::fromStdString(options.output);
-            if (const std::string writeError = SaveSettingsFile(path, outcome.text);
-                !writeError.empty()) {
-                errors += path.toStdString() + ": " + writeError + "\n";
+        if (!outcome.text.empty() && toFiles) {
+            if (!writeErrors[i].empty()) {
+                errors += writeErrors[i] + "\n";
                 outcome.status = Worst(outcome.status, ExitStatus::Usage);
                 outcome.result = "not written";
             }
