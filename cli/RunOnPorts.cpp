@@ -176,9 +176,11 @@ std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJ
                                  std::mutex& terminalMutex)
 {
     std::vector<PortOutcome> outcomes(jobs.size());
-    // -v tells every exchange on lines of its own, which a line rewritten in place would cut.
+    // -v tells every exchange on lines of its own, and apply asks each port its question on
+    // the terminal: a line rewritten in place would cut them.
     std::optional<CountLine> count;
-    if (ShowsProgress(options) && !options.verbose && jobs.size() > kMostPortsStepByStep)
+    if (ShowsProgress(options) && !options.verbose && !NeedsQuestion(options) &&
+        jobs.size() > kMostPortsStepByStep)
         count.emplace(stderr, options.name, jobs.size());
     RunBounded(
         jobs.size(), std::size_t(options.jobs),
