@@ -42,7 +42,9 @@ CommandReply ExchangeCommand(CommPort& port, std::string_view command,
 bool SendCommand(CommPort& port, std::string_view command, int deadlineMs = kExchangeDeadlineMs);
 
 // Writes the command on an open port and hands back the value line that comes with the "OK".
-// On failure the reply is empty.
-bool QueryCommand(CommPort& port, std::string_view command, std::string& reply);
+// On failure the reply is empty. `errorLine`, when given, receives the error line of a refused
+// query as ExchangeCommand's does, and is left as it was otherwise.
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
+                  std::string* errorLine = nullptr);
 
 }  // namespace zqv

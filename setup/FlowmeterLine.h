@@ -67,8 +67,8 @@ public:
     // kAfterCancelMs, so that a dead line cannot hold the cancel. Every line says how it sends
     // it: a decorator that fell back on Send would lose the bound unseen.
     virtual CommandResult SendAfterCancel(CommPort& port, std::string_view command) = 0;
-    // The error line that refused the latest command sent, as the flowmeter worded it; empty
-    // when that command was not refused. Outside input: shown only once made safe to show.
+    // The error line that refused the latest command or query sent, as the flowmeter worded
+    // it; empty when that one was not refused. Outside input: shown only once made safe to show.
     virtual std::string LastErrorLine() const = 0;
 };
 

@@ -54,11 +54,12 @@ CommandResult PortLine::Send(CommPort& port, std::string_view command)
 
 QueryResult PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
 {
+    m_lastErrorLine.clear();
     if (m_cancel.raised()) {
         reply.clear();
         return QueryResult::Cancelled;
     }
-    if (!QueryCommand(port, command, reply)) return QueryResult::Answered;
+    if (!QueryCommand(port, command, reply, &m_lastErrorLine)) return QueryResult::Answered;
     return m_cancel.raised() ? QueryResult::Cancelled : QueryResult::NoAnswer;
 }
 

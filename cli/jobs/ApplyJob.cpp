@@ -1,4 +1,3 @@
-#include "cli/FileFit.h"
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
 
@@ -23,13 +22,13 @@ std::string ChangeList(const PortJob& job, const SettingsRecord& found)
     return list;
 }
 
-// The file's fields, in the order of a settings file.
-std::string FileFieldNames(const SettingsRecord& file)
+// The file's fields whose commands were written, in the order of a settings file.
+std::string WrittenFieldNames(const FieldReports& reports, const SettingsRecord& file)
 {
     std::string names;
-    for (const SettingField& field : SettingFields()) {
-        if (!file.settings.contains(std::string(field.key))) continue;
-        names += (names.empty() ? "" : ", ") + std::string(field.key);
+    for (const FieldReport& report : reports) {
+        if (report.result == FieldResult::NotSent || !file.settings.contains(report.key)) continue;
+        names += (names.empty() ? "" : ", ") + report.key;
     }
     return names;
 }
@@ -46,9 +45,7 @@ void Verify(PortSession& session, int steps)
         // The save was confirmed before the cancel: only the check was not made, and
         // "cancelled" would say the saved settings are unchanged.
         outcome = beforeVerify;
-        outcome.errors +=
-            "the save was confirmed; the read back was cancelled, so the "
-            "settings were not verified\n";
+        outcome.errors += std::string(kSavedNotVerified) + "\n";
         session.Fail(ExitStatus::VerifyFailed, "saved, not verified");
         return;
     }
@@ -79,13 +76,7 @@ void ApplyPort(PortSession& session)
     if (session.ReadFlowmeter(found) != PortSession::ReadEnd::Complete)
         return;  // nothing is sent then
     const SetupForm::ReadFindings& read = *form.lastRead();
-    if (const std::string mismatch =
-            FileMismatch(job.file, found, read.hasScrollModes, read.offersCm3Units);
-        !mismatch.empty()) {
-        outcome.errors += job.fileName + ": " + mismatch + "; nothing was sent\n";
-        session.Fail(ExitStatus::Usage, "file does not fit");
-        return;
-    }
+    if (!session.FileFits(found)) return;
 
     if (job.ask && !job.ask(ChangeList(job, found))) {
         outcome.errors += "Cancelled; nothing was sent.\n";
@@ -111,10 +102,15 @@ void ApplyPort(PortSession& session)
     const SavedSettings saved = form.SendSettings();
     const std::vector<Exchange> exchanges = session.line().TakeExchanges();
     const bool messagesOk = session.ReportMessages();
-    if (messagesOk)
-        session.Report(SendResults(exchanges, job.file, read.hasScrollModes,
-                                   job.cancel.raised() ? "cancelled" : kStoppedAnswering));
-    session.ReportSave(saved, FileFieldNames(job.file), exchanges);
+    FieldReports reports;
+    if (messagesOk) {
+        reports = SendResults(exchanges, job.file, read.hasScrollModes,
+                              job.cancel.raised() ? "cancelled" : session.EndedReason());
+        session.Report(reports);
+        session.CheckRatePutBack(exchanges);
+        if (!job.cancel.raised()) session.SummarizeSend(reports, saved);
+    }
+    session.ReportSave(saved, WrittenFieldNames(reports, job.file), exchanges);
     if (!messagesOk || saved != SavedSettings::Saved) return;
     if (outcome.status == ExitStatus::Done) {
         outcome.result = "applied";

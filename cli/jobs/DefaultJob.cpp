@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
+#include "protocol/SettingCommands.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv::cli {
@@ -11,12 +14,29 @@ void DefaultPort(PortSession& session)
     const SavedSettings saved = session.form().RestoreDefaults();
     const std::vector<Exchange> exchanges = session.line().TakeExchanges();
     const bool messagesOk = session.ReportMessages();
+    PortOutcome& outcome = session.outcome();
+    // The save still follows a refused DEFAULT; what it saved is then not the factory's.
+    const auto restore = std::find_if(exchanges.begin(), exchanges.end(), [](const Exchange& e) {
+        return e.command == command::kDefault;
+    });
+    if (restore != exchanges.end() && restore->reply == Reply::Refused) {
+        outcome.errors += session.job().portLabel +
+                          ": the flowmeter refused the factory settings (it answered " +
+                          ShownErrorLine(restore->errorLine) + ")\n";
+        session.Fail(ExitStatus::Refused, "defaults refused");
+    }
     session.ReportSave(saved, "the factory settings", exchanges);
     if (!messagesOk || saved != SavedSettings::Saved) return;
-    if (!session.Succeeded()) return;  // a cancel of the read back
+    if (session.job().cancel.raised()) {
+        // The save was confirmed before the cancel: only the read back was not made.
+        outcome.errors += std::string(kSavedNotVerified) + "\n";
+        session.Fail(ExitStatus::VerifyFailed, "saved, not verified");
+        return;
+    }
+    if (!session.Succeeded()) return;
     const SettingsRecord record = session.ReadRecord();
     session.ReportRead(exchanges, record);
-    PortOutcome& outcome = session.outcome();
+    session.CheckRatePutBack(exchanges);
     outcome.text = WriteSettingsFile(record);
     if (outcome.status == ExitStatus::Done) outcome.result = "defaults restored";
 }
