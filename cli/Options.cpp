@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "cli/ExitStatus.h"
+#include "cli/IdentifyAll.h"
 #include "cli/ListPorts.h"
 #include "cli/RunOnPorts.h"
 
@@ -174,11 +175,13 @@ const std::vector<Subcommand>& Subcommands()
         {"identify",
          Command::Identify,
          "serial number, model number and calibration date",
-         "Reads the flowmeter's serial number, model number and calibration date.",
+         "Reads the flowmeter's serial number, model number and calibration date. With --all, "
+         "asks every free port at once whether a flowmeter is there, as the window's Find "
+         "does, and gives the serial and model number of each that answers.",
          {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose"},
          nullptr,
          false,
-         RunOnPorts},
+         RunIdentify},
         {"check",
          Command::Check,
          "compare every flowmeter with its file in a folder",

@@ -26,6 +26,7 @@
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/Minicom.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -618,6 +619,35 @@ TEST(Zqv, AReadThatMissedFieldsKeepsTheFileItWouldHaveReplaced)
     EXPECT_EQ(apply.err,
               "zqv: " + empty.toStdString() + ": nothing to send: the file holds no settings\n");
     EXPECT_EQ(untouched.transcript(), "");
+}
+
+// identify --all asks as the window's Find does: the probe, then the serial and model number
+// where a flowmeter answers, nothing else on any wire, and a device that another program holds
+// is never opened.
+TEST(Zqv, IdentifyAllAsksOnlyWhatFindAsksAndLeavesAHeldDeviceAlone)
+{
+    if (!testing::Minicom::Installed()) GTEST_SKIP() << "minicom and script come with ./test";
+    sim::PtyFlowmeter flowmeter;
+    flowmeter.setIdentity({"59-315620", "5975", "27/06/2025"});
+    sim::PtyFlowmeter held;
+    testing::Minicom minicom(held.devicePath());
+    ASSERT_NE(minicom.pid(), 0) << "minicom did not open the device";
+    const PortsInProfile ports({{2, flowmeter.devicePath()}, {5, held.devicePath()}});
+
+    const ZqvRun run = Zqv({"identify", "--all", "--json"});
+
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(flowmeter.transcript(), "?\r?\rSN\rMN\r");
+    // minicom may send a byte of its own; every command of ours ends with a carriage return.
+    EXPECT_EQ(held.transcript().find('\r'), std::string::npos) << "the held device was not opened";
+    EXPECT_NE(run.out.find("\"serial_number\": \"59-315620\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"model_number\": \"5975\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in use by another program (minicom, process " +
+                           std::to_string(minicom.pid()) + ")"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\"port\": \"COM1\""), std::string::npos)
+        << "a port whose device is missing is not listed";
 }
 
 // The question on a terminal, after the read: y sends, n and the end of input send nothing
