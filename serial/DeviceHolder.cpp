@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace zqv {
 namespace {
@@ -29,37 +34,45 @@ int PtyNumber(dev_t device)
 }
 
 // A directory opened relative to another, closed with it. /proc is walked with descriptors
-// and names relative to them: every path the kernel need not look up again from the root,
-// and every string not built, counts when there are tens of thousands of descriptors.
+// and names relative to them, read straight into a buffer of its own: every path the kernel
+// need not look up again from the root, and every call and string spared (a DIR stream costs
+// two fcntl calls and an allocation), counts when there are thousands of processes.
 class Directory {
 public:
     Directory(int at, const char* name)
         : m_fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0) m_entries = ::fdopendir(m_fd);
-        if (m_fd >= 0 && !m_entries) ::close(m_fd);
     }
     ~Directory()
     {
-        if (m_entries) ::closedir(m_entries);  // closes m_fd too
+        if (m_fd >= 0) ::close(m_fd);
     }
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    bool isOpen() const { return m_entries != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
-    // The next name, null at the end; "." and ".." are left out.
+    // The next name, null at the end (or on a failed read); "." and ".." are left out.
     const char* Next()
     {
-        while (const dirent* entry = ::readdir(m_entries)) {
+        for (;;) {
+            if (m_at >= m_filled) {
+                const ssize_t got = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+                if (got <= 0) return nullptr;
+                m_filled = std::size_t(got);
+                m_at = 0;
+            }
+            const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_at);
+            m_at += entry->d_reclen;
             if (entry->d_name[0] != '.') return entry->d_name;
         }
-        return nullptr;
     }
 
 private:
     int m_fd = -1;
-    DIR* m_entries = nullptr;
+    alignas(dirent64) char m_buffer[8192];
+    std::size_t m_filled = 0;
+    std::size_t m_at = 0;
 };
 
 // Which pseudo-terminal an open multiplexer descriptor is the other end of.
@@ -88,27 +101,106 @@ bool IsMultiplexer(const struct stat& open)
            minor(open.st_rdev) == kPtmxMinor;
 }
 
-// Whether a process has the device open as a user of it. The process that holds a
+bool IsProcessId(const char* name, int& pid)
+{
+    const char* end = name + std::strlen(name);
+    const auto [stop, error] = std::from_chars(name, end, pid);
+    return error == std::errc() && stop == end && pid > 0;
+}
+
+// The character devices a process has open as a user of them. The process that holds a
 // pseudo-terminal's other end (a simulated instrument, a network server) usually keeps the
 // device side open too, so that it sees no hang-up between our opens: it is the device, not
-// another program using it.
-bool UsesDevice(int proc, const std::string& pid, const struct stat& device, int ptyNumber)
+// another program using it, and such a device is left out.
+std::vector<dev_t> DevicesUsed(int proc, const std::string& pid)
 {
+    std::vector<dev_t> used;
     // Another user's process cannot be looked into without privilege: the open fails at once.
     Directory descriptors(proc, (pid + "/fd").c_str());
-    if (!descriptors.isOpen()) return false;
-    bool opened = false;
+    if (!descriptors.isOpen()) return used;
+    std::vector<std::string> multiplexers;
+    bool pseudoTerminals = false;
     while (const char* name = descriptors.Next()) {
         struct stat open {};
         if (::fstatat(descriptors.fd(), name, &open, 0) != 0 || !S_ISCHR(open.st_mode)) continue;
-        if (open.st_rdev == device.st_rdev) opened = true;
-        if (ptyNumber >= 0 && IsMultiplexer(open)) {
-            const Directory fdInfo(proc, (pid + "/fdinfo").c_str());
-            if (fdInfo.isOpen() && PtyNumberOfMultiplexer(fdInfo.fd(), name) == ptyNumber)
-                return false;
+        if (IsMultiplexer(open)) {
+            multiplexers.emplace_back(name);
+        } else {
+            pseudoTerminals = pseudoTerminals || PtyNumber(open.st_rdev) >= 0;
+            used.push_back(open.st_rdev);
         }
     }
-    return opened;
+    // Which far ends it holds matters only where it has a pseudo-terminal open too.
+    if (!pseudoTerminals || multiplexers.empty()) return used;
+    const Directory fdInfo(proc, (pid + "/fdinfo").c_str());
+    for (const std::string& multiplexer : multiplexers) {
+        const int farEnd =
+            fdInfo.isOpen() ? PtyNumberOfMultiplexer(fdInfo.fd(), multiplexer.c_str()) : -1;
+        std::erase_if(used,
+                      [&](dev_t device) { return farEnd >= 0 && PtyNumber(device) == farEnd; });
+    }
+    return used;
+}
+
+// Who uses each character device: the first process found for each, this one left out.
+using Users = std::map<dev_t, int>;
+
+Users LookThroughProcesses()
+{
+    Users users;
+    const int self = ::getpid();
+    Directory processes(AT_FDCWD, "/proc");
+    if (!processes.isOpen()) return users;
+    while (const char* name = processes.Next()) {
+        int pid = 0;
+        if (!IsProcessId(name, pid) || pid == self) continue;
+        for (dev_t device : DevicesUsed(processes.fd(), name)) users.emplace(device, pid);
+    }
+    return users;
+}
+
+// The look costs a system call for each descriptor of each process, so operations that
+// want it at the same moment (zqv on eight ports) share one: a call is answered by a look
+// that began after the call did, which sees all that a look of its own would have seen.
+class SharedLooks {
+public:
+    int UserOf(dev_t device)
+    {
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t wanted = m_started + 1;  // the first look to begin after this call
+        while (m_finished < wanted) {
+            if (m_looking) {
+                m_ended.wait(lock);
+                continue;
+            }
+            m_looking = true;
+            const std::uint64_t number = ++m_started;
+            lock.unlock();
+            Users users = LookThroughProcesses();
+            lock.lock();
+            m_latest = std::move(users);
+            m_finished = number;
+            m_looking = false;
+            m_ended.notify_all();
+        }
+        const auto user = m_latest.find(device);
+        return user == m_latest.end() ? 0 : user->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_looking = false;
+    std::uint64_t m_started = 0;
+    std::uint64_t m_finished = 0;
+    Users m_latest;  // what the last finished look found
+};
+
+// Never destroyed: a look may still be wanted while the program ends.
+SharedLooks& Looks()
+{
+    static auto* looks = new SharedLooks;
+    return *looks;
 }
 
 // Where sysfs is missing nothing can be told, and the device is taken for what it was set as.
@@ -120,13 +212,6 @@ bool IsTerminal(dev_t device)
     std::error_code error;
     const std::filesystem::path subsystem = std::filesystem::read_symlink(entry, error);
     return error || subsystem.filename() == "tty";
-}
-
-bool IsProcessId(const char* name, int& pid)
-{
-    const char* end = name + std::strlen(name);
-    const auto [stop, error] = std::from_chars(name, end, pid);
-    return error == std::errc() && stop == end && pid > 0;
 }
 
 }  // namespace
@@ -159,16 +244,9 @@ DeviceHolder FindDeviceHolder(const std::string& devicePath)
         !S_ISCHR(device.st_mode) || !IsTerminal(device.st_rdev))
         return {};
 
-    const int ptyNumber = PtyNumber(device.st_rdev);
-    const int self = ::getpid();
-    Directory processes(AT_FDCWD, "/proc");
-    if (!processes.isOpen()) return {};
-    while (const char* name = processes.Next()) {
-        int pid = 0;
-        if (!IsProcessId(name, pid) || pid == self) continue;
-        if (UsesDevice(processes.fd(), name, device, ptyNumber)) return {pid, ProcessName(pid)};
-    }
-    return {};
+    const int pid = Looks().UserOf(device.st_rdev);
+    if (pid == 0) return {};
+    return {pid, ProcessName(pid)};
 }
 
 }  // namespace zqv

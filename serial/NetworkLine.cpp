@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zqv {
 namespace {
@@ -39,6 +44,43 @@ void Fail(OpenFailure& failure, OpenError error, int systemError = 0)
     failure.systemError = systemError;
 }
 
+// A server that serves one client at a time takes the next one only once it has closed this
+// one; an abrupt close would leave the next open, often this program's own a moment later,
+// turned away as "in use". So a close waits (bounded) for the server's, but on a thread of its
+// own, so that the operation that used the connection ends at once (some servers take seconds
+// to let a client go); the next open of the same address waits for it instead.
+class PendingCloses {
+public:
+    void Begin(const std::string& address)
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_pending[address];
+    }
+    void End(const std::string& address)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (--m_pending[address] == 0) m_pending.erase(address);
+        m_ended.notify_all();
+    }
+    void WaitFor(const std::string& address, Deadline deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait_until(lock, deadline, [&] { return !m_pending.contains(address); });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::map<std::string, int> m_pending;
+};
+
+// Never destroyed: a close may still run while the program ends.
+PendingCloses& Closing()
+{
+    static auto* closing = new PendingCloses;
+    return *closing;
+}
+
 }  // namespace
 
 NetworkLine::~NetworkLine()
@@ -48,10 +90,18 @@ NetworkLine::~NetworkLine()
 
 void NetworkLine::Close()
 {
-    // A server that serves one client at a time takes the next one only once it has closed
-    // this one; an abrupt close would leave the next open, often this program's own a moment
-    // later, turned away as "in use". So the close waits (bounded) for the server's.
-    if (m_socket != kNoSocket) CloseSocket(m_socket, steady_clock::now() + milliseconds(kAnswerMs));
+    if (m_socket != kNoSocket) {
+        const auto close = [socket = m_socket, address = m_address] {
+            CloseSocket(socket, steady_clock::now() + milliseconds(kAnswerMs));
+            Closing().End(address);
+        };
+        Closing().Begin(m_address);
+        try {
+            std::thread(close).detach();
+        } catch (const std::system_error&) {
+            close();  // no thread to be had: the close waits here
+        }
+    }
     m_socket = kNoSocket;
     m_reader = {};
     m_settled = false;
@@ -62,6 +112,7 @@ NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t ba
                                        CancelToken cancel, OpenFailure& failure)
 {
     Close();
+    Closing().WaitFor(text, steady_clock::now() + milliseconds(kAnswerMs));
     failure.error = OpenError::None;
     m_address = text;
     m_baud = baud;

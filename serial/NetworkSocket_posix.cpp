@@ -140,6 +140,12 @@ Connection ConnectSocket(const NetworkAddress& address, std::chrono::millisecond
 ReadOutcome ReceiveBefore(SocketHandle socket, unsigned char* buffer, std::uint32_t wanted,
                           Deadline deadline, ReadUntil until, CancelToken cancel)
 {
+    // Acknowledge what comes at once: a server that sends a reply in pieces as the device
+    // gives them, and holds each piece until the one before is acknowledged (Nagle's rule),
+    // would otherwise wait out this side's delayed acknowledgement (40 ms) for each. The
+    // kernel drops quick acknowledgement by itself now and then, so it is asked for again.
+    const int on = 1;
+    ::setsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     return ReadBefore(static_cast<int>(socket), buffer, wanted, deadline, until, cancel);
 }
 
