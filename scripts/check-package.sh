@@ -89,6 +89,27 @@ else
   fail "bash completion shipped without recommending bash-completion"
 fi
 
+# The example service and timer, as systemd itself checks units. The service starts the
+# installed zqv, which here lives in the temporary root, so that is where its copy points.
+examples=$root/usr/share/doc/zqvsetup/examples
+units=$work/units
+mkdir -p "$units"
+if [ -f "$examples/zqv-check.service" ] && [ -f "$examples/zqv-check.timer" ] &&
+   grep -q '^ExecStart=/usr/bin/zqv ' "$examples/zqv-check.service"; then
+  sed "s|^ExecStart=/usr/bin/zqv |ExecStart=$root/usr/bin/zqv |" "$examples/zqv-check.service" \
+    >"$units/zqv-check.service"
+  cp "$examples/zqv-check.timer" "$units/"
+  # The manual page it names is in the package (checked above), not yet on this computer.
+  if out=$(systemd-analyze verify --man=no "$units/zqv-check.service" "$units/zqv-check.timer" 2>&1) &&
+     [ -z "$out" ]; then
+    pass "systemd-analyze verify zqv-check.service zqv-check.timer"
+  else
+    fail "systemd-analyze verify"; echo "$out"
+  fi
+else
+  fail "the example zqv-check.service (starting /usr/bin/zqv) and zqv-check.timer are not in $examples"
+fi
+
 # --- The installed window program -------------------------------------------------------
 program=$root/usr/bin/ZQVsetup
 

@@ -14,6 +14,7 @@ PortOutcome RunPortJob(const PortJob& job)
     case Command::Diff: DiffPort(session); break;
     case Command::Apply: ApplyPort(session); break;
     case Command::Default: DefaultPort(session); break;
+    case Command::Check: CheckPort(session); break;
     case Command::Ports: break;  // no flowmeter job
     }
     return std::move(session.outcome());

@@ -22,9 +22,10 @@ QString Q(const std::string& text)
 
 PortSession::PortSession(const PortJob& job)
     : m_job(job),
-      m_window(job.portNumber),
+      m_window(JobPortLine::StoredFor(job.portNumber)),
       m_line(job.cancel),
-      m_watched(m_line, job.exchanged),
+      m_jobLine(m_line, job.portNumber),
+      m_watched(m_jobLine, job.exchanged),
       m_form(m_window, m_watched)
 {
 }
@@ -63,7 +64,9 @@ bool PortSession::ReportMessages()
         // What went wrong, on a line of its own as the window shows it under the text.
         if (!message.detail.empty())
             m_outcome.errors +=
-                "  " + OneLine(ShellCause(message.detail, m_job.portNumber, m_job.portLabel)) +
+                "  " +
+                OneLine(ShellCause(message.detail, JobPortLine::StoredFor(m_job.portNumber),
+                                   m_job.portLabel)) +
                 "\n";
         Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
              notFound ? "no flowmeter" : "not sent");

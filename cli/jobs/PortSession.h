@@ -10,6 +10,7 @@
 
 #include "cli/CliWindow.h"
 #include "cli/FieldResults.h"
+#include "cli/JobPortLine.h"
 #include "cli/WatchedLine.h"
 #include "cli/jobs/PortJob.h"
 #include "setup/FlowmeterLine.h"
@@ -102,6 +103,7 @@ private:
     const PortJob& m_job;
     CliWindow m_window;
     PortLine m_line;
+    JobPortLine m_jobLine;
     WatchedLine m_watched;
     SetupForm m_form;
     PortOutcome m_outcome;

@@ -11,5 +11,6 @@ void IdentifyPort(PortSession& session);
 void DiffPort(PortSession& session);
 void ApplyPort(PortSession& session);
 void DefaultPort(PortSession& session);
+void CheckPort(PortSession& session);
 
 }  // namespace zqv::cli

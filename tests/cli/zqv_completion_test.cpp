@@ -30,7 +30,8 @@ QSet<QString> Completions(const QStringList& words)
 
 TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
 {
-    for (const QString command : {"ports", "read", "diff", "apply", "default", "identify"}) {
+    for (const QString command :
+         {"ports", "read", "diff", "apply", "default", "identify", "check"}) {
         SCOPED_TRACE(command.toStdString());
         const testing::ZqvRun help = testing::RunZqv(ZQV_CLI, {"help", command});
         QSet<QString> listed;
@@ -42,6 +43,11 @@ TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
     }
     EXPECT_TRUE(Completions({"zqv", "re"}).contains("read"));
     EXPECT_TRUE(Completions({"zqv", "read", "-p", "CO"}).contains("COM8"));
+    // check's argument is a folder: the source tree's own folders, never its files.
+    const QSet<QString> folders = Completions({"zqv", "check", QString(ZQV_SOURCE_ROOT) + "/"});
+    EXPECT_TRUE(folders.contains(QString(ZQV_SOURCE_ROOT) + "/cli"))
+        << folders.values().join(' ').toStdString();
+    EXPECT_FALSE(folders.contains(QString(ZQV_SOURCE_ROOT) + "/CMakeLists.txt"));
 }
 
 // The subcommands that `zqv --help` lists under "Commands:", help itself left out.
