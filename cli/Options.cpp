@@ -3,9 +3,9 @@
 #include <QCommandLineParser>
 
 #include "cli/ExitStatus.h"
-#include "cli/IdentifyAll.h"
-#include "cli/ListPorts.h"
-#include "cli/RunOnPorts.h"
+#include "cli/ports/IdentifyAll.h"
+#include "cli/ports/ListPorts.h"
+#include "cli/ports/RunOnPorts.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
 #ifndef ZQV_VERSION

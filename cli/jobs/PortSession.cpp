@@ -7,7 +7,7 @@
 #include <map>
 
 #include "cli/FileFit.h"
-#include "cli/ShellCause.h"
+#include "cli/output/ShellCause.h"
 #include "protocol/Queries.h"
 #include "protocol/SettingCommands.h"
 #include "setup/FormMessages.h"

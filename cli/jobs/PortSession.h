@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/CliWindow.h"
-#include "cli/FieldResults.h"
-#include "cli/JobPortLine.h"
+#include "cli/output/FieldResults.h"
+#include "cli/ports/JobPortLine.h"
 #include "cli/WatchedLine.h"
 #include "cli/jobs/PortJob.h"
 #include "setup/FlowmeterLine.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/BoundedRun.h"
+#include "cli/ports/BoundedRun.h"
 
 namespace zqv::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/PortList.h"
+#include "cli/ports/PortList.h"
 
 namespace zqv::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/TerminalText.h"
+#include "cli/output/TerminalText.h"
 
 namespace zqv::cli {
 namespace {

@@ -1,16 +1,16 @@
-#include "cli/IdentifyAll.h"
+#include "cli/ports/IdentifyAll.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <iostream>
 
-#include "cli/Console.h"
+#include "cli/output/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/Ports.h"
-#include "cli/Report.h"
-#include "cli/RunOnPorts.h"
-#include "cli/ShellCause.h"
+#include "cli/ports/Ports.h"
+#include "cli/output/Report.h"
+#include "cli/ports/RunOnPorts.h"
+#include "cli/output/ShellCause.h"
 #include "cli/jobs/PortSession.h"
 #include "setup/FormMessages.h"
 #include "setup/NotFoundCause.h"

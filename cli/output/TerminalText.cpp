@@ -1,4 +1,4 @@
-#include "cli/TerminalText.h"
+#include "cli/output/TerminalText.h"
 
 #include <cstdio>
 

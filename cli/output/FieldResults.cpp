@@ -1,4 +1,4 @@
-#include "cli/FieldResults.h"
+#include "cli/output/FieldResults.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "cli/Report.h"
+#include "cli/output/Report.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +11,8 @@
 #include <iostream>
 #include <map>
 
-#include "cli/BoundedRun.h"
-#include "cli/TerminalText.h"
+#include "cli/ports/BoundedRun.h"
+#include "cli/output/TerminalText.h"
 #include "settingsfile/SettingsFileIo.h"
 
 namespace zqv::cli {

@@ -1,4 +1,4 @@
-#include "cli/CountLine.h"
+#include "cli/ports/CountLine.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "cli/Ports.h"
+#include "cli/ports/Ports.h"
 
 #include <algorithm>
 #include <cctype>

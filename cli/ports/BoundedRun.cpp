@@ -1,4 +1,4 @@
-#include "cli/BoundedRun.h"
+#include "cli/ports/BoundedRun.h"
 
 #include <algorithm>
 #include <atomic>

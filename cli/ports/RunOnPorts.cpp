@@ -1,4 +1,4 @@
-#include "cli/RunOnPorts.h"
+#include "cli/ports/RunOnPorts.h"
 
 #include <QDir>
 
@@ -10,13 +10,13 @@
 #include <variant>
 
 #include "cli/ApprovedFiles.h"
-#include "cli/BoundedRun.h"
-#include "cli/Console.h"
-#include "cli/CountLine.h"
-#include "cli/PortList.h"
-#include "cli/Ports.h"
-#include "cli/Report.h"
-#include "cli/TerminalText.h"
+#include "cli/ports/BoundedRun.h"
+#include "cli/output/Console.h"
+#include "cli/ports/CountLine.h"
+#include "cli/ports/PortList.h"
+#include "cli/ports/Ports.h"
+#include "cli/output/Report.h"
+#include "cli/output/TerminalText.h"
 #include "cli/jobs/PortJob.h"
 #include "serial/CancelSignal.h"
 #include "settingsfile/SettingsFile.h"

@@ -1,4 +1,4 @@
-#include "cli/PortList.h"
+#include "cli/ports/PortList.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "cli/ListPorts.h"
+#include "cli/ports/ListPorts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/Ports.h"
-#include "cli/Report.h"
-#include "cli/TerminalText.h"
+#include "cli/ports/Ports.h"
+#include "cli/output/Report.h"
+#include "cli/output/TerminalText.h"
 
 namespace zqv::cli {
 

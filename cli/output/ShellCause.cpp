@@ -1,4 +1,4 @@
-#include "cli/ShellCause.h"
+#include "cli/output/ShellCause.h"
 
 #include <array>
 #include <string_view>

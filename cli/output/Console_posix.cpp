@@ -1,4 +1,4 @@
-#include "cli/Console.h"
+#include "cli/output/Console.h"
 
 #include <signal.h>
 #include <unistd.h>
