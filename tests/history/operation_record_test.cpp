@@ -1,0 +1,133 @@
+// What a record says of an operation's setting commands: whether anything lasting went out,
+// what each field came to, and which settings changed.
+#include <gtest/gtest.h>
+
+#include "history/OperationRecord.h"
+
+namespace zqv {
+namespace {
+
+using R = CommandResult;
+
+WrittenCommand Cmd(std::string text, R result = R::Acknowledged, std::string errorLine = {})
+{
+    return {std::move(text), result, std::move(errorLine), false};
+}
+WrittenCommand AfterCancel(std::string text)
+{
+    return {std::move(text), R::Acknowledged, {}, true};
+}
+
+TEST(WroteSettings, OnlyTheTemporaryRateAndItsReturnWriteNothingThatLasts)
+{
+    const struct {
+        const char* name;
+        std::vector<WrittenCommand> commands;
+        bool wrote;
+    } cases[] = {
+        {"nothing sent", {}, false},
+        {"cancel right after 2 ms", {Cmd("SSR0002"), AfterCancel("SSR0250")}, false},
+        {"first setting command kept back",
+         {Cmd("SSR0002"), Cmd("SUR0500", R::Cancelled), AfterCancel("SSR0250")},
+         false},
+        {"first setting command written",
+         {Cmd("SSR0002"), Cmd("SUR0500", R::CancelledWaiting)},
+         true},
+        {"a refusal was still written", {Cmd("SSR0002"), Cmd("SAS999", R::Refused, "ERR05")}, true},
+        {"2 ms refused, then a setting", {Cmd("SSR0002", R::Refused), Cmd("SUR0500")}, true},
+        {"restoring defaults", {Cmd("DEFAULT"), Cmd("SAVE", R::NotAcknowledged)}, true},
+        {"a rate of 2 ms asked by the user", {Cmd("SSR0002"), Cmd("SSR0002")}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WroteSettings(c.commands), c.wrote) << c.name;
+}
+
+FormTexts AskedForm()
+{
+    FormTexts form;
+    form.m_sampleRate = "100";
+    form.m_analogSpan = "200";
+    form.m_displayUpdateRate = "500";
+    form.m_flowUnits = "Volumetric L/min";
+    form.m_gas = "Air/Oxygen Mixture";
+    form.m_o2Percent = "45";
+    return form;
+}
+
+TEST(DescribeCommands, EachFieldByItsWorstCommandAndTheValuesThatWentOut)
+{
+    const FormTexts asked = AskedForm();
+    const std::vector<WrittenCommand> commands{
+        Cmd("SSR0002"),
+        Cmd("SUR0500", R::NotAcknowledged),
+        Cmd("SAS200", R::Refused, "ERR05"),
+        Cmd("SUV"),
+        Cmd("SDU0", R::Refused, "ERR01"),
+        Cmd("SGM45"),
+        Cmd("SSR0100", R::Refused, "ERR02"),
+        Cmd("SSR0250"),  // the rate found, put back after the form's was refused
+        Cmd("SAVE"),
+    };
+    HistoryRecord record;
+    DescribeCommands(record, commands, &asked);
+
+    EXPECT_EQ(record.commands,
+              (std::vector<std::string>{"SSR0002", "SUR0500", "SAS200", "SUV", "SDU0", "SGM45",
+                                        "SSR0100", "SSR0250", "SAVE"}));
+    EXPECT_EQ(record.fields, (Settings{{"analog_span", "refused: ERR05"},
+                                       {"display_update_rate", "no answer"},
+                                       {"flow_units", "refused: ERR01"},
+                                       {"gas", "acknowledged"},
+                                       {"sample_rate", "refused: ERR02"}}));
+    EXPECT_EQ(record.sent, (Settings{{"analog_span", "200"},
+                                     {"display_update_rate", "500"},
+                                     {"flow_units", "Volumetric L/min"},
+                                     {"gas", "Air/Oxygen Mixture"},
+                                     {"o2_percent", "45"},
+                                     {"sample_rate", "100"}}));
+}
+
+TEST(DescribeCommands, ACancelledCommandWentNowhereAndSentNothing)
+{
+    const FormTexts asked = AskedForm();
+    HistoryRecord record;
+    DescribeCommands(record,
+                     {Cmd("SSR0002"), Cmd("SUR0500", R::CancelledWaiting),
+                      Cmd("SAS200", R::Cancelled), AfterCancel("SSR0250")},
+                     &asked);
+    EXPECT_EQ(record.commands, (std::vector<std::string>{"SSR0002", "SUR0500", "SSR0250"}));
+    EXPECT_EQ(record.fields,
+              (Settings{{"analog_span", "not sent: cancelled"},
+                        {"display_update_rate", "no answer: cancelled while awaited"}}));
+    EXPECT_EQ(record.sent, (Settings{{"display_update_rate", "500"}}));
+}
+
+TEST(DescribeCommands, RestoringDefaultsSendsNoSettingsOfItsOwn)
+{
+    HistoryRecord record;
+    DescribeCommands(record, {Cmd("DEFAULT"), Cmd("SAVE", R::Refused, "ERR09")}, nullptr);
+    EXPECT_EQ(record.commands, (std::vector<std::string>{"DEFAULT", "SAVE"}));
+    EXPECT_TRUE(record.fields.empty());
+    EXPECT_TRUE(record.sent.empty());
+}
+
+TEST(ChangedFields, SentOrReadBackAgainstBefore)
+{
+    HistoryRecord record;
+    record.sent = {{"gas", "Nitrogen"}, {"sample_rate", "100"}, {"analog_zero", "0"}};
+    record.before = Settings{{"gas", "Oxygen"}, {"sample_rate", "100"}};
+    EXPECT_EQ(ChangedFields(record),
+              (std::vector<ChangedField>{{"gas", "Oxygen", "Nitrogen"}, {"analog_zero", "", "0"}}));
+
+    record.before.reset();
+    EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "?", "Nitrogen"},
+                                                                {"sample_rate", "?", "100"},
+                                                                {"analog_zero", "?", "0"}}));
+
+    // After a restore, what it read back is what it changed to.
+    record.before = Settings{{"gas", "Oxygen"}};
+    record.after = Settings{{"gas", "Air"}};
+    EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "Oxygen", "Air"}}));
+}
+
+}  // namespace
+}  // namespace zqv
