@@ -73,6 +73,14 @@ public:
     {
         return m_handle != kClosed;
     }
+    // True once a read or a write on the open port failed because the device or the connection
+    // is gone: hung up, ended, removed, dropped, or a write the device refused. A time-out or a
+    // cancel never sets it. The next open clears it; a close does not, so that whoever closed
+    // the port after a failed operation can still tell a lost line from a silent flowmeter.
+    bool lineLost() const
+    {
+        return m_lineLost;
+    }
     NativeHandle handle() const
     {
         return m_handle;
@@ -101,6 +109,8 @@ private:
         std::uint32_t count = 0;  // bytes stored in the buffer, on failure too
     };
     Received Receive(void* buffer, std::uint32_t wanted);
+    // Receive, noting a failure on the open port as the line lost.
+    Received ReceiveOnLine(void* buffer, std::uint32_t wanted);
     // OpenCommPort's part for a port on a serial device server.
     int OpenNetworkPort(const std::string& address, std::uint32_t readTimeout, bool waitForCount);
 
@@ -111,6 +121,7 @@ private:
     // The time-outs chosen at open; see the read functions for what they mean.
     std::uint32_t m_readTimeout = 0;
     bool m_waitForCount = true;
+    bool m_lineLost = false;
     CancelToken m_cancel;
     OpenFailure m_openFailure;
     // Set while the port is a connection to a serial device server (a network address in

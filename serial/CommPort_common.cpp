@@ -20,9 +20,17 @@ void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
     m_baud = baud;
 }
 
+CommPort::Received CommPort::ReceiveOnLine(void* buffer, std::uint32_t wanted)
+{
+    const Received received = Receive(buffer, wanted);
+    // A read on a closed port fails too, but no line was lost there.
+    if (received.failed && isOpen()) m_lineLost = true;
+    return received;
+}
+
 int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 {
-    const Received received = Receive(buffer, count);
+    const Received received = ReceiveOnLine(buffer, count);
     if (received.failed || received.cancelled) {
         m_errorText = received.failed ? port_text::kReadFailed : port_text::kReadCancelled;
         return 1;
@@ -36,7 +44,7 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t count)
 
 int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 {
-    const Received received = Receive(buffer, *count);
+    const Received received = ReceiveOnLine(buffer, *count);
     *count = received.count;
     if (received.failed || received.cancelled) {
         m_errorText = received.failed ? port_text::kReadFailed : port_text::kReadCancelled;
@@ -47,7 +55,7 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
 
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
 {
-    const Received received = Receive(buffer, count);
+    const Received received = ReceiveOnLine(buffer, count);
     return received.failed || received.cancelled || received.count < count ? 1 : 0;
 }
 

@@ -24,6 +24,7 @@ using namespace port_text;
 int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
     CloseCommPort();
+    m_lineLost = false;
 
     const std::string path = DevicePathForPort(m_portNumber);
     if (IsNetworkAddress(path)) return OpenNetworkPort(path, readTimeout, waitForCount);
@@ -77,6 +78,7 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
     else if (isOpen())
         written = WriteBefore(m_handle, data, count, deadline, m_cancel);
     if (written != WriteOutcome::Done) {
+        if (written == WriteOutcome::Refused && isOpen()) m_lineLost = true;
         m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
         return 1;
     }

@@ -61,6 +61,7 @@ HANDLE Native(CommPort::NativeHandle handle)
 int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 {
     CloseCommPort();
+    m_lineLost = false;
 
     const std::string device = DevicePathForPort(m_portNumber);
     if (IsNetworkAddress(device)) return OpenNetworkPort(device, readTimeout, waitForCount);
@@ -149,14 +150,19 @@ int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)
         const WriteOutcome written =
             m_network->Write(static_cast<const unsigned char*>(bytes), count, deadline, m_cancel);
         if (written == WriteOutcome::Done) return 0;
+        if (written == WriteOutcome::Refused) m_lineLost = true;
         m_errorText = written == WriteOutcome::Cancelled ? kWriteCancelled : kWriteFailed;
         return 1;
     }
     // A write cut short by its time-out still succeeds: the count written is not compared.
     DWORD written = 0;
-    if (!isOpen() || m_cancel.raised() ||
-        !::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
-        m_errorText = isOpen() && m_cancel.raised() ? kWriteCancelled : kWriteFailed;
+    if (!isOpen() || m_cancel.raised()) {
+        m_errorText = isOpen() ? kWriteCancelled : kWriteFailed;
+        return 1;
+    }
+    if (!::WriteFile(Native(m_handle), bytes, count, &written, nullptr)) {
+        m_lineLost = true;
+        m_errorText = kWriteFailed;
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
@@ -241,6 +242,7 @@ TEST(CommPortHangUp, AReadOnAHungUpLineFailsAtOnceWhateverTheTimeOuts)
         EXPECT_EQ(status, 1);
         EXPECT_EQ(port.errorText(), kReadFailed);
         EXPECT_LT(watch.seconds(), 1.5);
+        EXPECT_TRUE(port.lineLost());
 
         EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{4}), 1);
         EXPECT_EQ(port.errorText(), kReadFailed) << "a dead line is no time-out";
@@ -249,6 +251,41 @@ TEST(CommPortHangUp, AReadOnAHungUpLineFailsAtOnceWhateverTheTimeOuts)
         EXPECT_EQ(port.errorText(), kWriteFailed);
         EXPECT_TRUE(port.isOpen());
     }
+}
+
+// The line counts as lost only when the device has gone: never for a silence or a cancel, and
+// it stays lost after the close, until the port is opened again.
+TEST(CommPortLineLost, IsSetByAFailedWriteAndKeptUntilTheNextOpen)
+{
+    CancelSignal cancel;
+    PtyPair pty;
+    std::optional<PortOverride> mapping;
+    mapping.emplace(kPort, pty.devicePath());
+    CommPort port(kPort, 38400);
+    port.WatchCancel(cancel.token());
+    ASSERT_EQ(port.OpenCommPort(300, true), 0);
+    EXPECT_FALSE(port.lineLost());
+
+    char buffer[4] = {};
+    EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{4}), 1);
+    EXPECT_EQ(port.errorText(), kReadTimedOut);
+    cancel.Raise();
+    EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{4}), 1);
+    EXPECT_EQ(port.errorText(), "ReadCommPort cancelled");
+    EXPECT_FALSE(port.lineLost()) << "a time-out or a cancel is no lost line";
+    cancel.Clear();
+
+    pty.hangUp();
+    EXPECT_EQ(port.WriteCommPort("RSR\r", 4), 1);
+    EXPECT_EQ(port.errorText(), kWriteFailed);
+    EXPECT_TRUE(port.lineLost());
+    port.CloseCommPort();
+    EXPECT_TRUE(port.lineLost()) << "the close keeps what the operation met";
+
+    PtyPair other;
+    mapping.emplace(kPort, other.devicePath());
+    ASSERT_EQ(port.OpenCommPort(0, false), 0);
+    EXPECT_FALSE(port.lineLost());
 }
 
 TEST(CommPortClosed, ReadsAndWritesOnAClosedPortFailAtOnce)
@@ -264,6 +301,7 @@ TEST(CommPortClosed, ReadsAndWritesOnAClosedPortFailAtOnce)
     EXPECT_EQ(port.ReadCommPort(buffer, std::uint32_t{4}), 1);
     EXPECT_EQ(port.ReadCommPortQuiet(buffer, 4), 1);
     EXPECT_LT(watch.seconds(), 0.5);
+    EXPECT_FALSE(port.lineLost()) << "no line was there to lose";
 }
 
 // The far end reads nothing, so the line's output queue fills and the write runs out of time.

@@ -140,6 +140,7 @@ TEST_P(NetworkPort, AServerThatGoesAwayFailsTheWaitingReadAtOnce)
 {
     open(10000, true);
     ExpectWaitingReadEndedBy([&] { server.Stop(); }, port_text::kReadFailed);
+    EXPECT_TRUE(port.lineLost());
     EXPECT_EQ(port.WriteCommPort("x", 1) + port.WriteCommPort("y", 1), 1)
         << "a write to a closed connection fails, without a signal";
 }
@@ -150,6 +151,7 @@ TEST_P(NetworkPort, ACancelEndsAWaitingReadAtOnce)
     port.WatchCancel(cancel.token());
     open(10000, true);
     ExpectWaitingReadEndedBy([&] { cancel.Raise(); }, port_text::kReadCancelled);
+    EXPECT_FALSE(port.lineLost());
 }
 
 // Opens that fail before a line is there, named by the address the port stands for.
