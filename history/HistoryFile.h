@@ -25,6 +25,9 @@ inline constexpr std::uint64_t kHistoryRotateBytes = 10 * 1024 * 1024;
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
                          std::uint64_t rotateBytes = kHistoryRotateBytes);
 
+// Said once by an operation whose record could not be appended, with the reason under it.
+inline constexpr char kNotRecorded[] = "The change was made but not recorded in the history.";
+
 // The platform's part: appends `line` (ending in a line feed) as described above.
 std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes);
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <charconv>
 
 #include "settingsfile/SettingsRecord.h"
@@ -138,6 +139,27 @@ std::vector<ChangedField> ChangedFields(const HistoryRecord& record)
         if (from != to->second) changed.push_back({to->first, from, to->second});
     }
     return changed;
+}
+
+std::string ChangeText(const ChangedField& change)
+{
+    const auto shown = [](const std::string& value) {
+        const bool quoted = value.empty() || value.find(' ') != std::string::npos;
+        return quoted ? '"' + value + '"' : value;
+    };
+    return change.key + " " + shown(change.from) + " -> " + shown(change.to);
+}
+
+std::vector<HistoryRecord> NewestFirst(std::vector<HistoryRecord> records,
+                                       const std::string& serialFirst)
+{
+    std::reverse(records.begin(), records.end());
+    if (!serialFirst.empty()) {
+        std::stable_partition(records.begin(), records.end(), [&](const HistoryRecord& record) {
+            return record.serialNumber == serialFirst;
+        });
+    }
+    return records;
 }
 
 }  // namespace zqv

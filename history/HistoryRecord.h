@@ -65,4 +65,12 @@ struct ChangedField {
 // settings files' order.
 std::vector<ChangedField> ChangedFields(const HistoryRecord& record);
 
+// "KEY OLD -> NEW"; a value that is empty or holds a space is quoted.
+std::string ChangeText(const ChangedField& change);
+
+// The records newest first (the file holds them oldest first), those of `serialFirst`, when
+// given, before all others.
+std::vector<HistoryRecord> NewestFirst(std::vector<HistoryRecord> records,
+                                       const std::string& serialFirst = {});
+
 }  // namespace zqv

@@ -130,7 +130,9 @@ SavedSettings SetupForm::SendSettings()
     }
     if (!Confirm(m_window, text::kConfirmSend)) return SavedSettings::NotChanged;
 
+    const FormTexts asked = *this;
     const SavedSettings saved = SendToFlowmeter(portNumber);
+    m_window.SettingsOperationEnded(Activity::Sending, asked, saved);
     ShowSaveOutcome(m_window, saved, m_line.cancelled());
     return saved;
 }

@@ -4,10 +4,12 @@
 // main-send-refused.png after a Send whose analog span the flowmeter refused,
 // main-reading.png during a Read that waits on a silent flowmeter, with the window's title
 // (drawn above the picture: no window manager draws one here); main-menu-settings.png with
-// the context menu open after a Read, its settings-file items enabled.
+// the context menu open after a Read, its settings-file items enabled; history.png with the
+// History dialog after two Sends.
 // The profile is a temporary one with port 1 stored; COM1 is the simulator.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScreen>
@@ -29,6 +31,7 @@
 #include "tests/support/ScreenshotMain.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
+#include "ui/HistoryDialog.h"
 
 namespace {
 
@@ -211,6 +214,42 @@ bool ShootContextMenu(const QString& path)
     return saved;
 }
 
+// Two Sends after a Read, then the History dialog from the context menu's item, the newest
+// change selected.
+bool ShootHistory(const QString& path)
+{
+    testing::SimulatorOnCom simulator(testing::ModelOptions(sim::Model::Series597));
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    Click(window, control::kRead);
+    for (const char* span : {"150", "120"}) {
+        auto* box = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
+        box->selectAll();
+        QTest::keyClicks(box, span);
+        AnswerYesToNextMessage();
+        Click(window, control::kSend);
+    }
+    bool saved = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<HistoryDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        QTimer::singleShot(200, [&, dialog] {
+            saved = dialog->grab().save(path);
+            dialog->reject();
+        });
+    });
+    poll.start();
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == "History...") action->trigger();
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
 bool ShootMainWindow(const QDir& out)
 {
     const auto read = [](CZQVsetupDlg& window) { Click(window, control::kRead); };
@@ -231,6 +270,7 @@ bool ShootMainWindow(const QDir& out)
     ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     ok &= ShootSaveNotConfirmed(out.filePath("save-not-confirmed.png"));
     ok &= ShootContextMenu(out.filePath("main-menu-settings.png"));
+    ok &= ShootHistory(out.filePath("history.png"));
     return ok;
 }
 
