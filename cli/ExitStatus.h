@@ -41,4 +41,10 @@ inline ExitStatus Worst(ExitStatus a, ExitStatus b)
     return std::max(a, b);
 }
 
+// The status as main returns it.
+inline int Leave(ExitStatus status)
+{
+    return static_cast<int>(status);
+}
+
 }  // namespace zqv::cli

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 
 #include "cli/ExitStatus.h"
+#include "cli/ListPorts.h"
+#include "cli/RunOnPorts.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
 #ifndef ZQV_VERSION
@@ -112,14 +114,16 @@ const std::vector<Subcommand>& Subcommands()
          "The table of COM1 to COM8: the device each names, and whether you can open it.",
          {"json"},
          nullptr,
-         false},
+         false,
+         ListPorts},
         {"read",
          Command::Read,
          "read the settings into a settings file",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
          {"port", "all", "exclude", "output", "json", "quiet", "verbose"},
          nullptr,
-         false},
+         false,
+         RunOnPorts},
         {"diff",
          Command::Diff,
          "compare the flowmeter with a settings file",
@@ -127,7 +131,8 @@ const std::vector<Subcommand>& Subcommands()
          "Exit status 0 when equal, 1 when different.",
          {"port", "all", "exclude", "json", "quiet", "verbose"},
          "FILE",
-         true},
+         true,
+         RunOnPorts},
         {"apply",
          Command::Apply,
          "send a settings file's settings to the flowmeter",
@@ -135,21 +140,24 @@ const std::vector<Subcommand>& Subcommands()
          "the window's Send does. Fields the flowmeter refused are reported by name.",
          {"port", "all", "exclude", "yes", "verify", "dry-run", "json", "quiet", "verbose"},
          "FILE",
-         true},
+         true,
+         RunOnPorts},
         {"default",
          Command::Default,
          "restore the factory settings and show them",
          "Restores the factory settings, then prints the settings read back.",
          {"port", "all", "exclude", "yes", "json", "quiet", "verbose"},
          nullptr,
-         false},
+         false,
+         RunOnPorts},
         {"identify",
          Command::Identify,
          "serial number, model number and calibration date",
          "Reads the flowmeter's serial number, model number and calibration date.",
          {"port", "all", "exclude", "json", "quiet", "verbose"},
          nullptr,
-         false},
+         false,
+         RunOnPorts},
     };
     return commands;
 }
@@ -202,6 +210,7 @@ ParseResult ParseCommandLine(const QStringList& arguments)
 
     Options options;
     options.command = command->command;
+    options.run = command->run;
     options.name = name;
     for (const QString& port : parser.values(kPort)) options.ports.push_back(port.toStdString());
     options.all = parser.isSet(kAll);

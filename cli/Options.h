@@ -10,6 +10,8 @@
 
 namespace zqv::cli {
 
+struct Options;
+
 // The subcommands and what each accepts: dispatch and help both come from this table.
 struct Subcommand {
     const char* name;
@@ -19,12 +21,14 @@ struct Subcommand {
     QStringList options;       // the long names it takes
     const char* fileArgument;  // its positional FILE, or nullptr
     bool fileRequired;
+    int (*run)(const Options&);  // the command's work; gives the exit status
 };
 const std::vector<Subcommand>& Subcommands();
 
 struct Options {
     Command command = Command::Read;
-    std::string name;  // the subcommand as given
+    std::string name;                      // the subcommand as given
+    int (*run)(const Options&) = nullptr;  // its row's work
     std::vector<std::string> ports;
     bool all = false;
     std::vector<std::string> exclude;  // with --all: ports left out

@@ -3,9 +3,9 @@
 # mingw-w64, so nothing here links or runs. Every source of ui/, cli/, settingsfile/, history/,
 # profile/ and app/, and the moc output of ui/'s headers, is compiled for 64-bit Windows with mingw-w64
 # (-fsyntax-only) against the system's Qt 6 headers, with the definitions a Windows build of
-# Qt gives its users. Where a file has a Windows counterpart (X.cpp beside X_win.cpp), the
-# counterpart is compiled in its place, as the windows preset does. Prints the count of files;
-# fails when one does not compile.
+# Qt gives its users. Where a file has a Windows counterpart (X.cpp or X_posix.cpp beside
+# X_win.cpp), the counterpart is compiled in its place, as the windows preset does. Prints the
+# count of files; fails when one does not compile.
 #   scripts/windows-qt-syntax.sh [OUTPUT-FOLDER]     default: build-windows/qt-syntax
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -32,8 +32,9 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wno-attributes)
 
 sources=()
 for layer in "${layers[@]}"; do
-  for source in "$layer"/*.cpp; do
+  for source in $(find "$layer" -name '*.cpp' | sort); do  # with the rooms inside a layer
     [ -e "${source%.cpp}_win.cpp" ] && continue  # the POSIX half of a pair
+    [[ $source == *_posix.cpp ]] && continue      # the same, named for its platform
     sources+=("$source")
   done
 done

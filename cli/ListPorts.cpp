@@ -1,0 +1,51 @@
+#include "cli/ListPorts.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/Ports.h"
+#include "cli/Report.h"
+#include "cli/TerminalText.h"
+
+namespace zqv::cli {
+
+int ListPorts(const Options& options)
+{
+    const std::vector<PortRow> rows = PortTable();
+    if (options.json) {
+        QJsonArray list;
+        for (const PortRow& row : rows)
+            list.append(QJsonObject{{"port", QString::fromStdString(row.port)},
+                                    {"device", QString::fromStdString(row.device)},
+                                    {"description", QString::fromStdString(row.description)},
+                                    {"present", row.present},
+                                    {"can_open", row.canOpen},
+                                    {"why_not", QString::fromStdString(row.whyNot)}});
+        std::cout << JsonText(list);
+        return Leave(ExitStatus::Done);
+    }
+    // The last column is often empty: no blanks after the others then.
+    const auto line = [](const std::string& port, const std::string& device, const char* present,
+                         const std::string& canOpen, const std::string& description) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%-6s %-40s %-8s %-9s ", port.c_str(),
+                      TerminalText(device).c_str(), present, canOpen.c_str());
+        std::string shown = text + TerminalText(description);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        std::puts(shown.c_str());
+    };
+    line("PORT", "DEVICE", "PRESENT", "CAN OPEN", "DESCRIPTION");
+    for (const PortRow& row : rows) {
+        const std::string canOpen = row.canOpen          ? "yes"
+                                    : row.whyNot.empty() ? "no"
+                                                         : "no: " + TerminalText(row.whyNot);
+        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no", canOpen,
+             row.description);
+    }
+    return Leave(ExitStatus::Done);
+}
+
+}  // namespace zqv::cli

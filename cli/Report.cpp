@@ -1,0 +1,125 @@
+#include "cli/Report.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "cli/TerminalText.h"
+#include "settingsfile/SettingsFileIo.h"
+
+namespace zqv::cli {
+namespace {
+
+// One port's results, in the one shape that every command's --json gives: its port, exit
+// status, result and error text, what the command found, and a read's settings file.
+QJsonObject PortJson(const std::string& label, const PortOutcome& outcome,
+                     const std::string& errors)
+{
+    QJsonObject json = outcome.json;
+    json.insert("port", QString::fromStdString(label));
+    json.insert("status", static_cast<int>(outcome.status));
+    json.insert("result", QString::fromStdString(outcome.result));
+    json.insert("errors", QString::fromStdString(errors));
+    if (const QJsonDocument file = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.text));
+        file.isObject())
+        json.insert("settings_file", file.object());
+    return json;
+}
+
+// Far below any file system's limit on a name, and still longer than any serial number.
+constexpr qsizetype kMostFileNameCharacters = 64;
+
+// Letters, digits, dot, dash and underscore only; the others become underscores.
+QString SafeName(const std::string& text)
+{
+    QString name;
+    for (char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'
+                    ? QChar(c)
+                    : QChar('_');
+    return name;
+}
+
+// A file name from a serial number, or the port's name when there is none. Flowmeters that
+// give the same serial number get their port's name after it, whatever order they were named
+// in: /dev/ttyUSB0 gives _dev_ttyUSB0.
+QString FileNameFor(const std::string& serial, const std::string& port, bool shared)
+{
+    QString name = SafeName(serial);
+    if (name.isEmpty() || name.startsWith('.')) return SafeName(port) + ".json";
+    QString suffix = SafeName(port);
+    while (suffix.startsWith('_')) suffix.remove(0, 1);
+    return name.left(kMostFileNameCharacters) + (shared ? "_" + suffix : QString()) + ".json";
+}
+
+}  // namespace
+
+bool OutputIsFolder(const Options& options, bool several)
+{
+    return !options.output.empty() && options.output != "-" && (several || options.all);
+}
+
+std::string JsonText(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+}
+
+int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
+                   std::vector<PortOutcome>& outcomes)
+{
+    const bool several = jobs.size() > 1;
+    // With --all, a port where no flowmeter answers is only listed, unless none answered.
+    const bool noneAnswered = std::all_of(outcomes.begin(), outcomes.end(),
+                                          [](const PortOutcome& o) { return o.notFound; });
+    ExitStatus status = ExitStatus::Done;
+    QJsonArray jsonResults;
+    std::map<std::string, int> serials;
+    for (const PortOutcome& outcome : outcomes) ++serials[outcome.serialNumber];
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        PortOutcome& outcome = outcomes[i];
+        const std::string& label = jobs[i].portLabel;
+        std::string errors = outcome.errors;
+        if (!outcome.text.empty() && !options.output.empty() && options.output != kStandardStream) {
+            // Two flowmeters that give the same serial number must not share a file.
+            const QString name =
+                FileNameFor(outcome.serialNumber, label, serials[outcome.serialNumber] > 1);
+            const QString path = OutputIsFolder(options, several)
+                                     ? QDir(QString::fromStdString(options.output)).filePath(name)
+                                     : QString::fromStdString(options.output);
+            if (const std::string writeError = SaveSettingsFile(path, outcome.text);
+                !writeError.empty()) {
+                errors += path.toStdString() + ": " + writeError + "\n";
+                outcome.status = Worst(outcome.status, ExitStatus::Usage);
+                outcome.result = "not written";
+            }
+        } else if (!outcome.text.empty() && !options.json) {
+            if (several) std::cout << "== " << TerminalText(label) << "\n";
+            std::cout << TerminalText(outcome.text);
+        }
+        if (!errors.empty()) {
+            if (several) std::cerr << "== " << TerminalText(label) << "\n";
+            std::cerr << TerminalText(errors);
+        }
+        if (!(options.all && outcome.notFound && !noneAnswered))
+            status = Worst(status, outcome.status);
+        if (options.json) jsonResults.append(PortJson(label, outcome, errors));
+    }
+    if (options.json) std::cout << JsonText(jsonResults);
+
+    if (several && !options.json && !options.quiet) {
+        std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            std::printf("%-24s %-16s %s\n", TerminalText(jobs[i].portLabel).c_str(),
+                        TerminalText(outcomes[i].serialNumber).c_str(), outcomes[i].result.c_str());
+    }
+    std::cout.flush();
+    return Leave(status);
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,184 @@
+#include "cli/RunOnPorts.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "cli/Console.h"
+#include "cli/Ports.h"
+#include "cli/Report.h"
+#include "cli/TerminalText.h"
+#include "cli/jobs/PortJob.h"
+#include "serial/CancelSignal.h"
+#include "settingsfile/SettingsFile.h"
+#include "settingsfile/SettingsFileIo.h"
+
+namespace zqv::cli {
+namespace {
+
+int UsageError(const std::string& message)
+{
+    std::cerr << "zqv: " << TerminalText(message) << "\n";
+    return Leave(ExitStatus::Usage);
+}
+
+// Asks on the terminal; anything but y or yes is no.
+bool AskYes(const std::string& question)
+{
+    std::cerr << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// No more than a settings file may hold; the parse refuses a longer text.
+std::string ReadStandardInput()
+{
+    std::string text(kMostSettingsFileBytes + 1, '\0');
+    std::cin.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(std::cin.gcount()));
+    return text;
+}
+
+// The settings file, checked whole before any port is touched; a usage status when it is bad.
+std::variant<SettingsRecord, int> LoadFile(const Options& options)
+{
+    if (options.file.empty()) return SettingsRecord{};
+    auto read = options.file == kStandardStream
+                    ? ReadSettingsFile(ReadStandardInput())
+                    : LoadSettingsFile(QString::fromStdString(options.file));
+    if (auto* error = std::get_if<SettingsFileError>(&read))
+        return UsageError(options.file + ": " + error->message);
+    return std::get<SettingsRecord>(std::move(read));
+}
+
+// The --port values, or with --all every port with a device that --exclude leaves in.
+std::vector<std::string> PortValues(const Options& options)
+{
+    std::vector<std::string> values = options.ports;
+    if (!options.all) return values;
+    for (const PortRow& row : PortTable()) {
+        const bool excluded =
+            std::any_of(options.exclude.begin(), options.exclude.end(),
+                        [&](const std::string& value) { return NamesPort(value, row); });
+        if (row.present && !excluded) values.push_back(row.port);
+    }
+    return values;
+}
+
+// Where the results go: standard output, one file, or a folder made now, so that no read is
+// lost for want of it. Empty, or the usage error.
+std::string CheckOutput(const Options& options, bool several)
+{
+    if (options.output == kStandardStream && (several || options.all))
+        return "-o -: several ports write one file each: give -o FOLDER";
+    if (options.command == Command::Read && several && options.output.empty())
+        return "read on several ports writes one file each: give -o FOLDER";
+    if (OutputIsFolder(options, several) && !QDir().mkpath(QString::fromStdString(options.output)))
+        return options.output + ": not a folder, and none could be made there";
+    return {};
+}
+
+// Whether the command changes the flowmeter and must be confirmed: --yes, or a yes on the
+// terminal.
+bool NeedsQuestion(const Options& options)
+{
+    const bool changes = (options.command == Command::Apply && !options.dryRun) ||
+                         options.command == Command::Default;
+    return changes && !options.yes;
+}
+
+// Default is asked before anything goes out; apply asks each port after its read, once the
+// flowmeter and the changes are known (MakeJobs).
+std::optional<int> Confirm(const Options& options, const std::vector<ChosenPort>& ports)
+{
+    if (!NeedsQuestion(options)) return std::nullopt;
+    if (!IsTerminal(stdin))
+        return UsageError(options.name + " changes the flowmeter: confirm with --yes");
+    if (options.command == Command::Apply) return std::nullopt;
+    std::string where;
+    for (const ChosenPort& port : ports) where += (where.empty() ? "" : ", ") + port.label;
+    if (AskYes("Restore the factory settings of " + where + "?")) return std::nullopt;
+    std::cerr << "Cancelled; nothing was sent.\n";
+    return Leave(ExitStatus::Cancelled);
+}
+
+std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPort>& ports,
+                              const SettingsRecord& file, CancelToken cancel,
+                              std::mutex& terminalMutex)
+{
+    // Progress only for a person watching, and not when asked to be quiet.
+    const bool showProgress = IsTerminal(stderr) && !options.quiet;
+    std::vector<PortJob> jobs;
+    for (const ChosenPort& port : ports) {
+        PortJob job;
+        job.command = options.command;
+        job.portLabel = port.label;
+        job.portNumber = port.number;
+        job.file = file;
+        job.fileName = options.file;
+        job.verify = options.verify;
+        job.dryRun = options.dryRun;
+        job.cancel = cancel;
+        const auto say = [&terminalMutex, label = port.label](const std::string& text) {
+            std::lock_guard lock(terminalMutex);
+            std::cerr << TerminalText(label) << ": " << TerminalText(text) << "\n";
+        };
+        if (showProgress || options.verbose) job.progress = say;
+        if (options.verbose) job.exchanged = say;
+        if (options.command == Command::Apply && NeedsQuestion(options)) {
+            job.ask = [&terminalMutex, file = options.file](const std::string& changes) {
+                std::lock_guard lock(terminalMutex);
+                std::cerr << TerminalText(changes);
+                return AskYes("Send the settings of " + file + "?");
+            };
+        }
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+std::vector<PortOutcome> RunJobs(const std::vector<PortJob>& jobs)
+{
+    std::vector<PortOutcome> outcomes(jobs.size());
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        threads.emplace_back([&, i] { outcomes[i] = RunPortJob(jobs[i]); });
+    threads.clear();  // joins them
+    return outcomes;
+}
+
+}  // namespace
+
+int RunOnPorts(const Options& options)
+{
+    auto file = LoadFile(options);
+    if (const int* status = std::get_if<int>(&file)) return *status;
+    const std::vector<std::string> values = PortValues(options);
+    if (options.all && values.empty()) {
+        std::cerr << "zqv: no port has a device (see zqv ports)\n";
+        return Leave(ExitStatus::NoFlowmeter);
+    }
+    std::string error;
+    const auto ports = ChoosePorts(values, error);
+    if (!ports) return UsageError(error);
+    if (const std::string outputError = CheckOutput(options, ports->size() > 1);
+        !outputError.empty())
+        return UsageError(outputError);
+    if (const auto declined = Confirm(options, *ports)) return *declined;
+
+    static CancelSignal interrupt;
+    CancelOnInterrupt(interrupt);
+    std::mutex terminalMutex;
+    const std::vector<PortJob> jobs =
+        MakeJobs(options, *ports, std::get<SettingsRecord>(file), interrupt.token(), terminalMutex);
+    std::vector<PortOutcome> outcomes = RunJobs(jobs);
+    return ReportOutcomes(options, jobs, outcomes);
+}
+
+}  // namespace zqv::cli

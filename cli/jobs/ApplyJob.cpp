@@ -1,0 +1,126 @@
+#include "cli/FileFit.h"
+#include "cli/jobs/PortSession.h"
+#include "cli/jobs/PortWork.h"
+
+namespace zqv::cli {
+namespace {
+
+// The flowmeter, and what the file would change on it, as a list before the question.
+std::string ChangeList(const PortJob& job, const SettingsRecord& found)
+{
+    const auto identity = [&](const char* key) {
+        const std::string value = found.Identity(key);
+        return value.empty() ? std::string("?") : value;
+    };
+    std::string list = job.portLabel + ": flowmeter " + identity("serial_number") + ", model " +
+                       identity("model_number") + "\n";
+    const std::vector<FieldDifference> changes = DifferencesFromFile(found, job.file);
+    if (changes.empty()) list += "  nothing changes; the settings are sent and saved again\n";
+    for (const FieldDifference& change : changes)
+        list += "  " + change.key + ": " +
+                (change.flowmeter.empty() ? "(none)" : change.flowmeter) + " -> " + change.file +
+                "\n";
+    return list;
+}
+
+// The file's fields, in the order of a settings file.
+std::string FileFieldNames(const SettingsRecord& file)
+{
+    std::string names;
+    for (const SettingField& field : SettingFields()) {
+        if (!file.settings.contains(std::string(field.key))) continue;
+        names += (names.empty() ? "" : ", ") + std::string(field.key);
+    }
+    return names;
+}
+
+// The confirmed save's settings read back and compared with the file.
+void Verify(PortSession& session, int steps)
+{
+    PortOutcome& outcome = session.outcome();
+    session.Step(3, steps, "verify");
+    SettingsRecord back;
+    const PortOutcome beforeVerify = outcome;
+    const PortSession::ReadEnd end = session.ReadFlowmeter(back, "verify_fields");
+    if (end == PortSession::ReadEnd::Nothing && session.job().cancel.raised()) {
+        // The save was confirmed before the cancel: only the check was not made, and
+        // "cancelled" would say the saved settings are unchanged.
+        outcome = beforeVerify;
+        outcome.errors +=
+            "the save was confirmed; the read back was cancelled, so the "
+            "settings were not verified\n";
+        session.Fail(ExitStatus::VerifyFailed, "saved, not verified");
+        return;
+    }
+    if (end == PortSession::ReadEnd::Nothing) return;
+    if (session.Compare(back)) {
+        outcome.text += session.notAsAsked().empty()
+                            ? "verified: the flowmeter holds the file's settings\n"
+                            : "verified: the flowmeter holds the file's settings that it "
+                              "took\n";
+        if (outcome.status == ExitStatus::Done) outcome.result = "applied, verified";
+    } else {
+        session.Fail(ExitStatus::VerifyFailed, "verify failed");
+    }
+}
+
+}  // namespace
+
+// The file's settings sent as the window's Send sends them, after a read that shows they fit
+// the flowmeter; with --dry-run only the differences; with --verify read back after the save.
+void ApplyPort(PortSession& session)
+{
+    const PortJob& job = session.job();
+    PortOutcome& outcome = session.outcome();
+    SetupForm& form = session.form();
+    const int steps = job.verify ? 3 : 2;
+    session.Step(1, steps, "read");
+    SettingsRecord found;
+    if (session.ReadFlowmeter(found) != PortSession::ReadEnd::Complete)
+        return;  // nothing is sent then
+    const SetupForm::ReadFindings& read = *form.lastRead();
+    if (const std::string mismatch =
+            FileMismatch(job.file, found, read.hasScrollModes, read.offersCm3Units);
+        !mismatch.empty()) {
+        outcome.errors += job.fileName + ": " + mismatch + "; nothing was sent\n";
+        session.Fail(ExitStatus::Usage, "file does not fit");
+        return;
+    }
+
+    if (job.ask && !job.ask(ChangeList(job, found))) {
+        outcome.errors += "Cancelled; nothing was sent.\n";
+        session.Fail(ExitStatus::Cancelled, "declined");
+        return;
+    }
+    if (job.dryRun) {
+        if (session.Compare(found)) {
+            outcome.result = "nothing to change";
+        } else {
+            session.Fail(ExitStatus::Different, "would change");
+        }
+        return;
+    }
+
+    // The file's settings go into the form as the user would type and pick them; Send
+    // then runs as the button does.
+    form.TakeForm();
+    PutSettingsIntoForm(job.file, form);
+    form.ShowForm();
+    form.TakeForm();
+    session.Step(2, steps, "send");
+    const SavedSettings saved = form.SendSettings();
+    const std::vector<Exchange> exchanges = session.line().TakeExchanges();
+    const bool messagesOk = session.ReportMessages();
+    if (messagesOk)
+        session.Report(SendResults(exchanges, job.file, read.hasScrollModes,
+                                   job.cancel.raised() ? "cancelled" : kStoppedAnswering));
+    session.ReportSave(saved, FileFieldNames(job.file), exchanges);
+    if (!messagesOk || saved != SavedSettings::Saved) return;
+    if (outcome.status == ExitStatus::Done) {
+        outcome.result = "applied";
+        outcome.text = "applied: sent and saved\n";
+    }
+    if (job.verify) Verify(session, steps);
+}
+
+}  // namespace zqv::cli

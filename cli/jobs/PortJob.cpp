@@ -1,0 +1,22 @@
+#include "cli/jobs/PortJob.h"
+
+#include "cli/jobs/PortSession.h"
+#include "cli/jobs/PortWork.h"
+
+namespace zqv::cli {
+
+PortOutcome RunPortJob(const PortJob& job)
+{
+    PortSession session(job);
+    switch (job.command) {
+    case Command::Read: ReadPort(session); break;
+    case Command::Identify: IdentifyPort(session); break;
+    case Command::Diff: DiffPort(session); break;
+    case Command::Apply: ApplyPort(session); break;
+    case Command::Default: DefaultPort(session); break;
+    case Command::Ports: break;  // no flowmeter job
+    }
+    return std::move(session.outcome());
+}
+
+}  // namespace zqv::cli

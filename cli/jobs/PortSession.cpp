@@ -1,0 +1,199 @@
+#include "cli/jobs/PortSession.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+#include "cli/ShellCause.h"
+#include "protocol/Queries.h"
+#include "protocol/SettingCommands.h"
+#include "setup/FormMessages.h"
+#include "settingsfile/SettingsFile.h"
+
+namespace zqv::cli {
+
+QString Q(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+PortSession::PortSession(const PortJob& job)
+    : m_job(job),
+      m_window(job.portNumber),
+      m_line(job.cancel),
+      m_watched(m_line, job.exchanged),
+      m_form(m_window, m_watched)
+{
+}
+
+void PortSession::Step(int step, int steps, const char* what)
+{
+    if (m_job.progress)
+        m_job.progress("step " + std::to_string(step) + " of " + std::to_string(steps) + ": " +
+                       what);
+}
+
+bool PortSession::Succeeded()
+{
+    bool ok = ReportMessages();
+    if (m_job.cancel.raised()) {
+        if (ok) m_outcome.errors += "Cancelled.\n";
+        Fail(ExitStatus::Cancelled, "cancelled");
+        ok = false;
+    }
+    return ok;
+}
+
+bool PortSession::ReportMessages()
+{
+    bool ok = true;
+    for (const CliWindow::Message& message : m_window.TakeMessages()) {
+        if (message.text == text::kCancelledNothingSaved || message.text == text::kSaveNotConfirmed)
+            continue;
+        const bool notFound = message.text == text::kFlowmeterNotFound;
+        m_outcome.notFound = m_outcome.notFound || notFound;
+        // The message's first sentence, without the window's advice after it.
+        m_outcome.errors +=
+            notFound ? m_job.portLabel + ": " + message.text.substr(0, message.text.find('\n'))
+                     : OneLine(message.text);
+        m_outcome.errors += "\n";
+        // What went wrong, on a line of its own as the window shows it under the text.
+        if (!message.detail.empty())
+            m_outcome.errors +=
+                "  " + OneLine(ShellCause(message.detail, m_job.portNumber, m_job.portLabel)) +
+                "\n";
+        Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
+             notFound ? "no flowmeter" : "not sent");
+        ok = false;
+    }
+    return ok;
+}
+
+void PortSession::ReportSave(SavedSettings saved, const std::string& sent,
+                             const std::vector<Exchange>& exchanges)
+{
+    switch (saved) {
+    case SavedSettings::Saved: break;
+    case SavedSettings::NotChanged:
+        if (m_job.cancel.raised()) {
+            m_outcome.errors += OneLine(text::kCancelledNothingSaved) + "\n";
+            Fail(ExitStatus::Cancelled, "cancelled");
+        } else if (m_watched.stoppedAnswering()) {
+            Fail(ExitStatus::NoFlowmeter, "stopped answering");
+        } else {
+            Fail(ExitStatus::Usage, "not sent");  // a message has said why
+        }
+        break;
+    case SavedSettings::NotConfirmed: {
+        // Only an error line says the save did not take effect; silence or a garbled
+        // answer leaves it open.
+        const auto save = std::find_if(exchanges.begin(), exchanges.end(),
+                                       [](auto& e) { return e.command == command::kSave; });
+        m_outcome.errors +=
+            "sent: " + sent +
+            (save != exchanges.end() && save->reply == Reply::Refused
+                 ? "; the flowmeter refused the save (it answered " +
+                       ShownErrorLine(save->errorLine) + "), so its saved settings are unchanged\n"
+                 : "; the save was not confirmed, so the flowmeter's saved settings may be "
+                   "unchanged\n");
+        Fail(ExitStatus::NotConfirmed, "save not confirmed");
+        break;
+    }
+    }
+}
+
+std::string PortSession::OneLine(std::string_view text)
+{
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+
+void PortSession::Fail(ExitStatus status, std::string result)
+{
+    if (Worst(status, m_outcome.status) == status) {
+        m_outcome.status = status;
+        m_outcome.result = std::move(result);
+    }
+}
+
+PortSession::ReadEnd PortSession::ReadFlowmeter(SettingsRecord& record, const QString& jsonKey)
+{
+    m_form.ReadSettings();
+    const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
+    if (!Succeeded()) return ReadEnd::Nothing;
+    if (!m_watched.stoppedAnswering() && !m_form.lastRead()) return ReadEnd::Nothing;
+    record = ReadRecord();
+    return ReportRead(exchanges, record, jsonKey) ? ReadEnd::Complete : ReadEnd::Partial;
+}
+
+SettingsRecord PortSession::ReadRecord() const
+{
+    if (!m_watched.stoppedAnswering() && m_form.lastRead())
+        return RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
+    return RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+}
+
+bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const SettingsRecord& record,
+                             const QString& jsonKey)
+{
+    if (std::string serial = record.Identity("serial_number"); !serial.empty())
+        m_outcome.serialNumber = std::move(serial);
+    const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
+    return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering), jsonKey);
+}
+
+bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)
+{
+    if (m_watched.stoppedAnswering() && !m_stopTold) {
+        m_outcome.errors += std::string(kStoppedAnswering) + "\n";
+        m_stopTold = true;
+    }
+    bool allDone = true;
+    QJsonObject fields = m_outcome.json.value(jsonKey).toObject();
+    for (const FieldReport& report : reports) {
+        QJsonObject item{{"result", Q(std::string(ResultName(report.result)))}};
+        if (!report.reason.empty()) item.insert("reason", Q(report.reason));
+        fields.insert(Q(report.key), item);
+        if (report.result == FieldResult::Read || report.result == FieldResult::Sent) continue;
+        allDone = false;
+        m_notAsAsked.insert(report.key);
+        // A cancel is told once, for the whole operation.
+        if (report.result == FieldResult::NotSent && m_job.cancel.raised()) {
+            Fail(ExitStatus::Cancelled, "cancelled");
+            continue;
+        }
+        m_outcome.errors += std::string(ResultName(report.result)) + ": " + report.key +
+                            (report.reason.empty() ? "" : ": " + report.reason) + "\n";
+        if (report.result == FieldResult::Refused)
+            Fail(ExitStatus::Refused, "refused fields");
+        else
+            Fail(ExitStatus::NoFlowmeter, "no answer");
+    }
+    m_outcome.json.insert(jsonKey, fields);
+    return allDone;
+}
+
+bool PortSession::Compare(const SettingsRecord& flowmeter)
+{
+    std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
+    // A field that was not read or not taken is no difference: its result names it.
+    std::erase_if(differences,
+                  [&](const FieldDifference& d) { return m_notAsAsked.contains(d.key); });
+    QJsonArray list;
+    for (const FieldDifference& d : differences) {
+        const auto shown = [](const std::string& v) {
+            return v.empty() ? std::string("(none)") : "\"" + v + "\"";
+        };
+        m_outcome.text +=
+            d.key + ": flowmeter " + shown(d.flowmeter) + ", file " + shown(d.file) + "\n";
+        QJsonObject item{{"key", Q(d.key)}, {"file", Q(d.file)}};
+        item.insert("flowmeter", d.flowmeter.empty() ? QJsonValue() : QJsonValue(Q(d.flowmeter)));
+        list.append(item);
+    }
+    m_outcome.json.insert("equal", differences.empty());
+    m_outcome.json.insert("differences", list);
+    return differences.empty();
+}
+
+}  // namespace zqv::cli

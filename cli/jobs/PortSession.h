@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CliWindow.h"
+#include "cli/FieldResults.h"
+#include "cli/WatchedLine.h"
+#include "cli/jobs/PortJob.h"
+#include "setup/FlowmeterLine.h"
+#include "setup/SetupForm.h"
+
+namespace zqv::cli {
+
+inline constexpr std::string_view kStoppedAnswering = "the flowmeter stopped answering";
+
+// Outside text into a JSON string, byte for byte.
+QString Q(const std::string& text);
+
+// The form, its window and its line for one port, and the steps every command on it shares:
+// reading the flowmeter, telling the fields' results and the saved settings, and the outcome
+// they add up to. Each subcommand's own steps are in a file of their own (PortWork.h).
+class PortSession {
+public:
+    explicit PortSession(const PortJob& job);
+
+    const PortJob& job() const { return m_job; }
+    SetupForm& form() { return m_form; }
+    WatchedLine& line() { return m_watched; }
+    PortOutcome& outcome() { return m_outcome; }
+    // The fields not read, or not taken, as asked: a comparison leaves them out, as their
+    // own results already say what became of them.
+    const std::set<std::string>& notAsAsked() const { return m_notAsAsked; }
+
+    void Step(int step, int steps, const char* what);
+
+    // Messages the operation showed, and a cancel, which outweighs them all.
+    bool Succeeded();
+
+    // The not-found message means no flowmeter; any other stopped the operation before it
+    // sent anything. What became of the saved settings is not told by a message here: the
+    // operation's own value says it (ReportSave).
+    bool ReportMessages();
+
+    // A Send's or a Restore's saved settings: exit 0 needs a confirmed save. `sent` names
+    // what went out before the save; `exchanges` tell whether the save itself was refused.
+    void ReportSave(SavedSettings saved, const std::string& sent,
+                    const std::vector<Exchange>& exchanges);
+
+    // The outcome takes `status` and its result when it is the most serious so far.
+    void Fail(ExitStatus status, std::string result);
+
+    // The window's Read; the record of what it found.
+    // A read that missed a field the flowmeter should have answered still gives what it
+    // read, and says which fields are missing: Partial then.
+    enum class ReadEnd { Nothing, Partial, Complete };
+    ReadEnd ReadFlowmeter(SettingsRecord& record, const QString& jsonKey = "fields");
+
+    // What the last read found: all of it, or what the form holds of a read that ended early
+    // because the flowmeter stopped answering.
+    SettingsRecord ReadRecord() const;
+
+    // The read's fields' results, as Report tells them; the flowmeter's serial number goes
+    // into the outcome.
+    bool ReportRead(const std::vector<Exchange>& exchanges, const SettingsRecord& record,
+                    const QString& jsonKey = "fields");
+
+    // The fields' results into the JSON, and every one that is not as asked onto standard
+    // error with its status; true when all are.
+    bool Report(const FieldReports& reports, const QString& jsonKey = "fields");
+
+    // Differences between the flowmeter and the file, as text and JSON; true when equal.
+    bool Compare(const SettingsRecord& flowmeter);
+
+    static std::string OneLine(std::string_view text);
+
+private:
+    const PortJob& m_job;
+    CliWindow m_window;
+    PortLine m_line;
+    WatchedLine m_watched;
+    SetupForm m_form;
+    PortOutcome m_outcome;
+    std::set<std::string> m_notAsAsked;
+    bool m_stopTold = false;
+};
+
+}  // namespace zqv::cli
