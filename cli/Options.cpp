@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "cli/ExitStatus.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ListPorts.h"
 #include "cli/RunOnPorts.h"
 
@@ -40,11 +41,20 @@ const QCommandLineOption kDryRun("dry-run",
                                  "Read the flowmeter and show what would change; send nothing.");
 const QCommandLineOption kQuiet({"q", "quiet"}, "No progress and no summary table.");
 const QCommandLineOption kVerbose({"v", "verbose"}, "Show each exchange with the flowmeter.");
+const QCommandLineOption kSerial("serial", "history: only the flowmeter with this serial number.",
+                                 "SN");
+const QCommandLineOption kCount({"n", "number"}, "history: only the newest N records.", "N");
+const QCommandLineOption kShow(
+    "show",
+    "history: write the settings from before the Nth change listed as a settings file "
+    "(to standard output, or to -o FILE).",
+    "N");
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 const QCommandLineOption kVersion("version", "Show the version.");
 
-const QCommandLineOption* const kAllOptions[] = {
-    &kPort, &kAll, &kExclude, &kOutput, &kYes, &kVerify, &kDryRun, &kJson, &kQuiet, &kVerbose};
+const QCommandLineOption* const kAllOptions[] = {&kPort,   &kAll,    &kExclude, &kOutput, &kYes,
+                                                 &kVerify, &kDryRun, &kJson,    &kQuiet,  &kVerbose,
+                                                 &kSerial, &kCount,  &kShow};
 
 constexpr char kDescription[] =
     "Reads, compares and applies flowmeter settings files on serial ports, as the ZQVsetup "
@@ -158,6 +168,26 @@ const std::vector<Subcommand>& Subcommands()
          nullptr,
          false,
          RunOnPorts},
+        {"history",
+         Command::History,
+         "the changes made to flowmeters, newest first",
+         "Lists the recorded changes made to flowmeters by apply, default, undo and the "
+         "window, newest first: time, port, serial number, model, operation, outcome and "
+         "each changed field as KEY OLD -> NEW. --port filters by port.",
+         {"port", "serial", "number", "json", "show", "output"},
+         nullptr,
+         false,
+         ShowHistory},
+        {"undo",
+         Command::Undo,
+         "put back the settings from before the flowmeter's last change",
+         "Reads the flowmeter, finds the newest recorded change of its serial number that "
+         "may have changed its saved settings, shows what would change back and sends the "
+         "settings from before that change, with SAVE, as apply does.",
+         {"port", "yes", "dry-run", "json", "quiet", "verbose"},
+         nullptr,
+         false,
+         RunOnPorts},
     };
     return commands;
 }
@@ -227,7 +257,17 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     options.verbose = parser.isSet(kVerbose);
     if (options.quiet && options.verbose) return Usage(name + ": give -q or -v, not both");
     if (files) options.file = positional.at(1).toStdString();
-    if (command->options.contains("port")) {
+    options.serial = parser.value(kSerial).toStdString();
+    for (const auto& [option, value] :
+         {std::pair{&kCount, &options.count}, {&kShow, &options.show}}) {
+        if (!parser.isSet(*option)) continue;
+        bool number = false;
+        *value = parser.value(*option).toInt(&number);
+        if (!number || *value < 1)
+            return Usage(name + ": --" + option->names().constLast().toStdString() +
+                         " takes a number from 1 up");
+    }
+    if (command->run == RunOnPorts && command->options.contains("port")) {
         if (options.ports.empty() && !options.all) return Usage(name + " needs --port or --all");
         if (!options.ports.empty() && options.all)
             return Usage(name + ": give --port or --all, not both");

@@ -1,4 +1,5 @@
 #include "cli/FileFit.h"
+#include "cli/jobs/ChangeRecord.h"
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
 
@@ -6,15 +7,16 @@ namespace zqv::cli {
 namespace {
 
 // The flowmeter, and what the file would change on it, as a list before the question.
-std::string ChangeList(const PortJob& job, const SettingsRecord& found)
+std::string ChangeList(const PortSession& session, const SettingsRecord& found)
 {
+    const PortJob& job = session.job();
     const auto identity = [&](const char* key) {
         const std::string value = found.Identity(key);
         return value.empty() ? std::string("?") : value;
     };
     std::string list = job.portLabel + ": flowmeter " + identity("serial_number") + ", model " +
                        identity("model_number") + "\n";
-    const std::vector<FieldDifference> changes = DifferencesFromFile(found, job.file);
+    const std::vector<FieldDifference> changes = DifferencesFromFile(found, session.file());
     if (changes.empty()) list += "  nothing changes; the settings are sent and saved again\n";
     for (const FieldDifference& change : changes)
         list += "  " + change.key + ": " +
@@ -58,7 +60,7 @@ void Verify(PortSession& session, int steps)
                             ? "verified: the flowmeter holds the file's settings\n"
                             : "verified: the flowmeter holds the file's settings that it "
                               "took\n";
-        if (outcome.status == ExitStatus::Done) outcome.result = "applied, verified";
+        if (outcome.status == ExitStatus::Done) outcome.result += ", verified";
     } else {
         session.Fail(ExitStatus::VerifyFailed, "verify failed");
     }
@@ -70,24 +72,30 @@ void Verify(PortSession& session, int steps)
 // the flowmeter; with --dry-run only the differences; with --verify read back after the save.
 void ApplyPort(PortSession& session)
 {
-    const PortJob& job = session.job();
-    PortOutcome& outcome = session.outcome();
-    SetupForm& form = session.form();
-    const int steps = job.verify ? 3 : 2;
-    session.Step(1, steps, "read");
+    session.Step(1, session.job().verify ? 3 : 2, "read");
     SettingsRecord found;
     if (session.ReadFlowmeter(found) != PortSession::ReadEnd::Complete)
         return;  // nothing is sent then
+    SendFile(session, found, "apply");
+}
+
+void SendFile(PortSession& session, const SettingsRecord& found, const char* operation)
+{
+    const PortJob& job = session.job();
+    const SettingsRecord& file = session.file();
+    PortOutcome& outcome = session.outcome();
+    SetupForm& form = session.form();
+    const int steps = job.verify ? 3 : 2;
     const SetupForm::ReadFindings& read = *form.lastRead();
     if (const std::string mismatch =
-            FileMismatch(job.file, found, read.hasScrollModes, read.offersCm3Units);
+            FileMismatch(file, found, read.hasScrollModes, read.offersCm3Units);
         !mismatch.empty()) {
-        outcome.errors += job.fileName + ": " + mismatch + "; nothing was sent\n";
+        outcome.errors += session.fileName() + ": " + mismatch + "; nothing was sent\n";
         session.Fail(ExitStatus::Usage, "file does not fit");
         return;
     }
 
-    if (job.ask && !job.ask(ChangeList(job, found))) {
+    if (job.ask && !job.ask(ChangeList(session, found))) {
         outcome.errors += "Cancelled; nothing was sent.\n";
         session.Fail(ExitStatus::Cancelled, "declined");
         return;
@@ -104,21 +112,25 @@ void ApplyPort(PortSession& session)
     // The file's settings go into the form as the user would type and pick them; Send
     // then runs as the button does.
     form.TakeForm();
-    PutSettingsIntoForm(job.file, form);
+    PutSettingsIntoForm(file, form);
     form.ShowForm();
     form.TakeForm();
+    const FormTexts asked = form;
     session.Step(2, steps, "send");
+    session.recording().Clear();
     const SavedSettings saved = form.SendSettings();
+    NoteChange(session, operation, found, &asked, saved);
     const std::vector<Exchange> exchanges = session.line().TakeExchanges();
     const bool messagesOk = session.ReportMessages();
     if (messagesOk)
-        session.Report(SendResults(exchanges, job.file, read.hasScrollModes,
+        session.Report(SendResults(exchanges, file, read.hasScrollModes,
                                    job.cancel.raised() ? "cancelled" : kStoppedAnswering));
-    session.ReportSave(saved, FileFieldNames(job.file), exchanges);
+    session.ReportSave(saved, FileFieldNames(file), exchanges);
     if (!messagesOk || saved != SavedSettings::Saved) return;
     if (outcome.status == ExitStatus::Done) {
-        outcome.result = "applied";
-        outcome.text = "applied: sent and saved\n";
+        const std::string done = operation == std::string("undo") ? "undone" : "applied";
+        outcome.result = done;
+        outcome.text = done + ": sent and saved\n";
     }
     if (job.verify) Verify(session, steps);
 }

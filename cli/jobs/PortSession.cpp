@@ -22,7 +22,10 @@ PortSession::PortSession(const PortJob& job)
       m_window(job.portNumber),
       m_line(job.cancel),
       m_watched(m_line, job.exchanged),
-      m_form(m_window, m_watched)
+      m_recording(m_watched),
+      m_form(m_window, m_recording),
+      m_file(job.file),
+      m_fileName(job.fileName)
 {
 }
 
@@ -176,7 +179,7 @@ bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)
 
 bool PortSession::Compare(const SettingsRecord& flowmeter)
 {
-    std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
+    std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_file);
     // A field that was not read or not taken is no difference: its result names it.
     std::erase_if(differences,
                   [&](const FieldDifference& d) { return m_notAsAsked.contains(d.key); });
