@@ -39,9 +39,10 @@ std::string_view FieldOfCommand(std::string_view command)
 }
 
 // Worst last: a field whose commands met several fates is described by the worst.
-int Rank(CommandResult result)
+int Rank(const WrittenCommand& command)
 {
-    switch (result) {
+    if (command.lineLost) return 1;
+    switch (command.result) {
     case CommandResult::Acknowledged: return 0;
     case CommandResult::Cancelled: return 1;
     case CommandResult::CancelledWaiting: return 2;
@@ -51,8 +52,14 @@ int Rank(CommandResult result)
     return 0;
 }
 
+bool Written(const WrittenCommand& command)
+{
+    return command.result != CommandResult::Cancelled && !command.lineLost;
+}
+
 std::string Described(const WrittenCommand& command)
 {
+    if (command.lineLost) return "not sent: the line was lost";
     switch (command.result) {
     case CommandResult::Acknowledged: return "acknowledged";
     case CommandResult::Cancelled: return "not sent: cancelled";
@@ -81,7 +88,7 @@ bool WroteSettings(const std::vector<WrittenCommand>& commands)
 {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const WrittenCommand& command = commands[i];
-        if (command.result == CommandResult::Cancelled || command.afterCancel) continue;
+        if (!Written(command) || command.afterCancel) continue;
         const bool fastRate = i == 0 && command.command + '\r' == command::kSampleRate2ms;
         if (!fastRate) return true;
     }
@@ -89,7 +96,7 @@ bool WroteSettings(const std::vector<WrittenCommand>& commands)
 }
 
 void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& commands,
-                      const FormTexts* asked)
+                      const FormTexts* asked, SavedSettings saved)
 {
     const Settings askedSettings = asked ? SettingsOfForm(*asked) : Settings();
     std::string askedRate;
@@ -100,15 +107,15 @@ void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& 
     std::map<std::string, const WrittenCommand*> worst;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const WrittenCommand& command = commands[i];
-        if (command.result != CommandResult::Cancelled) record.commands.push_back(command.command);
+        if (Written(command)) record.commands.push_back(command.command);
         const std::string_view field = FieldOfCommand(command.command);
         if (field.empty() || IsTemporaryRate(commands, i, askedRate)) continue;
         const WrittenCommand*& kept = worst[std::string(field)];
-        if (!kept || Rank(command.result) > Rank(kept->result)) kept = &command;
+        if (!kept || Rank(command) > Rank(*kept)) kept = &command;
     }
     for (const auto& [field, command] : worst) {
         record.fields[field] = Described(*command);
-        if (command->result == CommandResult::Cancelled) continue;
+        if (!Written(*command)) continue;
         const auto value = askedSettings.find(field);
         if (value != askedSettings.end()) record.sent[field] = value->second;
         for (const auto& [main, companion] : kCompanions) {
@@ -117,6 +124,12 @@ void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& 
                 record.sent[other->first] = other->second;
         }
     }
+    const auto save = std::find_if(commands.rbegin(), commands.rend(), [](const auto& command) {
+        return command.command + '\r' == command::kSave;
+    });
+    const bool saveWritten = save != commands.rend() && Written(*save);
+    record.saved = saved == SavedSettings::NotConfirmed && !saveWritten ? saved::kNotChanged
+                                                                        : SavedWord(saved);
 }
 
 std::string_view SavedWord(SavedSettings saved)

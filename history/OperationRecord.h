@@ -15,13 +15,14 @@ namespace zqv {
 // wrote nothing that lasts.
 bool WroteSettings(const std::vector<WrittenCommand>& commands);
 
-// Fills the record's "commands", "sent" and "fields" from an operation's commands. `asked` is
-// the form a Send took: the values of each field whose command went out; empty for an
-// operation that sends no settings of its own (restoring defaults).
+// Fills the record's "commands", "sent", "fields" and "saved" from an operation's commands
+// and what it says of the saved settings. `asked` is the form a Send took: the values of each
+// field whose command went out; empty for an operation that sends no settings of its own
+// (restoring defaults). A save that was never written, the line being lost, changed nothing.
 void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& commands,
-                      const FormTexts* asked);
+                      const FormTexts* asked, SavedSettings saved);
 
-// The word of "saved" for what an operation did to the saved settings.
+// The word of "saved" for what an operation said of the saved settings.
 std::string_view SavedWord(SavedSettings saved);
 
 // The settings of a form that a Read filled, in the settings files' keys.

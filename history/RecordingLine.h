@@ -13,6 +13,7 @@ struct WrittenCommand {
     CommandResult result = CommandResult::Cancelled;
     std::string errorLine;     // a refusal's
     bool afterCancel = false;  // the sample rate put back once the operation was cancelled
+    bool lineLost = false;     // the line was gone before it: it was never written
 };
 
 // The line that keeps every setting command of an operation, so that the history can say what
@@ -29,7 +30,7 @@ public:
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
 
 private:
-    CommandResult Keep(std::string_view command, CommandResult result, bool afterCancel);
+    CommandResult Keep(CommPort& port, std::string_view command, bool afterCancel);
 
     std::vector<WrittenCommand> m_commands;
 };

@@ -79,8 +79,8 @@ std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation)
         record.after = readBack.settings;
     }
 
-    DescribeCommands(record, operation.commands, restoring ? nullptr : operation.asked);
-    record.saved = SavedWord(operation.saved);
+    DescribeCommands(record, operation.commands, restoring ? nullptr : operation.asked,
+                     operation.saved);
     record.outcome = Outcome(operation.saved, Cancelled(operation.commands));
     return record;
 }

@@ -18,8 +18,7 @@ void NoteChange(PortSession& session, const char* operation, const SettingsRecor
     record.serialNumber = found.Identity("serial_number");
     record.modelNumber = found.Identity("model_number");
     record.before = found.settings;
-    DescribeCommands(record, commands, asked);
-    record.saved = SavedWord(saved);
+    DescribeCommands(record, commands, asked, saved);
     session.change() = std::move(record);
 }
 

@@ -11,11 +11,11 @@ using R = CommandResult;
 
 WrittenCommand Cmd(std::string text, R result = R::Acknowledged, std::string errorLine = {})
 {
-    return {std::move(text), result, std::move(errorLine), false};
+    return {std::move(text), result, std::move(errorLine), false, false};
 }
 WrittenCommand AfterCancel(std::string text)
 {
-    return {std::move(text), R::Acknowledged, {}, true};
+    return {std::move(text), R::Acknowledged, {}, true, false};
 }
 
 TEST(WroteSettings, OnlyTheTemporaryRateAndItsReturnWriteNothingThatLasts)
@@ -68,7 +68,7 @@ TEST(DescribeCommands, EachFieldByItsWorstCommandAndTheValuesThatWentOut)
         Cmd("SAVE"),
     };
     HistoryRecord record;
-    DescribeCommands(record, commands, &asked);
+    DescribeCommands(record, commands, &asked, SavedSettings::Saved);
 
     EXPECT_EQ(record.commands,
               (std::vector<std::string>{"SSR0002", "SUR0500", "SAS200", "SUV", "SDU0", "SGM45",
@@ -93,7 +93,7 @@ TEST(DescribeCommands, ACancelledCommandWentNowhereAndSentNothing)
     DescribeCommands(record,
                      {Cmd("SSR0002"), Cmd("SUR0500", R::CancelledWaiting),
                       Cmd("SAS200", R::Cancelled), AfterCancel("SSR0250")},
-                     &asked);
+                     &asked, SavedSettings::NotChanged);
     EXPECT_EQ(record.commands, (std::vector<std::string>{"SSR0002", "SUR0500", "SSR0250"}));
     EXPECT_EQ(record.fields,
               (Settings{{"analog_span", "not sent: cancelled"},
@@ -104,10 +104,32 @@ TEST(DescribeCommands, ACancelledCommandWentNowhereAndSentNothing)
 TEST(DescribeCommands, RestoringDefaultsSendsNoSettingsOfItsOwn)
 {
     HistoryRecord record;
-    DescribeCommands(record, {Cmd("DEFAULT"), Cmd("SAVE", R::Refused, "ERR09")}, nullptr);
+    DescribeCommands(record, {Cmd("DEFAULT"), Cmd("SAVE", R::Refused, "ERR09")}, nullptr,
+                     SavedSettings::NotConfirmed);
     EXPECT_EQ(record.commands, (std::vector<std::string>{"DEFAULT", "SAVE"}));
     EXPECT_TRUE(record.fields.empty());
     EXPECT_TRUE(record.sent.empty());
+    EXPECT_EQ(record.saved, "not confirmed");
+}
+
+// A command after the line was lost never left: nothing it carried reached the flowmeter, and
+// a save that did not leave changed nothing, whatever the operation could tell.
+TEST(DescribeCommands, NothingAfterALostLineWasWritten)
+{
+    const FormTexts asked = AskedForm();
+    WrittenCommand gas = Cmd("SGM45", R::NotAcknowledged);
+    WrittenCommand save = Cmd("SAVE", R::NotAcknowledged);
+    gas.lineLost = save.lineLost = true;
+    HistoryRecord record;
+    DescribeCommands(record, {Cmd("SSR0002"), Cmd("SUR0500", R::NotAcknowledged), gas, save},
+                     &asked, SavedSettings::NotConfirmed);
+    EXPECT_EQ(record.commands, (std::vector<std::string>{"SSR0002", "SUR0500"}));
+    EXPECT_EQ(record.fields, (Settings{{"display_update_rate", "no answer"},
+                                       {"gas", "not sent: the line was lost"}}));
+    EXPECT_EQ(record.sent, (Settings{{"display_update_rate", "500"}}));
+    EXPECT_EQ(record.saved, "not changed");
+    EXPECT_TRUE(WroteSettings({Cmd("SSR0002"), Cmd("SUR0500", R::NotAcknowledged), gas}));
+    EXPECT_FALSE(WroteSettings({Cmd("SSR0002"), gas}));
 }
 
 TEST(ChangedFields, SentOrReadBackAgainstBefore)
