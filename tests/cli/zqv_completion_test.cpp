@@ -27,7 +27,7 @@ QSet<QString> Completions(const QStringList& words)
 
 TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
 {
-    for (const QString command : {"ports", "read", "diff", "apply", "default", "identify"}) {
+    for (const QString command : {"ports", "read", "diff", "apply", "default", "identify", "history", "undo"}) {
         SCOPED_TRACE(command.toStdString());
         const testing::ZqvRun help = testing::RunZqv(ZQV_CLI, {"help", command});
         QSet<QString> listed;
