@@ -173,7 +173,8 @@ const std::vector<Subcommand>& Subcommands()
          "the changes made to flowmeters, newest first",
          "Lists the recorded changes made to flowmeters by apply, default, undo and the "
          "window, newest first: time, port, serial number, model, operation, outcome and "
-         "each changed field as KEY OLD -> NEW. --port filters by port.",
+         "each changed field as KEY OLD -> NEW. --port P keeps the records of one port; "
+         "--json prints the records themselves, as one array.",
          {"port", "serial", "number", "json", "show", "output"},
          nullptr,
          false,

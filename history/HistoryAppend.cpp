@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "history/HistoryFile.h"
 
@@ -79,6 +81,16 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
         return {};
     }
     return name + ": renamed away by others again and again";
+}
+
+std::string AccountName()
+{
+    std::vector<char> buffer(4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return found->pw_name;
 }
 
 }  // namespace zqv

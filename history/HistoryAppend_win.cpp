@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QString>
 
 #include "history/HistoryFile.h"
 
@@ -77,6 +78,14 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
         return {};
     }
     return name + ": held by others again and again";
+}
+
+std::string AccountName()
+{
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    if (!GetUserNameW(name, &size)) return {};
+    return QString::fromWCharArray(name).toStdString();
 }
 
 }  // namespace zqv

@@ -11,6 +11,11 @@
 
 #include "settingsfile/SettingsRecord.h"
 
+// CMake passes the version of project(); a compile outside it (a syntax check) has none.
+#ifndef ZQV_VERSION
+#define ZQV_VERSION "(unknown version)"
+#endif
+
 namespace zqv {
 namespace {
 
@@ -41,8 +46,10 @@ void ReadLines(const QString& path, HistoryContents& contents)
     }
 }
 
+// The system's account first: the environment is the user's to change.
 std::string UserName()
 {
+    if (std::string account = AccountName(); !account.empty()) return account;
     for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
         const QByteArray value = qgetenv(name);
         if (!value.isEmpty()) return value.toStdString();

@@ -30,6 +30,8 @@ inline constexpr char kNotRecorded[] = "The change was made but not recorded in 
 
 // The platform's part: appends `line` (ending in a line feed) as described above.
 std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes);
+// And the account this process runs as; empty when the system does not say.
+std::string AccountName();
 
 // The history, oldest first: the rotated generation, then the file. A missing file holds no
 // records; a line that is not a record (a crash, a hand edit) is skipped with a warning.

@@ -27,13 +27,16 @@ QSet<QString> Completions(const QStringList& words)
 
 TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
 {
-    for (const QString command : {"ports", "read", "diff", "apply", "default", "identify", "history", "undo"}) {
+    for (const QString command :
+         {"ports", "read", "diff", "apply", "default", "identify", "history", "undo"}) {
         SCOPED_TRACE(command.toStdString());
         const testing::ZqvRun help = testing::RunZqv(ZQV_CLI, {"help", command});
         QSet<QString> listed;
         QRegularExpressionMatchIterator it =
-            QRegularExpression("--[a-z-]+").globalMatch(QString::fromStdString(help.out));
-        while (it.hasNext()) listed.insert(it.next().captured());
+            // Each option's own line, not the options its text mentions.
+            QRegularExpression(R"(^  (?:-\w, )?(--[a-z-]+))", QRegularExpression::MultilineOption)
+                .globalMatch(QString::fromStdString(help.out));
+        while (it.hasNext()) listed.insert(it.next().captured(1));
         ASSERT_FALSE(listed.isEmpty()) << help.out;
         EXPECT_EQ(Completions({"zqv", command, "--"}), listed);
     }

@@ -151,5 +151,23 @@ TEST(ChangedFields, SentOrReadBackAgainstBefore)
     EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "Oxygen", "Air"}}));
 }
 
+TEST(NewestFirst, TheFlowmeterLastReadComesFirstEachNewestFirst)
+{
+    std::vector<HistoryRecord> records(5);
+    const char* serials[] = {"A", "B", "A", "C", "B"};  // oldest first, as the file holds them
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].serialNumber = serials[i];
+        records[i].time = std::to_string(i);
+    }
+    const auto order = [](const std::vector<HistoryRecord>& sorted) {
+        std::string text;
+        for (const HistoryRecord& record : sorted) text += record.serialNumber + record.time + " ";
+        return text;
+    };
+    EXPECT_EQ(order(NewestFirst(records)), "B4 C3 A2 B1 A0 ");
+    EXPECT_EQ(order(NewestFirst(records, "A")), "A2 A0 B4 C3 B1 ");
+    EXPECT_EQ(order(NewestFirst(records, "unknown")), "B4 C3 A2 B1 A0 ");
+}
+
 }  // namespace
 }  // namespace zqv
