@@ -8,13 +8,27 @@
 // time from a cancel to the operation's end while the flowmeter is silent (target: under
 // 100 ms). Last, the window's thread once the application has been asked to quit: the CPU time
 // it spends while a 2 s exchange runs out (target: near 0, under 2 % of the wait).
+// Beside them: the same Read written plainly with pyserial (peer_read.py, run as a child
+// process and taken in turn with ours against the same simulator; target: ours at most 1.05 x
+// its wall time and no more CPU time), and the look for another program holding the device
+// with 1,000 idle processes of this user holding 20 descriptors each (target: at most 5 ms).
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "serial/DeviceHolder.h"
 #include "serial/CancelSignal.h"
 #include "setup/ForwardingLine.h"
 #include "setup/SetupForm.h"
@@ -65,6 +80,79 @@ std::size_t AnswerBytes(const std::string& transcript, const sim::Settings& curr
     return bytes;
 }
 
+// The commands of a transcript after the probe, each with the number of reply lines the
+// flowmeter gives it, as peer_read.py takes them.
+std::vector<std::string> PeerExchanges(const std::string& transcript, const sim::Settings& current,
+                                       const sim::Settings& saved)
+{
+    sim::Flowmeter model(sim::Model::Series597);
+    model.current = current;
+    model.saved = saved;
+    std::vector<std::string> exchanges;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line, '\r');) {
+        if (line == "?") continue;
+        const std::string answer = model.Handle(line);
+        std::size_t replyLines = 0;
+        for (std::size_t at = answer.find("\r\n"); at != std::string::npos;
+             at = answer.find("\r\n", at + 2))
+            ++replyLines;
+        exchanges.push_back(line + ":" + std::to_string(replyLines));
+    }
+    return exchanges;
+}
+
+// peer_read.py as a child process that runs one Read whenever asked.
+class PeerRead {
+public:
+    PeerRead(const std::string& device, const std::vector<std::string>& exchanges)
+    {
+        ::signal(SIGPIPE, SIG_IGN);  // a script that ended is told by its missing answer
+        int toPeer[2];
+        int fromPeer[2];
+        if (::pipe2(toPeer, O_CLOEXEC) != 0 || ::pipe2(fromPeer, O_CLOEXEC) != 0) return;
+        // Debian's Python, the one its python3-serial is for, whatever else is on the PATH.
+        std::vector<std::string> arguments{"/usr/bin/python3", ZQV_PEER_READ, device};
+        arguments.insert(arguments.end(), exchanges.begin(), exchanges.end());
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(toPeer[0], 0);
+            ::dup2(fromPeer[1], 1);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(toPeer[0]);
+        ::close(fromPeer[1]);
+        m_requests = ::fdopen(toPeer[1], "w");
+        m_results = ::fdopen(fromPeer[0], "r");
+    }
+    ~PeerRead()
+    {
+        if (m_requests) std::fclose(m_requests);  // its end of input ends it
+        if (m_results) std::fclose(m_results);
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+    }
+    PeerRead(const PeerRead&) = delete;
+    PeerRead& operator=(const PeerRead&) = delete;
+
+    // One Read: its wall and CPU time; false when the script did not answer.
+    bool Read(double& wall, double& cpu)
+    {
+        if (!m_requests || !m_results) return false;
+        std::fputs("read\n", m_requests);
+        std::fflush(m_requests);
+        return std::fscanf(m_results, "%lf %lf", &wall, &cpu) == 2;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::FILE* m_requests = nullptr;
+    std::FILE* m_results = nullptr;
+};
+
 // The CPU time that the exchanges spend on their own threads.
 class CpuCountingLine final : public ForwardingLine {
 public:
@@ -74,6 +162,24 @@ public:
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override
     {
         return Counted([&] { return ForwardingLine::Probe(portNumber, baud, failure); });
+    }
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
+    {
+        return Counted([&] { return ForwardingLine::Open(port, portNumber, baud); });
+    }
+    void Close(CommPort& port) override
+    {
+        Counted([&] {
+            ForwardingLine::Close(port);
+            return true;
+        });
+    }
+    void EndOperation() override
+    {
+        Counted([&] {
+            ForwardingLine::EndOperation();
+            return true;
+        });
     }
     CommandResult Send(CommPort& port, std::string_view command) override
     {
@@ -138,17 +244,20 @@ struct Run {
     std::size_t bytes = 0;
 };
 
+// aside: whether the exchanges ran on a thread of their own, whose CPU time is added; in place
+// it is already the calling thread's.
 Run Measure(sim::PtyFlowmeter& flowmeter, bool twelveByteProbe, const CpuCountingLine& exchanges,
-            const std::function<void()>& operation)
+            const std::function<void()>& operation, bool aside = true)
 {
     const sim::Settings current = flowmeter.current();
     const sim::Settings saved = flowmeter.saved();
     flowmeter.clearTranscript();
-    const double cpuBefore = ThreadCpuSeconds() + exchanges.seconds();
+    const auto cpuNow = [&] { return ThreadCpuSeconds() + (aside ? exchanges.seconds() : 0.0); };
+    const double cpuBefore = cpuNow();
     const auto start = std::chrono::steady_clock::now();
     operation();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    Run run{wall.count(), ThreadCpuSeconds() + exchanges.seconds() - cpuBefore, 0};
+    Run run{wall.count(), cpuNow() - cpuBefore, 0};
     const std::string sent = flowmeter.transcript();
     run.bytes = sent.size() + AnswerBytes(sent, current, saved, twelveByteProbe);
     return run;
@@ -192,19 +301,31 @@ void Bench(bool twelveByteProbe, bool allOperations)
     BackgroundLine line(exchanges);
     SetupForm form(window, line);
 
-    // The same Read with its exchanges in place, for what the hand-off costs: taken in turn
-    // with the Reads on the worker, so that both meet the same load on the machine.
+    // The same Read with its exchanges in place, for what the hand-off costs, and the same
+    // Read written plainly with pyserial: taken in turn with the Reads on the worker, so that
+    // all meet the same load on the machine.
     SetupForm plainForm(window, exchanges);
     std::vector<Run> inPlace;
+    std::vector<Run> peer;
+    std::optional<PeerRead> peerRead;
+    if (allOperations) {
+        flowmeter.clearTranscript();
+        form.ReadSettings();
+        peerRead.emplace(
+            flowmeter.devicePath(),
+            PeerExchanges(flowmeter.transcript(), flowmeter.current(), flowmeter.saved()));
+    }
 
     const int runs = allOperations ? kRuns : 1;
     std::vector<Run> reads, sends, restores;
     for (int i = 0; i < runs; ++i) {
         reads.push_back(
             Measure(flowmeter, twelveByteProbe, exchanges, [&] { form.ReadSettings(); }));
-        if (allOperations)
-            inPlace.push_back(
-                Measure(flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }));
+        if (!allOperations) continue;
+        inPlace.push_back(Measure(
+            flowmeter, twelveByteProbe, exchanges, [&] { plainForm.ReadSettings(); }, false));
+        Run script;
+        if (peerRead->Read(script.wall, script.cpu)) peer.push_back(script);
     }
     if (!allOperations) {
         Report("Read, short probe answer", reads, false);
@@ -225,6 +346,24 @@ void Bench(bool twelveByteProbe, bool allOperations)
     const double handOff = Median(reads).wall / Median(inPlace).wall;
     std::printf("%-28s %5.3f x the Read with its exchanges in place  target under 1.05 %s\n",
                 "Read on the worker", handOff, handOff < 1.05 ? "met" : "missed");
+
+    if (peer.size() == reads.size()) {
+        const Run ours = Median(reads);
+        const Run theirs = Median(peer);
+        const double ratio = ours.wall / theirs.wall;
+        std::printf("%-28s ours %7.1f ms  pyserial's %7.1f ms  %5.3f x  target at most 1.05 %s\n",
+                    "Read beside pyserial's", ours.wall * 1e3, theirs.wall * 1e3, ratio,
+                    ratio <= 1.05 ? "met" : "missed");
+        std::printf(
+            "%-28s ours %7.2f ms (%4.2f %%)  pyserial's %7.2f ms (%4.2f %%)  target at most "
+            "pyserial's %s\n",
+            "CPU during that Read", ours.cpu * 1e3, 100.0 * ours.cpu / ours.wall, theirs.cpu * 1e3,
+            100.0 * theirs.cpu / theirs.wall, ours.cpu <= theirs.cpu ? "met" : "missed");
+    } else {
+        std::printf(
+            "%-28s peer_read.py did not run (is python3-serial installed?)  target missed\n",
+            "Read beside pyserial's");
+    }
 
     // Apart from the timed runs: the 1 ms timer costs CPU time of its own.
     LoopGaps gaps;
@@ -312,10 +451,101 @@ void BenchQuit()
                 cpu < 0.02 * wall ? "met" : "missed");
 }
 
+// Idle processes of this user, each holding 20 descriptors: eight files, three pipes, two
+// sockets, a socket pair and a terminal of its own (both sides). They end with this object, and
+// with this program however it ends.
+class IdleProcesses {
+public:
+    explicit IdleProcesses(int count)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) Idle(ready[1]);
+            if (pid < 0) break;
+            m_pids.push_back(pid);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        for (std::size_t i = 0; i < m_pids.size() && ::read(ready[0], &byte, 1) == 1; ++i) {}
+        ::close(ready[0]);
+    }
+    ~IdleProcesses()
+    {
+        for (pid_t pid : m_pids) ::kill(pid, SIGKILL);
+        for (pid_t pid : m_pids) ::waitpid(pid, nullptr, 0);
+    }
+    IdleProcesses(const IdleProcesses&) = delete;
+    IdleProcesses& operator=(const IdleProcesses&) = delete;
+
+    std::size_t count() const { return m_pids.size(); }
+
+private:
+    [[noreturn]] static void Idle(int ready)
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1) ::_exit(0);  // the bench already ended
+        ::close_range(3, ~0u, 0);
+        ::dup2(ready, 3);  // kept only until the descriptors are all open
+        for (int i = 0; i < 8; ++i) ::open("/etc/passwd", O_RDONLY);
+        for (int i = 0; i < 3; ++i) {
+            int ends[2];
+            (void)!::pipe(ends);
+        }
+        for (int i = 0; i < 2; ++i) ::socket(AF_INET, SOCK_STREAM, 0);
+        int pair[2];
+        (void)!::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+        const int terminal = ::open("/dev/ptmx", O_RDWR | O_NOCTTY);
+        int unlock = 0;
+        ::ioctl(terminal, TIOCSPTLCK, &unlock);
+        ::ioctl(terminal, TIOCGPTPEER, O_RDWR | O_NOCTTY);
+        (void)!::write(3, "r", 1);
+        ::close(3);
+        for (;;) ::pause();
+    }
+
+    std::vector<pid_t> m_pids;
+};
+
+double SearchMs(const std::string& device)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const DeviceHolder holder = FindDeviceHolder(device);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (holder.pid != 0) std::printf("(found a holder: %s)\n", holder.name.c_str());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Made before any thread exists: the processes are forked copies of this one.
+void BenchHolderSearch()
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::unlockpt(terminal);
+    const std::string device = ::ptsname(terminal);
+    const double asItIs = SearchMs(device);
+    IdleProcesses idle(1000);
+    const double loaded = SearchMs(device);
+    std::printf("%-28s %7.2f ms with the processes the machine has (median of %d)\n",
+                "Look for a device's holder", asItIs, kRuns);
+    std::printf(
+        "%-28s %7.2f ms with %zu more idle processes x 20 descriptors  target at most "
+        "5 ms %s\n",
+        "Look for a device's holder", loaded, idle.count(), loaded <= 5.0 ? "met" : "missed");
+    ::close(terminal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    BenchHolderSearch();
     QCoreApplication app(argc, argv);
     std::printf("597x simulator paced at 38400 baud; median of %d runs (one for the short probe)\n",
                 kRuns);

@@ -16,6 +16,7 @@ enum class ExitStatus {
     VerifyFailed = 5,
     Cancelled = 6,
     NotConfirmed = 7,
+    Interrupted = 130,  // never returned: the shell's status once a second Ctrl+C ends zqv
 };
 
 // What each status says, for the help and the manual page.
@@ -27,13 +28,20 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Done, "everything asked was done and confirmed (diff: equal)"},
     {ExitStatus::Different, "diff (or apply --dry-run) found differences"},
     {ExitStatus::Usage, "usage error or a bad settings file; nothing was sent"},
-    {ExitStatus::NoFlowmeter, "no flowmeter answered, or the line was lost"},
-    {ExitStatus::Refused, "the flowmeter refused some fields (named on standard error)"},
-    {ExitStatus::VerifyFailed, "--verify found a difference, or could not read back"},
+    {ExitStatus::NoFlowmeter,
+     "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
+     "written then"},
+    {ExitStatus::Refused,
+     "the flowmeter refused some fields, a query, the factory settings or the sample rate put "
+     "back (named on standard error)"},
+    {ExitStatus::VerifyFailed,
+     "--verify found a difference or could not read back; or the read back after a confirmed "
+     "save (apply --verify, default) was cancelled"},
     {ExitStatus::Cancelled,
      "cancelled (Ctrl+C or the question declined); saved settings "
      "unchanged"},
     {ExitStatus::NotConfirmed, "the save went out, but the flowmeter did not confirm it"},
+    {ExitStatus::Interrupted, "a second Ctrl+C ended zqv at once"},
 };
 
 inline ExitStatus Worst(ExitStatus a, ExitStatus b)

@@ -102,18 +102,15 @@ FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollM
         if (member == &FormTexts::m_scrollMode && !hasScrollModes) continue;
         const auto asked = std::find_if(exchanges.begin(), exchanges.end(),
                                         [&](const Exchange& e) { return e.command == query; });
-        if (asked == exchanges.end()) {
-            reports.push_back({KeyOf(member), FieldResult::NoAnswer, std::string(notAskedReason)});
-            continue;
-        }
-        // A query kept back once the line went silent had no answer as much as one asked.
-        FieldResult result = FromReply(asked->reply, FieldResult::Read);
-        const bool keptBack = result == FieldResult::NotSent;
-        if (keptBack) result = FieldResult::NoAnswer;
+        // A query never written (the read ended before it, or it was kept back once the line
+        // went silent or was lost) is not sent, with why; only one written has no answer.
+        const FieldResult result = asked == exchanges.end()
+                                       ? FieldResult::NotSent
+                                       : FromReply(asked->reply, FieldResult::Read);
         reports.push_back({KeyOf(member), result,
-                           result == FieldResult::Refused ? RefusedReason(*asked)
-                           : keptBack                     ? std::string(notAskedReason)
-                                                          : std::string()});
+                           result == FieldResult::Refused   ? RefusedReason(*asked)
+                           : result == FieldResult::NotSent ? std::string(notAskedReason)
+                                                            : std::string()});
     }
     return reports;
 }
@@ -127,6 +124,7 @@ FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsR
     bool otherSettingSent = false;
     bool rateSent = false;
     for (const Exchange& exchange : exchanges) {
+        if (exchange.afterCancel) continue;  // the rate found, not the form's
         Member member = nullptr;
         for (const auto& [prefix, field] : kSettingPrefixes)
             if (exchange.command.starts_with(prefix)) member = field;

@@ -25,7 +25,7 @@ std::string_view ResultName(FieldResult result);
 
 // The fields a read asks for, identity first, each with what its query came to. The scroll
 // mode counts only for a flowmeter that has scroll modes. A field whose query never went out
-// (the line went silent first) is NoAnswer with `notAskedReason`.
+// (the line went silent or was lost first) is NotSent with `notAskedReason`.
 FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollModes,
                          std::string_view notAskedReason);
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstdio>
 #include <iostream>
@@ -18,12 +19,13 @@ int ListPorts(const Options& options)
     if (options.json) {
         QJsonArray list;
         for (const PortRow& row : rows)
-            list.append(QJsonObject{{"port", QString::fromStdString(row.port)},
-                                    {"device", QString::fromStdString(row.device)},
-                                    {"description", QString::fromStdString(row.description)},
-                                    {"present", row.present},
-                                    {"can_open", row.canOpen},
-                                    {"why_not", QString::fromStdString(row.whyNot)}});
+            list.append(QJsonObject{
+                {"port", QString::fromStdString(row.port)},
+                {"device", QString::fromStdString(row.device)},
+                {"description", QString::fromStdString(row.description)},
+                {"present", row.tried ? QJsonValue(row.present) : QJsonValue(QJsonValue::Null)},
+                {"can_open", row.tried ? QJsonValue(row.canOpen) : QJsonValue(QJsonValue::Null)},
+                {"why_not", QString::fromStdString(row.whyNot)}});
         std::cout << JsonText(list);
         return Leave(ExitStatus::Done);
     }
@@ -39,11 +41,12 @@ int ListPorts(const Options& options)
     };
     line("PORT", "DEVICE", "PRESENT", "CAN OPEN", "DESCRIPTION");
     for (const PortRow& row : rows) {
-        const std::string canOpen = row.canOpen          ? "yes"
+        const std::string canOpen = !row.tried           ? "untried"
+                                    : row.canOpen        ? "yes"
                                     : row.whyNot.empty() ? "no"
                                                          : "no: " + TerminalText(row.whyNot);
-        line(row.port, row.device.empty() ? "-" : row.device, row.present ? "yes" : "no", canOpen,
-             row.description);
+        const char* present = !row.tried ? "untried" : row.present ? "yes" : "no";
+        line(row.port, row.device.empty() ? "-" : row.device, present, canOpen, row.description);
     }
     return Leave(ExitStatus::Done);
 }

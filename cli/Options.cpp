@@ -4,6 +4,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/HistoryCommand.h"
+#include "cli/IdentifyAll.h"
 #include "cli/ListPorts.h"
 #include "cli/RunOnPorts.h"
 
@@ -163,11 +164,13 @@ const std::vector<Subcommand>& Subcommands()
         {"identify",
          Command::Identify,
          "serial number, model number and calibration date",
-         "Reads the flowmeter's serial number, model number and calibration date.",
+         "Reads the flowmeter's serial number, model number and calibration date. With --all, "
+         "asks every free port at once whether a flowmeter is there, as the window's Find "
+         "does, and gives the serial and model number of each that answers.",
          {"port", "all", "exclude", "json", "quiet", "verbose"},
          nullptr,
          false,
-         RunOnPorts},
+         RunIdentify},
         {"history",
          Command::History,
          "the changes made to flowmeters, newest first",

@@ -33,6 +33,14 @@ bool NamesDevice(std::string_view value)
     return value.starts_with('/') || IsNetworkAddress(value);
 }
 
+// What is wrong with a network address, empty for a well-formed one and for anything else.
+std::string AddressProblem(const std::string& value)
+{
+    std::string problem;
+    if (IsNetworkAddress(value)) ParseNetworkAddress(value, &problem);
+    return problem;
+}
+
 // The device a path finally names, links and all, so that two spellings of it compare equal.
 std::string SameDeviceKey(const std::string& path)
 {
@@ -60,6 +68,8 @@ std::string WhyNot(const OpenFailure& failure)
     case OpenError::NotSerial: return "not a serial device";
     case OpenError::Unusable: return std::strerror(failure.systemError);
     case OpenError::HostUnknown:
+    case OpenError::HostSlow:
+    case OpenError::NotRfc2217:
     case OpenError::ConnectionRefused:
     case OpenError::NoAnswer:
     case OpenError::ServerClosed:
@@ -92,8 +102,18 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
                 error = "--port: COM" + std::to_string(*number) + " is named twice";
                 return std::nullopt;
             }
+            // The profile's [Ports] entry it stands for is checked as if given here.
+            if (std::string problem = AddressProblem(pathOf(*number)); !problem.empty()) {
+                error = "--port: " + PortName(*number) + " is " + pathOf(*number) +
+                        " ([Ports]): " + problem;
+                return std::nullopt;
+            }
             chosen.push_back({PortName(*number), *number});  // 3 and com3 are shown as COM3
         } else if (NamesDevice(value)) {
+            if (std::string problem = AddressProblem(value); !problem.empty()) {
+                error = "--port: " + value + ": " + problem;
+                return std::nullopt;
+            }
             paths.push_back(value);
         } else {
             error = "--port: \"" + value +
@@ -159,12 +179,17 @@ std::vector<PortRow> PortTable()
         row.port = PortName(number++);
         row.device = port.path;
         if (port.device) row.description = Describe(*port.device);
-        if (const auto address = ParseNetworkAddress(port.path)) {
+        if (IsNetworkAddress(port.path)) {
             // Looking would take the server's port from whoever uses it: listed, not tried.
-            row.description = address->scheme == NetworkScheme::Rfc2217
-                                  ? "network port (RFC 2217), not tried"
-                                  : "network port (raw TCP), not tried";
-            row.present = row.canOpen = true;
+            std::string problem;
+            const auto address = ParseNetworkAddress(port.path, &problem);
+            row.description = !address ? "network port"
+                              : address->scheme == NetworkScheme::Rfc2217
+                                  ? "network port (RFC 2217)"
+                                  : "network port (raw TCP)";
+            // A malformed address has nothing to try: it is no port, and says why.
+            row.tried = !address.has_value();
+            row.whyNot = problem;
             rows.push_back(row);
             continue;
         }

@@ -31,6 +31,10 @@ struct PortRow {
     bool present = false;
     bool canOpen = false;  // the operations' open would take it now
     std::string whyNot;    // present but not to be opened: why, in a few words
+    // False for a network port: only an open would tell whether its server is there and free,
+    // and an open would take the port from whoever uses it. present and canOpen mean nothing
+    // then.
+    bool tried = true;
 };
 std::vector<PortRow> PortTable();
 

@@ -1,6 +1,7 @@
 #include "cli/Report.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -15,6 +16,9 @@
 
 namespace zqv::cli {
 namespace {
+
+// Where a read that missed fields goes when its file is there already: beside it.
+constexpr char kPartialSuffix[] = ".partial";
 
 // One port's results, in the one shape that every command's --json gives: its port, exit
 // status, result and error text, what the command found, and a read's settings file.
@@ -89,9 +93,16 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
             // Two flowmeters that give the same serial number must not share a file.
             const QString name =
                 FileNameFor(outcome.serialNumber, label, serials[outcome.serialNumber] > 1);
-            const QString path = OutputIsFolder(options, several)
-                                     ? QDir(QString::fromStdString(options.output)).filePath(name)
-                                     : QString::fromStdString(options.output);
+            QString path = OutputIsFolder(options, several)
+                               ? QDir(QString::fromStdString(options.output)).filePath(name)
+                               : QString::fromStdString(options.output);
+            // A file that is there may be the only good copy: a read that missed fields goes
+            // beside it, never over it.
+            if (outcome.missedFields && QFileInfo::exists(path)) {
+                errors += path.toStdString() + ": not replaced, as the read missed fields; " +
+                          "what it read is in " + path.toStdString() + kPartialSuffix + "\n";
+                path += kPartialSuffix;
+            }
             if (const std::string writeError = SaveSettingsFile(path, outcome.text);
                 !writeError.empty()) {
                 errors += path.toStdString() + ": " + writeError + "\n";
@@ -113,10 +124,18 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
     if (options.json) std::cout << JsonText(jsonResults);
 
     if (several && !options.json && !options.quiet) {
-        std::printf("\n%-24s %-16s %s\n", "PORT", "SERIAL NUMBER", "RESULT");
+        // The columns are as wide as what they hold, a network address included.
+        int portWidth = 24;
+        int serialWidth = 16;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            portWidth = std::max(portWidth, int(TerminalText(jobs[i].portLabel).size()));
+            serialWidth = std::max(serialWidth, int(TerminalText(outcomes[i].serialNumber).size()));
+        }
+        std::printf("\n%-*s %-*s %s\n", portWidth, "PORT", serialWidth, "SERIAL NUMBER", "RESULT");
         for (std::size_t i = 0; i < jobs.size(); ++i)
-            std::printf("%-24s %-16s %s\n", TerminalText(jobs[i].portLabel).c_str(),
-                        TerminalText(outcomes[i].serialNumber).c_str(), outcomes[i].result.c_str());
+            std::printf("%-*s %-*s %s\n", portWidth, TerminalText(jobs[i].portLabel).c_str(),
+                        serialWidth, TerminalText(outcomes[i].serialNumber).c_str(),
+                        outcomes[i].result.c_str());
     }
     std::cout.flush();
     return Leave(status);

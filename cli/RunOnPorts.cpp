@@ -54,6 +54,9 @@ std::variant<SettingsRecord, int> LoadFile(const Options& options)
                     : LoadSettingsFile(QString::fromStdString(options.file));
     if (auto* error = std::get_if<SettingsFileError>(&read))
         return UsageError(options.file + ": " + error->message);
+    // A file without settings would be "applied" with nothing changed.
+    if (options.command == Command::Apply && std::get<SettingsRecord>(read).settings.empty())
+        return UsageError(options.file + ": nothing to send: the file holds no settings");
     return std::get<SettingsRecord>(std::move(read));
 }
 

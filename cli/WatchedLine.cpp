@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "protocol/Exchange.h"
+#include "serial/CommPort.h"
 
 namespace zqv::cli {
 
@@ -17,7 +18,7 @@ std::string ShownErrorLine(std::string_view errorLine)
 
 CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
 {
-    if (m_stoppedAnswering) {
+    if (ended()) {
         Record(command, Reply::NotSent, Clock::now());
         return CommandResult::Cancelled;
     }
@@ -32,12 +33,13 @@ CommandResult WatchedLine::Send(CommPort& port, std::string_view command)
     case CommandResult::Cancelled:
     case CommandResult::CancelledWaiting: Record(command, Reply::NotSent, began); break;
     }
+    Watch(port);
     return result;
 }
 
 QueryResult WatchedLine::Query(CommPort& port, std::string_view command, std::string& reply)
 {
-    if (m_stoppedAnswering) {
+    if (ended()) {
         Record(command, Reply::NotSent, Clock::now());
         reply.clear();
         return QueryResult::Cancelled;
@@ -46,14 +48,47 @@ QueryResult WatchedLine::Query(CommPort& port, std::string_view command, std::st
     const QueryResult result = line().Query(port, command, reply);
     switch (result) {
     case QueryResult::Answered: Record(command, Reply::Answered, began); break;
-    case QueryResult::NoAnswer: Record(command, Reply::NoAnswer, began); break;
+    case QueryResult::NoAnswer:
+        // An error line is a refusal of the query, not silence: the flowmeter is there.
+        if (std::string errorLine = line().LastErrorLine(); !errorLine.empty())
+            Record(command, Reply::Refused, began, std::move(errorLine));
+        else
+            Record(command, Reply::NoAnswer, began);
+        break;
     case QueryResult::Cancelled: Record(command, Reply::NotSent, began); break;
     }
+    Watch(port);
     return result;
 }
 
+CommandResult WatchedLine::SendAfterCancel(CommPort& port, std::string_view command)
+{
+    if (m_lineLost) {
+        Record(command, Reply::NotSent, Clock::now(), {}, true);
+        return CommandResult::Cancelled;
+    }
+    const auto began = Clock::now();
+    const CommandResult result = line().SendAfterCancel(port, command);
+    switch (result) {
+    case CommandResult::Acknowledged: Record(command, Reply::Answered, began, {}, true); break;
+    case CommandResult::Refused:
+        Record(command, Reply::Refused, began, line().LastErrorLine(), true);
+        break;
+    case CommandResult::NotAcknowledged:
+    case CommandResult::Cancelled:
+    case CommandResult::CancelledWaiting: Record(command, Reply::NoAnswer, began, {}, true); break;
+    }
+    Watch(port);
+    return result;
+}
+
+void WatchedLine::Watch(const CommPort& port)
+{
+    m_lineLost = m_lineLost || port.lineLost();
+}
+
 void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_point began,
-                         std::string errorLine)
+                         std::string errorLine, bool afterCancel)
 {
     if (m_show) {
         static constexpr const char* kShown[] = {"answered", "refused", "no answer", "not sent"};
@@ -62,7 +97,7 @@ void WatchedLine::Record(std::string_view command, Reply reply, Clock::time_poin
         if (!errorLine.empty()) line += " (" + ShownErrorLine(errorLine) + ")";
         m_show(line);
     }
-    m_exchanges.push_back({std::string(command), reply, std::move(errorLine)});
+    m_exchanges.push_back({std::string(command), reply, std::move(errorLine), afterCancel});
     // A reply that failed fast (a lost line, a garbled answer) says the line is still worth
     // trying; one that used up the whole deadline says the flowmeter has gone silent.
     if (reply == Reply::NoAnswer &&

@@ -21,7 +21,8 @@ enum class Reply {
 struct Exchange {
     std::string command;
     Reply reply = Reply::NotSent;
-    std::string errorLine;  // a refusal's, as the flowmeter worded it
+    std::string errorLine;     // a refusal's, as the flowmeter worded it
+    bool afterCancel = false;  // the rate put back once the operation was cancelled
 };
 
 // An error line as zqv shows it: the flowmeter's own text, cut to what a line of output can
@@ -34,6 +35,9 @@ std::string ShownErrorLine(std::string_view errorLine);
 // operation is not left to wait that long again for each command still to come. Every later
 // exchange ends at once as a cancel does, so the operation stops as it would on Ctrl+C: the
 // sample rate is still put back (with the short deadline), and SAVE never goes out.
+// A line that is gone (hung up, ended, dropped, a write that failed) ends the operation the
+// same way, except that nothing at all is written after it: there is no line to put the rate
+// back on.
 class WatchedLine final : public ForwardingLine {
 public:
     using Shown = std::function<void(const std::string&)>;
@@ -44,19 +48,25 @@ public:
     }
 
     bool stoppedAnswering() const { return m_stoppedAnswering; }
+    bool lineLost() const { return m_lineLost; }
+    // Silent or lost: the exchanges after it were kept back.
+    bool ended() const { return m_stoppedAnswering || m_lineLost; }
     // The exchanges since the last call, which starts a new list.
     std::vector<Exchange> TakeExchanges() { return std::exchange(m_exchanges, {}); }
 
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
+    CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
 
 private:
     void Record(std::string_view command, Reply reply, std::chrono::steady_clock::time_point began,
-                std::string errorLine = {});
+                std::string errorLine = {}, bool afterCancel = false);
+    void Watch(const CommPort& port);
 
     Shown m_show;
     std::vector<Exchange> m_exchanges;
     bool m_stoppedAnswering = false;
+    bool m_lineLost = false;
 };
 
 }  // namespace zqv::cli

@@ -56,10 +56,12 @@ bool IsErrorLine(std::string_view line)
 
 }  // namespace
 
-bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel)
+bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure, CancelToken cancel,
+                    std::weak_ptr<PortSharing> session)
 {
     CommPort port(portNumber, baud);
     port.WatchCancel(cancel);
+    port.ShareWithin(std::move(session));
     const int opened = port.OpenCommPort(kProbeReadTimeoutMs, true);
     if (failure) *failure = port.openFailure();
     if (opened != 0) return true;
@@ -94,7 +96,8 @@ bool SendCommand(CommPort& port, std::string_view command, int deadlineMs)
     return ExchangeCommand(port, command, deadlineMs) != CommandReply::Acknowledged;
 }
 
-bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
+                  std::string* errorLine)
 {
     reply.clear();
     if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
@@ -105,6 +108,7 @@ bool QueryCommand(CommPort& port, std::string_view command, std::string& reply)
     // The reply follows the newest line: the value, as the instrument sends "OK" first.
     while (!(acknowledged && valueSeen)) {
         if (!ReadReplyLine(port, clock, reply) || IsErrorLine(reply)) {
+            if (errorLine && IsErrorLine(reply)) *errorLine = reply;
             reply.clear();
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,17 @@
 namespace zqv {
 
 class CommPort;
+class PortSharing;
 
 // The three exchanges with a flowmeter. Each returns true on failure (for the probe: no
 // flowmeter answered) and never throws or shows anything.
 
 // Opens its own port at the given number and baud, writes "?\r?\r" and judges the answer.
 // `failure`, when given, receives why the port did not open (error None when it did). A
-// raised cancel ends its wait: no flowmeter answered.
+// raised cancel ends its wait: no flowmeter answered. The port belongs to `session` while it
+// is open, when one is given (see CommPort::ShareWithin).
 bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = nullptr,
-                    CancelToken cancel = {});
+                    CancelToken cancel = {}, std::weak_ptr<PortSharing> session = {});
 
 // Time allowed for one whole exchange, from the moment its command has been written.
 inline constexpr int kExchangeDeadlineMs = 10000;
@@ -39,7 +42,9 @@ CommandReply ExchangeCommand(CommPort& port, std::string_view command,
 bool SendCommand(CommPort& port, std::string_view command, int deadlineMs = kExchangeDeadlineMs);
 
 // Writes the command on an open port and hands back the value line that comes with the "OK".
-// On failure the reply is empty.
-bool QueryCommand(CommPort& port, std::string_view command, std::string& reply);
+// On failure the reply is empty. `errorLine`, when given, receives the error line of a refused
+// query as ExchangeCommand's does, and is left as it was otherwise.
+bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
+                  std::string* errorLine = nullptr);
 
 }  // namespace zqv

@@ -15,6 +15,8 @@ inline constexpr int kHelpDialog = 131;
 // The port-selection dialog's radio buttons: "Comm n" is control 1019 + n.
 inline constexpr int kFirstPortButton = 1020;
 inline constexpr int kLastPortButton = 1027;
+// The port-selection dialog's Find button: asks every free port whether a flowmeter is there.
+inline constexpr int kFindButton = 1030;
 // The help window's topic list and description box.
 inline constexpr int kHelpTopicList = 1026;
 inline constexpr int kHelpDescriptionBox = 1028;

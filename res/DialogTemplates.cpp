@@ -68,6 +68,7 @@ constexpr std::array kMainControls{
 constexpr std::array kSettingsControls{
     ControlTemplate{DefaultPushButton, kIdOk, "OK", 201, 7, 50, 14, kTabStop},
     ControlTemplate{PushButton, kIdCancel, "Cancel", 201, 31, 50, 14, kTabStop},
+    ControlTemplate{PushButton, kFindButton, "Find", 201, 55, 50, 14, kTabStop},
     ControlTemplate{AutoRadioButton, kFirstPortButton + 0, "Comm 1", 15, 32, 50, 10, kGroup},
     ControlTemplate{AutoRadioButton, kFirstPortButton + 1, "Comm 2", 15, 47, 50, 10, 0},
     ControlTemplate{AutoRadioButton, kFirstPortButton + 2, "Comm 3", 15, 62, 50, 10, 0},

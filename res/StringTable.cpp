@@ -96,6 +96,9 @@ constexpr std::array kStrings{
     StringEntry{kComPortHelpString,
                 "Select the RS232 serial communications port to be used on the computer."},
     StringEntry{kAboutHelpString, "Displays the revision level of ZQVsetup."},
+    StringEntry{kFindTipString,
+                "Ask every free port whether a flowmeter is there. Ports that another program "
+                "holds are left alone."},
 };
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &StringEntry::id));

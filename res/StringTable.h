@@ -43,7 +43,10 @@ inline constexpr int kComPortHelpString = 132;
 inline constexpr int kAboutHelpString = 133;
 inline constexpr int kHelpStringCount = kAboutHelpString - kSerialNumberHelpString + 1;
 
-// The program's string resources by number: 101 and 103 to 133. The texts are byte strings,
+// The port-selection dialog's Find button.
+inline constexpr int kFindTipString = 134;
+
+// The program's string resources by number: 101 and 103 to 134. The texts are byte strings,
 // carriage returns, line feeds, tabs and double spaces included. An unknown number gives the
 // empty text.
 std::string_view StringResource(int id);

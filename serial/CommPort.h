@@ -10,6 +10,7 @@
 namespace zqv {
 
 class NetworkLine;
+class PortSharing;
 
 // One serial port, opened by its number n as COMn (see PortAssignment.h for how n names a
 // device on this platform). Operations return 0 on success and 1 on failure; every failure
@@ -57,6 +58,15 @@ public:
     CancelToken cancelWatched() const
     {
         return m_cancel;
+    }
+
+    // The opens and closes that follow belong to one operation's session (see PortSharing.h):
+    // what an earlier open of the session found out is not found out again, and a connection
+    // to a serial device server is handed on to the next open instead of closed. A session
+    // that has ended or gone is no session.
+    void ShareWithin(std::weak_ptr<PortSharing> session)
+    {
+        m_session = std::move(session);
     }
 
     // The read time-out chosen at open, changed for the reads that follow (until the next open).
@@ -113,6 +123,8 @@ private:
     Received ReceiveOnLine(void* buffer, std::uint32_t wanted);
     // OpenCommPort's part for a port on a serial device server.
     int OpenNetworkPort(const std::string& address, std::uint32_t readTimeout, bool waitForCount);
+    // CloseCommPort's part for such a port: its connection is handed to the session, if any.
+    void CloseNetworkPort();
 
     std::string m_errorText;
     NativeHandle m_handle = kClosed;
@@ -127,6 +139,7 @@ private:
     // Set while the port is a connection to a serial device server (a network address in
     // place of the device path); m_handle is then its socket.
     std::shared_ptr<NetworkLine> m_network;
+    std::weak_ptr<PortSharing> m_session;
 };
 
 }  // namespace zqv

@@ -4,15 +4,24 @@
 #include "serial/CommPortTexts.h"
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
+#include "serial/PortSharing.h"
 
 namespace zqv {
 
 int CommPort::OpenNetworkPort(const std::string& address, std::uint32_t readTimeout,
                               bool waitForCount)
 {
-    m_network = std::make_shared<NetworkLine>();
-    const NetworkLine::Opening opening =
-        m_network->Open(address, LineSpeedFor(m_baud), m_cancel, m_openFailure);
+    const std::uint32_t speed = LineSpeedFor(m_baud);
+    const std::shared_ptr<PortSharing> session = m_session.lock();
+    m_network = session ? session->TakeKept(address, speed) : nullptr;
+    NetworkLine::Opening opening = NetworkLine::Opening::Failed;
+    // A connection kept from the session's last open is taken up again; one that has gone
+    // since is replaced by a new one.
+    if (m_network) opening = m_network->Resume(m_cancel, m_openFailure);
+    if (opening == NetworkLine::Opening::Failed && !m_cancel.raised()) {
+        m_network = std::make_shared<NetworkLine>();
+        opening = m_network->Open(address, speed, m_cancel, m_openFailure);
+    }
     m_openFailure.device = address;
     if (opening == NetworkLine::Opening::Failed) {
         m_network.reset();
@@ -27,6 +36,17 @@ int CommPort::OpenNetworkPort(const std::string& address, std::uint32_t readTime
         return 1;
     }
     return 0;
+}
+
+}  // namespace zqv
+
+namespace zqv {
+
+void CommPort::CloseNetworkPort()
+{
+    const std::shared_ptr<PortSharing> session = m_session.lock();
+    if (session && m_network->reusable()) session->Keep(std::move(m_network));
+    m_network.reset();
 }
 
 }  // namespace zqv

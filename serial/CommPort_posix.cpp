@@ -10,6 +10,7 @@
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
 #include "serial/PortAssignment.h"
+#include "serial/PortSharing.h"
 #include "serial/PortTimeouts.h"
 
 namespace zqv {
@@ -28,7 +29,11 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     const std::string path = DevicePathForPort(m_portNumber);
     if (IsNetworkAddress(path)) return OpenNetworkPort(path, readTimeout, waitForCount);
-    m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot());
+    // Within an operation, the first open looks for other programs holding the device; the
+    // later ones find it as the operation's own exclusive hold left it.
+    const std::shared_ptr<PortSharing> session = m_session.lock();
+    const bool lookForHolders = !session || session->FirstLookAt(path);
+    m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot(), lookForHolders);
     m_openFailure.device = path;  // also on success: where the port went
     if (m_handle == kClosed) {
         m_errorText = kOpenFailed;
@@ -62,7 +67,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 void CommPort::CloseCommPort()
 {
     if (m_network)
-        m_network.reset();
+        CloseNetworkPort();
     else if (m_handle != kClosed)
         CloseExclusiveDevice(m_handle);
     m_handle = kClosed;

@@ -136,7 +136,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 void CommPort::CloseCommPort()
 {
     if (m_network)
-        m_network.reset();
+        CloseNetworkPort();
     else if (m_handle != kClosed)
         ::CloseHandle(Native(m_handle));
     m_handle = kClosed;

@@ -11,7 +11,8 @@ struct DeviceHolder {
 
 // Another process that has the device open, found through /proc. Only processes whose open
 // files this user may look at can be found: all of them for root, one's own otherwise. Only
-// terminals have holders.
+// terminals have holders. The look costs a system call for every descriptor of every process
+// looked into, so callers make it once per use of the device, not once per open.
 DeviceHolder FindDeviceHolder(const std::string& devicePath);
 
 // Whether a device is a terminal, as far as the system says without opening it: other
@@ -20,5 +21,8 @@ bool IsTerminalDevice(const std::string& devicePath);
 
 // The program name of a process, empty when it is gone or hidden.
 std::string ProcessName(int pid);
+
+// The N of /dev/pts/N for a device number, -1 for any other device.
+int PseudoTerminalNumber(unsigned majorNumber, unsigned minorNumber);
 
 }  // namespace zqv

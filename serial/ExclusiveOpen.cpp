@@ -64,10 +64,12 @@ OpenFailure Held(const std::string& path, int error, DeviceHolder holder)
 
 // Someone else already using the device: a live lock file names them, or they have it open.
 std::optional<OpenFailure> HeldBeforeOpen(const std::string& path,
-                                          const std::filesystem::path& lockRoot)
+                                          const std::filesystem::path& lockRoot,
+                                          bool lookForHolders = true)
 {
     if (const int holder = LiveLockHolder(path, lockRoot))
         return Held(path, 0, {holder, ProcessName(holder)});
+    if (!lookForHolders) return std::nullopt;
     if (DeviceHolder holder = FindDeviceHolder(path); holder.pid > 0)
         return Held(path, EBUSY, std::move(holder));
     return std::nullopt;
@@ -90,11 +92,12 @@ OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::pat
 }
 
 int OpenDeviceExclusively(const std::string& path, OpenFailure* failure,
-                          const std::filesystem::path& lockRoot)
+                          const std::filesystem::path& lockRoot, bool lookForHolders)
 {
     if (failure) *failure = {};
     if (path.empty()) return Refuse(failure, Failure(OpenError::NoDevice, path));
-    if (auto held = HeldBeforeOpen(path, lockRoot)) return Refuse(failure, std::move(*held));
+    if (auto held = HeldBeforeOpen(path, lockRoot, lookForHolders))
+        return Refuse(failure, std::move(*held));
 
     int fd;
     do {

@@ -15,8 +15,11 @@ namespace zqv {
 // device open, count as held: they are looked at before the open, since merely opening some
 // devices changes their modem lines under the holder, and a terminal program that takes
 // neither lock nor exclusive mode would otherwise share the line with us.
+// `lookForHolders` false leaves out the look for processes that have the device open, for an
+// open that follows one that looked (the costly part: every descriptor of every process);
+// an open that fails still names the holder it can find.
 int OpenDeviceExclusively(const std::string& path, OpenFailure* failure = nullptr,
-                          const std::filesystem::path& lockRoot = "/");
+                          const std::filesystem::path& lockRoot = "/", bool lookForHolders = true);
 
 // Whether OpenDeviceExclusively would take the device now, by the same rules, without opening
 // it: the reason it would not (error None when it would). What only the open itself can tell,

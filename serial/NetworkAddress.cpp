@@ -23,8 +23,12 @@ bool IsNetworkAddress(std::string_view text)
     return text.starts_with(kTcp) || text.starts_with(kRfc2217);
 }
 
-std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text)
+std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text, std::string* problem)
 {
+    const auto refuse = [problem](const char* why) -> std::optional<NetworkAddress> {
+        if (problem) *problem = why;
+        return std::nullopt;
+    };
     NetworkAddress address;
     if (text.starts_with(kTcp)) {
         text.remove_prefix(kTcp.size());
@@ -32,20 +36,24 @@ std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text)
         address.scheme = NetworkScheme::Rfc2217;
         text.remove_prefix(kRfc2217.size());
     } else {
-        return std::nullopt;
+        return refuse("it does not begin with tcp:// or rfc2217://");
     }
+    // The port comes after the last colon, outside an IPv6 address's brackets.
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
+    if (colon == std::string_view::npos || (text.starts_with('[') && text.ends_with(']')))
+        return refuse("no port number after the host (HOST:PORT)");
     std::string_view host = text.substr(0, colon);
     const std::string_view port = text.substr(colon + 1);
     if (host.starts_with('[') && host.ends_with(']')) {
         host = host.substr(1, host.size() - 2);
     } else if (host.find(':') != std::string_view::npos) {
-        return std::nullopt;  // an IPv6 address needs its brackets
+        return refuse("an IPv6 address needs its brackets ([ADDRESS]:PORT)");
     }
-    if (host.empty() || host.find_first_of("/[]@ ") != std::string_view::npos ||
-        !IsPortNumber(port))
-        return std::nullopt;
+    if (host.empty()) return refuse("no host before the port number");
+    if (host.find_first_of("/[]@ ") != std::string_view::npos)
+        return refuse("the host has a character no host name has");
+    if (port.empty()) return refuse("no port number after the host (HOST:PORT)");
+    if (!IsPortNumber(port)) return refuse("the port number is not one from 1 to 65535");
     address.host = host;
     address.port = port;
     return address;

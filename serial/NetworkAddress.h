@@ -22,7 +22,9 @@ struct NetworkAddress {
 // is never looked for among the devices.
 bool IsNetworkAddress(std::string_view text);
 
-// Empty when the text is no well-formed address.
-std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text);
+// Empty when the text is no well-formed address; `problem`, when given, then says what is
+// missing or wrong, in words for the user ("no port number after the host", say).
+std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text,
+                                                  std::string* problem = nullptr);
 
 }  // namespace zqv

@@ -54,6 +54,8 @@ void NetworkLine::Close()
     if (m_socket != kNoSocket) CloseSocket(m_socket, steady_clock::now() + milliseconds(kAnswerMs));
     m_socket = kNoSocket;
     m_reader = {};
+    m_settled = false;
+    m_broken = false;
 }
 
 NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t baud,
@@ -61,6 +63,8 @@ NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t ba
 {
     Close();
     failure.error = OpenError::None;
+    m_address = text;
+    m_baud = baud;
     const std::optional<NetworkAddress> address = ParseNetworkAddress(text);
     if (!address) {
         Fail(failure, OpenError::Unusable, EINVAL);
@@ -70,7 +74,60 @@ NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t ba
     m_telnet = address->scheme == NetworkScheme::Rfc2217;
     const Opening opening = m_telnet ? SetLine(baud, cancel, failure) : Settle(cancel, failure);
     if (opening == Opening::Failed) Close();
+    m_settled = opening == Opening::Opened;
     return opening;
+}
+
+NetworkLine::Opening NetworkLine::Resume(CancelToken cancel, OpenFailure& failure)
+{
+    failure.error = OpenError::None;
+    if (!reusable()) {
+        Fail(failure, OpenError::ServerClosed);
+        Close();
+        return Opening::Failed;
+    }
+    const Opening opening = Purge(cancel, failure);
+    if (opening == Opening::Failed) Close();
+    return opening;
+}
+
+NetworkLine::Opening NetworkLine::Purge(CancelToken cancel, OpenFailure& failure)
+{
+    const Deadline deadline = steady_clock::now() + milliseconds(kAnswerMs);
+    bool gone = false;
+    bool cancelled = false;
+    if (m_telnet) {
+        m_reader.ForgetComPortValues();
+        const std::string purge = ComPortCommand(ComPort::PurgeData, {&kPurgeBoth, 1});
+        SendBefore(m_socket, reinterpret_cast<const unsigned char*>(purge.data()),
+                   static_cast<std::uint32_t>(purge.size()), deadline, cancel);
+        // Everything up to the server's answer came before the purge. A server that does not
+        // answer in time is not waited for further: what came until then is dropped the same.
+        while (!m_reader.comPortValue(Answer(ComPort::PurgeData)) && !gone && !cancelled &&
+               steady_clock::now() < deadline) {
+            gone = !Pump(deadline, cancel, &cancelled) && !cancelled;
+            m_reader.data().clear();
+        }
+        m_reader.ForgetComPortValues();
+    } else {
+        // A raw connection has only what is already there to drop.
+        for (;;) {
+            unsigned char chunk[4096];
+            const ReadOutcome got = ReceiveBefore(
+                m_socket, chunk, sizeof chunk, steady_clock::now(), ReadUntil::FirstBytes, cancel);
+            gone = got.failed;
+            cancelled = got.cancelled;
+            if (gone || cancelled || got.count < sizeof chunk || steady_clock::now() >= deadline)
+                break;
+        }
+    }
+    m_reader.data().clear();
+    if (gone) return TurnedAway({}, failure);
+    if (cancelled) {
+        Fail(failure, OpenError::Unusable, ECANCELED);
+        return Opening::Failed;
+    }
+    return Opening::Opened;
 }
 
 bool NetworkLine::Connect(const NetworkAddress& address, CancelToken cancel, OpenFailure& failure)
@@ -78,7 +135,7 @@ bool NetworkLine::Connect(const NetworkAddress& address, CancelToken cancel, Ope
     // Every address the name has, in the resolver's order, within one bound: "localhost"
     // may be tried on ::1 first while the server listens on 127.0.0.1 only.
     const Connection connection =
-        ConnectSocket(address, steady_clock::now() + milliseconds(kConnectMs), cancel);
+        ConnectSocket(address, milliseconds(kResolveMs), milliseconds(kConnectMs), cancel);
     if (connection.socket == kNoSocket) {
         Fail(failure, connection.error, connection.systemError);
         return false;
@@ -120,7 +177,7 @@ NetworkLine::Opening NetworkLine::Settle(CancelToken cancel, OpenFailure& failur
 
 bool NetworkLine::Pump(Deadline deadline, CancelToken cancel, bool* cancelled)
 {
-    unsigned char chunk[512];
+    unsigned char chunk[4096];
     const ReadOutcome got =
         ReceiveBefore(m_socket, chunk, sizeof chunk, deadline, ReadUntil::FirstBytes, cancel);
     m_reader.Take({reinterpret_cast<const char*>(chunk), got.count});
@@ -164,13 +221,28 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
     };
     while (!answered() && steady_clock::now() < deadline) {
         bool cancelled = false;
-        if (Pump(deadline, cancel, &cancelled)) continue;
+        const bool open = Pump(deadline, cancel, &cancelled);
+        // What the device sends before the purge is never read: only the front, where a
+        // turned-away client is told why, is kept, however much comes during the open.
+        if (m_reader.data().size() > kLongestRefusal) m_reader.data().resize(kLongestRefusal);
+        if (open) continue;
         if (!cancelled) return TurnedAway(m_reader.data(), failure);
         Fail(failure, OpenError::Unusable, ECANCELED);
         return Opening::Failed;
     }
 
-    // An answer that differs from what was asked is a refusal; no answer is given up.
+    // A server that answered none of them does not speak the COM-PORT-OPTION (a raw TCP port,
+    // most likely): its bytes would reach the device as line data, and ours the server's.
+    const bool heard = m_reader.comPortValue(Answer(ComPort::PurgeData)) ||
+                       std::ranges::any_of(line, [&](const Setting& setting) {
+                           return m_reader.comPortValue(Answer(setting.command)) != nullptr;
+                       });
+    if (!heard) {
+        Fail(failure, OpenError::NotRfc2217);
+        return Opening::Failed;
+    }
+
+    // An answer that differs from what was asked is a refusal; a missing one is given up.
     const bool refused = std::ranges::any_of(line, [&](const Setting& setting) {
         const std::string* answer = m_reader.comPortValue(Answer(setting.command));
         return answer && *answer != setting.value;
@@ -187,7 +259,12 @@ NetworkLine::Opening NetworkLine::SetLine(std::uint32_t baud, CancelToken cancel
 ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
                               ReadUntil until, CancelToken cancel)
 {
-    if (!m_telnet) return ReceiveBefore(m_socket, buffer, wanted, deadline, until, cancel);
+    if (!m_telnet) {
+        const ReadOutcome outcome =
+            ReceiveBefore(m_socket, buffer, wanted, deadline, until, cancel);
+        m_broken = m_broken || outcome.failed;
+        return outcome;
+    }
 
     ReadOutcome outcome;
     if (wanted == 0) return outcome;
@@ -204,6 +281,7 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
             return outcome;
         if (!Pump(deadline, cancel, &outcome.cancelled)) {
             outcome.failed = !outcome.cancelled;
+            m_broken = m_broken || outcome.failed;
             ended = true;
             continue;
         }
@@ -216,10 +294,14 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
 WriteOutcome NetworkLine::Write(const unsigned char* bytes, std::uint32_t count, Deadline deadline,
                                 CancelToken cancel)
 {
-    if (!m_telnet) return SendBefore(m_socket, bytes, count, deadline, cancel);
-    const std::string escaped = TelnetEscaped({reinterpret_cast<const char*>(bytes), count});
-    return SendBefore(m_socket, reinterpret_cast<const unsigned char*>(escaped.data()),
-                      static_cast<std::uint32_t>(escaped.size()), deadline, cancel);
+    const std::string escaped =
+        m_telnet ? TelnetEscaped({reinterpret_cast<const char*>(bytes), count}) : std::string();
+    const WriteOutcome written =
+        m_telnet ? SendBefore(m_socket, reinterpret_cast<const unsigned char*>(escaped.data()),
+                              static_cast<std::uint32_t>(escaped.size()), deadline, cancel)
+                 : SendBefore(m_socket, bytes, count, deadline, cancel);
+    m_broken = m_broken || written == WriteOutcome::Refused;
+    return written;
 }
 
 }  // namespace zqv

@@ -17,7 +17,9 @@ namespace zqv {
 // device. The server takes one client at a time, which is the port's exclusive use.
 class NetworkLine {
 public:
-    // How long a host may take to take the connection.
+    // How long the host name may take to resolve, and then, apart from that, how long the host
+    // may take to take the connection.
+    static constexpr int kResolveMs = 2000;
     static constexpr int kConnectMs = 2000;
     // How long the server may take to answer the line settings, and to close its side of a
     // connection that this side closes.
@@ -38,7 +40,18 @@ public:
                  OpenFailure& failure);
     void Close();
 
+    // Takes up an open connection again for a new use of the port, as a new open would find
+    // the line: what the device sent since is dropped (over Telnet, by the server's purge as
+    // well). Failed when the connection has gone; it is then closed.
+    Opening Resume(CancelToken cancel, OpenFailure& failure);
+    // Whether the connection is fit to be taken up again: opened with the line as asked, and
+    // nothing on it has failed since.
+    bool reusable() const { return m_socket != kNoSocket && m_settled && !m_broken; }
+
     SocketHandle socket() const { return m_socket; }
+    // Where and at what speed the last Open went.
+    const std::string& address() const { return m_address; }
+    std::uint32_t baud() const { return m_baud; }
 
     ReadOutcome Read(unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
                      ReadUntil until, CancelToken cancel);
@@ -54,8 +67,14 @@ private:
     Opening Settle(CancelToken cancel, OpenFailure& failure);
     Opening TurnedAway(const std::string& said, OpenFailure& failure);
 
+    Opening Purge(CancelToken cancel, OpenFailure& failure);
+
     SocketHandle m_socket = kNoSocket;
+    std::string m_address;
+    std::uint32_t m_baud = 0;
     bool m_telnet = false;
+    bool m_settled = false;  // opened, the line set as asked
+    bool m_broken = false;   // a read or write found the connection gone
     TelnetReader m_reader;
 };
 

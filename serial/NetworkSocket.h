@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "serial/CancelSignal.h"
 #include "serial/DeadlineIo.h"
 #include "serial/NetworkAddress.h"
 #include "serial/OpenFailure.h"
+
+struct addrinfo;
 
 namespace zqv {
 
@@ -20,9 +23,20 @@ struct Connection {
     int systemError = 0;
 };
 
-// Resolves the host and tries each of its addresses in turn, all before the deadline. The
-// socket is non-blocking and sends small writes at once.
-Connection ConnectSocket(const NetworkAddress& address, Deadline deadline, CancelToken cancel);
+// Resolves the host within `resolveBound` (HostSlow after it), then tries each of its addresses
+// in turn within `connectBound`, which starts once the name has resolved. The cancel ends
+// either wait at once. The socket is non-blocking and sends small writes at once.
+Connection ConnectSocket(const NetworkAddress& address, std::chrono::milliseconds resolveBound,
+                         std::chrono::milliseconds connectBound, CancelToken cancel);
+
+// The system's resolver, getaddrinfo(), which blocks and cannot be stopped: each look-up runs
+// on a thread of its own, which the connect leaves behind when the bound passes or the cancel
+// comes; what it finds then is freed when it ends. Tests put a slow resolver in its place
+// (null puts the system's back); its results are freed with freeaddrinfo().
+using HostResolver = int (*)(const char* host, const char* service, const ::addrinfo* hints,
+                             ::addrinfo** found);
+void UseHostResolver(HostResolver resolver);
+HostResolver CurrentHostResolver();
 
 // As ReadBefore and WriteBefore on a device: a closed connection fails the read, and a write
 // to it is Refused.

@@ -5,10 +5,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zqv {
 namespace {
@@ -32,21 +36,81 @@ int FinishConnect(int fd, Deadline deadline, CancelToken cancel)
     }
 }
 
+// One look-up, shared by the thread that makes it and the connect that waits for it: whichever
+// lets go last frees what was found.
+struct Lookup {
+    Lookup() : done(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Lookup()
+    {
+        if (found) ::freeaddrinfo(found);
+        if (done >= 0) ::close(done);
+    }
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    const int done;    // readable once the look-up has ended
+    std::mutex mutex;  // over the results
+    int code = 0;      // getaddrinfo()'s result, and errno with it
+    int systemError = 0;
+    addrinfo* found = nullptr;
+};
+
+struct Resolved {
+    std::shared_ptr<Lookup> lookup;  // null unless the name resolved
+    OpenError error = OpenError::None;
+    int systemError = 0;
+};
+
+Resolved Resolve(const NetworkAddress& address, Deadline deadline, CancelToken cancel)
+{
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->done < 0) return {nullptr, OpenError::Unusable, errno};
+    try {
+        std::thread([lookup, host = address.host, port = address.port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            const HostResolver resolver = CurrentHostResolver();
+            addrinfo* found = nullptr;
+            const int code = resolver ? resolver(host.c_str(), port.c_str(), &hints, &found)
+                                      : ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            const int systemError = errno;
+            {
+                const std::lock_guard lock(lookup->mutex);
+                lookup->code = code;
+                lookup->systemError = systemError;
+                lookup->found = found;
+            }
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(lookup->done, &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error& error) {
+        return {nullptr, OpenError::Unusable, error.code().value()};
+    }
+    for (;;) {
+        const Wait wait = WaitFor(lookup->done, POLLIN, deadline, cancel);
+        if (wait.cancelled) return {nullptr, OpenError::Unusable, ECANCELED};
+        if (wait.ready > 0) break;
+        if (wait.ready < 0 && errno == EINTR) continue;
+        if (wait.ready == 0) return {nullptr, OpenError::HostSlow, ETIMEDOUT};
+        return {nullptr, OpenError::Unusable, errno};
+    }
+    const std::lock_guard lock(lookup->mutex);
+    if (lookup->code == EAI_SYSTEM) return {nullptr, OpenError::Unusable, lookup->systemError};
+    if (lookup->code != 0) return {nullptr, OpenError::HostUnknown, 0};
+    return {std::move(lookup), OpenError::None, 0};
+}
+
 }  // namespace
 
-Connection ConnectSocket(const NetworkAddress& address, Deadline deadline, CancelToken cancel)
+Connection ConnectSocket(const NetworkAddress& address, std::chrono::milliseconds resolveBound,
+                         std::chrono::milliseconds connectBound, CancelToken cancel)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (const int code = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
-        code != 0) {
-        if (code == EAI_SYSTEM) return {kNoSocket, OpenError::Unusable, errno};
-        return {kNoSocket, OpenError::HostUnknown, 0};
-    }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
+    const Resolved resolved = Resolve(address, steady_clock::now() + resolveBound, cancel);
+    if (!resolved.lookup) return {kNoSocket, resolved.error, resolved.systemError};
+    const addrinfo* found = resolved.lookup->found;
+    const Deadline deadline = steady_clock::now() + connectBound;
 
     int error = ECONNREFUSED;
     for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zqv {
 namespace {
@@ -61,24 +64,78 @@ bool WouldBlock()
     return error == WSAEWOULDBLOCK || error == WSAEINTR;
 }
 
+// One look-up, shared by the thread that makes it and the connect that waits for it: whichever
+// lets go last frees what was found.
+struct Lookup {
+    ~Lookup()
+    {
+        if (found) ::freeaddrinfo(found);
+    }
+    std::mutex mutex;  // over the rest
+    std::condition_variable ended;
+    bool done = false;
+    int code = 0;  // getaddrinfo()'s result
+    addrinfo* found = nullptr;
+};
+
+struct Resolved {
+    std::shared_ptr<Lookup> lookup;  // null unless the name resolved
+    OpenError error = OpenError::None;
+    int systemError = 0;
+};
+
+Resolved Resolve(const NetworkAddress& address, Deadline deadline, CancelToken cancel)
+{
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host = address.host, port = address.port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            const HostResolver resolver = CurrentHostResolver();
+            int code = resolver ? resolver(host.c_str(), port.c_str(), &hints, &found)
+                                : ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            if (code != 0 && !resolver) code = ::WSAGetLastError();
+            const std::lock_guard lock(lookup->mutex);
+            lookup->done = true;
+            lookup->code = code;
+            lookup->found = found;
+            lookup->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return {nullptr, OpenError::Unusable, EAGAIN};
+    }
+    std::unique_lock lock(lookup->mutex);
+    // The cancel is a flag here: the wait looks at it between slices.
+    while (!lookup->done) {
+        if (cancel.raised()) return {nullptr, OpenError::Unusable, ECANCELED};
+        if (steady_clock::now() >= deadline) return {nullptr, OpenError::HostSlow, ETIMEDOUT};
+        lookup->ended.wait_for(lock, milliseconds(kSliceMs));
+    }
+    switch (lookup->code) {
+    case 0: break;
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+    case WSATRY_AGAIN:
+    case WSANO_RECOVERY: return {nullptr, OpenError::HostUnknown, 0};
+    default: return {nullptr, OpenError::Unusable, EIO};
+    }
+    lock.unlock();
+    return {std::move(lookup), OpenError::None, 0};
+}
+
 }  // namespace
 
-Connection ConnectSocket(const NetworkAddress& address, Deadline deadline, CancelToken cancel)
+Connection ConnectSocket(const NetworkAddress& address, std::chrono::milliseconds resolveBound,
+                         std::chrono::milliseconds connectBound, CancelToken cancel)
 {
     StartWinsock();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0) {
-        const int error = ::WSAGetLastError();
-        if (error == WSAHOST_NOT_FOUND || error == WSANO_DATA || error == WSATRY_AGAIN ||
-            error == WSANO_RECOVERY)
-            return {kNoSocket, OpenError::HostUnknown, 0};
-        return {kNoSocket, OpenError::Unusable, EIO};
-    }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
+    const Resolved resolved = Resolve(address, steady_clock::now() + resolveBound, cancel);
+    if (!resolved.lookup) return {kNoSocket, resolved.error, resolved.systemError};
+    const addrinfo* found = resolved.lookup->found;
+    const Deadline deadline = steady_clock::now() + connectBound;
 
     Connection failed{kNoSocket, OpenError::ConnectionRefused, ECONNREFUSED};
     for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {

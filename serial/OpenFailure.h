@@ -16,10 +16,12 @@ enum class OpenError {
     Unusable,      // anything else the system refused (systemError says what)
     // A port on a serial device server:
     HostUnknown,        // the host name does not resolve
+    HostSlow,           // the host name did not resolve within the look-up's bound
     ConnectionRefused,  // nothing takes connections at the address
     NoAnswer,           // the host did not answer within the connect bound
     ServerClosed,       // the server closed the connection as it opened
     LineRefused,        // the server refused the line settings (the connection stays open)
+    NotRfc2217,         // rfc2217:// at a server that answered none of the line settings
 };
 
 struct OpenFailure {

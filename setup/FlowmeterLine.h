@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 namespace zqv {
 
 class CommPort;
+class PortSharing;
 struct OpenFailure;
 enum class CommandReply;
 
@@ -57,13 +59,16 @@ public:
     virtual CommandResult Send(CommPort& port, std::string_view command) = 0;
     virtual QueryResult Query(CommPort& port, std::string_view command, std::string& reply) = 0;
     virtual void Close(CommPort& port) = 0;
+    // The operation that probed, opened and closed has ended: whatever its opens shared (a
+    // connection kept for the next open, what the first open found out) is let go.
+    virtual void EndOperation() = 0;
     // The one command an operation still sends once it has been cancelled (putting the sample
     // rate back): it cannot be cancelled itself, and its acknowledgement is awaited for at most
     // kAfterCancelMs, so that a dead line cannot hold the cancel. Every line says how it sends
     // it: a decorator that fell back on Send would lose the bound unseen.
     virtual CommandResult SendAfterCancel(CommPort& port, std::string_view command) = 0;
-    // The error line that refused the latest command sent, as the flowmeter worded it; empty
-    // when that command was not refused. Outside input: shown only once made safe to show.
+    // The error line that refused the latest command or query sent, as the flowmeter worded
+    // it; empty when that one was not refused. Outside input: shown only once made safe to show.
     virtual std::string LastErrorLine() const = 0;
 };
 
@@ -71,15 +76,21 @@ inline constexpr int kAfterCancelMs = 1000;
 
 // The exchanges on the form's port. The token, when raised, ends the wait in progress at once
 // (CancelledWaiting) and turns every later exchange into Cancelled before anything is written.
+// The probe's port and the form's port share one session from the probe to EndOperation (or
+// this line's end): the device is looked at once, and a network port keeps one connection.
 class PortLine final : public FlowmeterLine {
 public:
-    explicit PortLine(CancelToken cancel = {}) : m_cancel(cancel) {}
+    explicit PortLine(CancelToken cancel = {});
+    ~PortLine() override;
+    PortLine(const PortLine&) = delete;
+    PortLine& operator=(const PortLine&) = delete;
 
     Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
     Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
     void Close(CommPort& port) override;
+    void EndOperation() override;
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
     std::string LastErrorLine() const override { return m_lastErrorLine; }
 
@@ -88,6 +99,7 @@ private:
 
     CancelToken m_cancel;
     std::string m_lastErrorLine;
+    std::shared_ptr<PortSharing> m_session;
 };
 
 }  // namespace zqv

@@ -28,6 +28,7 @@ public:
         return m_line.Query(port, command, reply);
     }
     void Close(CommPort& port) override { m_line.Close(port); }
+    void EndOperation() override { m_line.EndOperation(); }
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override
     {
         return m_line.SendAfterCancel(port, command);

@@ -45,10 +45,14 @@ std::string NotFoundCause(int portNumber, const OpenFailure& failure, std::uint3
     case OpenError::Unusable:
         return device + " could not be opened: " + std::strerror(failure.systemError) + ".";
     case OpenError::HostUnknown: return "The host name in " + device + " does not resolve.";
+    case OpenError::HostSlow:
+        return "The host name in " + device + " did not resolve within 2 seconds.";
     case OpenError::ConnectionRefused: return "The connection to " + device + " was refused.";
     case OpenError::NoAnswer: return "No answer from the host of " + device + " within 2 seconds.";
     case OpenError::ServerClosed: return "The server at " + device + " closed the connection.";
     case OpenError::LineRefused: return "The server at " + device + " refused the line settings.";
+    case OpenError::NotRfc2217:
+        return device + " did not answer as an RFC 2217 server; for a raw TCP port use tcp://";
     }
     return {};
 }

@@ -12,6 +12,7 @@ void OperationLine::Begin(Activity activity, int steps)
 
 void OperationLine::End()
 {
+    line().EndOperation();
     m_progress = {};
     m_window.ShowProgress(m_progress);
 }

@@ -1,5 +1,6 @@
 #include "protocol/Exchange.h"
 #include "serial/CommPort.h"
+#include "serial/PortSharing.h"
 #include "serial/PortTimeouts.h"
 #include "setup/FlowmeterLine.h"
 
@@ -10,13 +11,25 @@ namespace {
 constexpr std::uint32_t kReadTimeoutMs = 2000;
 }  // namespace
 
+PortLine::PortLine(CancelToken cancel)
+    : m_cancel(cancel), m_session(std::make_shared<PortSharing>())
+{
+}
+
+PortLine::~PortLine() = default;
+
+void PortLine::EndOperation()
+{
+    m_session->End();
+}
+
 // The exchanges answer true on failure; these are the only places that read them. A failure
 // with the cancel raised was the cancel's doing, not the flowmeter's.
 
 Presence PortLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
 {
     if (m_cancel.raised()) return Presence::Cancelled;
-    const bool notFound = ProbeFlowmeter(portNumber, baud, &failure, m_cancel);
+    const bool notFound = ProbeFlowmeter(portNumber, baud, &failure, m_cancel, m_session);
     // The probe judges what came before its wait ended; a cancel cut that wait short.
     if (m_cancel.raised()) return Presence::Cancelled;
     return notFound ? Presence::NotFound : Presence::Found;
@@ -26,6 +39,7 @@ Opening PortLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
 {
     port.SetCommPort(portNumber, baud);
     port.WatchCancel(m_cancel);
+    port.ShareWithin(m_session);
     // A failure after the device opened leaves it open and usable; only the open state counts.
     port.OpenCommPort(kReadTimeoutMs, true);
     return port.isOpen() ? Opening::Open : Opening::NotOpen;
@@ -40,11 +54,12 @@ CommandResult PortLine::Send(CommPort& port, std::string_view command)
 
 QueryResult PortLine::Query(CommPort& port, std::string_view command, std::string& reply)
 {
+    m_lastErrorLine.clear();
     if (m_cancel.raised()) {
         reply.clear();
         return QueryResult::Cancelled;
     }
-    if (!QueryCommand(port, command, reply)) return QueryResult::Answered;
+    if (!QueryCommand(port, command, reply, &m_lastErrorLine)) return QueryResult::Answered;
     return m_cancel.raised() ? QueryResult::Cancelled : QueryResult::NoAnswer;
 }
 

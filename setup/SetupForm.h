@@ -20,6 +20,9 @@ class UnreadFields;
 // refused, went unanswered, or the cancel came while its answer was awaited.
 enum class SavedSettings { Saved, NotChanged, NotConfirmed };
 
+// The line speed the form's port is opened at, and every search of the ports asks at.
+inline constexpr std::int32_t kFormBaudRate = 38400;
+
 // The setup form: the twelve texts bound to the main window's controls (FormTexts), the flag
 // for edits not yet sent, and the port through which the three operations talk to the
 // flowmeter. The window owns one, runs the operations from its buttons and the change
@@ -65,7 +68,7 @@ public:
     const std::optional<ReadFindings>& lastRead() const { return m_lastRead; }
 
     CommPort m_port;
-    const std::int32_t m_baudRate = 38400;
+    const std::int32_t m_baudRate = kFormBaudRate;
     bool m_modified = false;
 
 private:

@@ -16,7 +16,8 @@ namespace zqv {
 // thread (the window's) keeps its event loop running: it repaints, answers the desktop and
 // takes the user's Escape. The operation itself stays on the window's thread, so it touches
 // the widgets and opens its message boxes there, and runs one exchange at a time exactly as
-// before. Opening and closing the port do not wait, and run in place.
+// before. Opening and closing the port run there too: a network port's open looks up a name
+// and connects, and its close waits for the server.
 // The worker is started at the first exchange and lives as long as the line, so an exchange
 // costs a hand-off, not a thread.
 class BackgroundLine final : public ForwardingLine {
@@ -30,6 +31,10 @@ public:
     {
         return RunAside([&] { return ForwardingLine::Probe(portNumber, baud, failure); });
     }
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
+    {
+        return RunAside([&] { return ForwardingLine::Open(port, portNumber, baud); });
+    }
     CommandResult Send(CommPort& port, std::string_view command) override
     {
         return RunAside([&] { return ForwardingLine::Send(port, command); });
@@ -41,6 +46,20 @@ public:
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override
     {
         return RunAside([&] { return ForwardingLine::SendAfterCancel(port, command); });
+    }
+    void Close(CommPort& port) override
+    {
+        RunAside([&] {
+            ForwardingLine::Close(port);
+            return true;
+        });
+    }
+    void EndOperation() override
+    {
+        RunAside([&] {
+            ForwardingLine::EndOperation();
+            return true;
+        });
     }
 
 private:

@@ -25,4 +25,48 @@ PortCaption DescribePort(const PortAssignment& port)
     return {port.path, port.path};
 }
 
+namespace {
+
+std::string WhyNotAsked(const OpenFailure& failure)
+{
+    switch (failure.error) {
+    case OpenError::None: break;
+    case OpenError::NoDevice:
+    case OpenError::Missing: return "not present";
+    case OpenError::NoPermission: return "no permission";
+    case OpenError::Busy:
+        return "in use by " +
+               (failure.holderName.empty() ? std::string("another program") : failure.holderName);
+    case OpenError::NotSerial: return "not a serial device";
+    case OpenError::Unusable: return "could not be opened";
+    case OpenError::HostUnknown: return "host not found";
+    case OpenError::HostSlow: return "host name not resolved in time";
+    case OpenError::ConnectionRefused: return "connection refused";
+    case OpenError::NoAnswer: return "no answer from the host";
+    case OpenError::ServerClosed: return "the server closed the connection";
+    case OpenError::LineRefused: return "the server refused the line settings";
+    case OpenError::NotRfc2217: return "no RFC 2217 server";
+    }
+    return "could not be asked";
+}
+
+}  // namespace
+
+std::string SearchCaption(const PortFinding& finding)
+{
+    switch (finding.answer) {
+    case PortAnswer::Looking: return "looking...";
+    case PortAnswer::Flowmeter: {
+        std::string caption = "flowmeter";
+        if (!finding.modelNumber.empty()) caption += " " + finding.modelNumber;
+        if (!finding.serialNumber.empty()) caption += ", serial " + finding.serialNumber;
+        return caption;
+    }
+    case PortAnswer::NoFlowmeter: return "no flowmeter answered";
+    case PortAnswer::NotAsked: return WhyNotAsked(finding.failure);
+    case PortAnswer::Cancelled: return "search stopped";
+    }
+    return {};
+}
+
 }  // namespace zqv

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "serial/PortAssignment.h"
+#include "setup/PortSearch.h"
 
 namespace zqv {
 
@@ -14,5 +15,10 @@ struct PortCaption {
 };
 
 PortCaption DescribePort(const PortAssignment& port);
+
+// What a search found on a port, for the caption beside its button: "looking...", then the
+// flowmeter that answered, "no flowmeter answered", or why the port could not be asked. The
+// flowmeter's numbers are its own bytes, shown as they came.
+std::string SearchCaption(const PortFinding& finding);
 
 }  // namespace zqv

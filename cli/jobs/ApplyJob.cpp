@@ -1,4 +1,3 @@
-#include "cli/FileFit.h"
 #include "cli/jobs/ChangeRecord.h"
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
@@ -25,13 +24,13 @@ std::string ChangeList(const PortSession& session, const SettingsRecord& found)
     return list;
 }
 
-// The file's fields, in the order of a settings file.
-std::string FileFieldNames(const SettingsRecord& file)
+// The file's fields whose commands were written, in the order of a settings file.
+std::string WrittenFieldNames(const FieldReports& reports, const SettingsRecord& file)
 {
     std::string names;
-    for (const SettingField& field : SettingFields()) {
-        if (!file.settings.contains(std::string(field.key))) continue;
-        names += (names.empty() ? "" : ", ") + std::string(field.key);
+    for (const FieldReport& report : reports) {
+        if (report.result == FieldResult::NotSent || !file.settings.contains(report.key)) continue;
+        names += (names.empty() ? "" : ", ") + report.key;
     }
     return names;
 }
@@ -48,9 +47,7 @@ void Verify(PortSession& session, int steps)
         // The save was confirmed before the cancel: only the check was not made, and
         // "cancelled" would say the saved settings are unchanged.
         outcome = beforeVerify;
-        outcome.errors +=
-            "the save was confirmed; the read back was cancelled, so the "
-            "settings were not verified\n";
+        outcome.errors += std::string(kSavedNotVerified) + "\n";
         session.Fail(ExitStatus::VerifyFailed, "saved, not verified");
         return;
     }
@@ -87,13 +84,7 @@ void SendFile(PortSession& session, const SettingsRecord& found, const char* ope
     SetupForm& form = session.form();
     const int steps = job.verify ? 3 : 2;
     const SetupForm::ReadFindings& read = *form.lastRead();
-    if (const std::string mismatch =
-            FileMismatch(file, found, read.hasScrollModes, read.offersCm3Units);
-        !mismatch.empty()) {
-        outcome.errors += session.fileName() + ": " + mismatch + "; nothing was sent\n";
-        session.Fail(ExitStatus::Usage, "file does not fit");
-        return;
-    }
+    if (!session.FileFits(found)) return;
 
     if (job.ask && !job.ask(ChangeList(session, found))) {
         outcome.errors += "Cancelled; nothing was sent.\n";
@@ -122,10 +113,15 @@ void SendFile(PortSession& session, const SettingsRecord& found, const char* ope
     NoteChange(session, operation, found, &asked, saved);
     const std::vector<Exchange> exchanges = session.line().TakeExchanges();
     const bool messagesOk = session.ReportMessages();
-    if (messagesOk)
-        session.Report(SendResults(exchanges, file, read.hasScrollModes,
-                                   job.cancel.raised() ? "cancelled" : kStoppedAnswering));
-    session.ReportSave(saved, FileFieldNames(file), exchanges);
+    FieldReports reports;
+    if (messagesOk) {
+        reports = SendResults(exchanges, file, read.hasScrollModes,
+                              job.cancel.raised() ? "cancelled" : session.EndedReason());
+        session.Report(reports);
+        session.CheckRatePutBack(exchanges);
+        if (!job.cancel.raised()) session.SummarizeSend(reports, saved);
+    }
+    session.ReportSave(saved, WrittenFieldNames(reports, file), exchanges);
     if (!messagesOk || saved != SavedSettings::Saved) return;
     if (outcome.status == ExitStatus::Done) {
         const std::string done = operation == std::string("undo") ? "undone" : "applied";

@@ -10,6 +10,7 @@ void DiffPort(PortSession& session)
     SettingsRecord record;
     const PortSession::ReadEnd end = session.ReadFlowmeter(record);
     if (end == PortSession::ReadEnd::Nothing) return;
+    if (!session.FileFits(record)) return;  // as apply turns it away
     if (session.Compare(record)) {
         if (end == PortSession::ReadEnd::Complete) session.outcome().result = "equal";
     } else {

@@ -32,11 +32,12 @@ struct PortJob {
 struct PortOutcome {
     ExitStatus status = ExitStatus::Done;
     std::string serialNumber;
-    std::string result;     // a word or two for the summary table
-    std::string text;       // the results, for standard output
-    QJsonObject json;       // the same, machine-readable (identify, diff)
-    std::string errors;     // for standard error
-    bool notFound = false;  // no flowmeter answered on the port
+    std::string result;         // a word or two for the summary table
+    std::string text;           // the results, for standard output
+    QJsonObject json;           // the same, machine-readable (identify, diff)
+    std::string errors;         // for standard error
+    bool notFound = false;      // nothing answered at the port's first probe
+    bool missedFields = false;  // read: the text lacks fields the flowmeter should have given
 };
 
 PortOutcome RunPortJob(const PortJob& job);

@@ -3,7 +3,10 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
+#include "cli/FileFit.h"
 #include "cli/ShellCause.h"
 #include "protocol/Queries.h"
 #include "protocol/SettingCommands.h"
@@ -54,7 +57,7 @@ bool PortSession::ReportMessages()
         if (message.text == text::kCancelledNothingSaved || message.text == text::kSaveNotConfirmed)
             continue;
         const bool notFound = message.text == text::kFlowmeterNotFound;
-        m_outcome.notFound = m_outcome.notFound || notFound;
+        m_outcome.notFound = m_outcome.notFound || (notFound && !m_firstOperationTold);
         // The message's first sentence, without the window's advice after it.
         m_outcome.errors +=
             notFound ? m_job.portLabel + ": " + message.text.substr(0, message.text.find('\n'))
@@ -69,7 +72,82 @@ bool PortSession::ReportMessages()
              notFound ? "no flowmeter" : "not sent");
         ok = false;
     }
+    m_firstOperationTold = true;
     return ok;
+}
+
+std::string_view PortSession::EndedReason() const
+{
+    return m_watched.lineLost() ? kLineLost : kStoppedAnswering;
+}
+
+bool PortSession::FileFits(const SettingsRecord& found)
+{
+    const auto& read = m_form.lastRead();
+    if (!read) return true;  // a read cut short: its fields' results tell it
+    const std::string mismatch =
+        FileMismatch(m_file, found, read->hasScrollModes, read->offersCm3Units);
+    if (mismatch.empty()) return true;
+    m_outcome.errors += m_fileName + ": " + mismatch + "; nothing was sent\n";
+    Fail(ExitStatus::Usage, "file does not fit");
+    return false;
+}
+
+bool PortSession::CheckRatePutBack(const std::vector<Exchange>& exchanges)
+{
+    const auto isRate = [](const Exchange& e) { return e.command.starts_with("SSR"); };
+    // The operation's 2 ms, when it may have taken effect, and the rate commands after it: one
+    // acknowledged is a rate put back (2 ms too, for a flowmeter found at 2 ms).
+    const auto fast = std::find_if(exchanges.begin(), exchanges.end(), [](const Exchange& e) {
+        return e.command == command::kSampleRate2ms &&
+               (e.reply == Reply::Answered || e.reply == Reply::NoAnswer);
+    });
+    if (fast == exchanges.end()) return true;
+    const auto after = std::next(fast);
+    if (std::any_of(after, exchanges.end(),
+                    [&](const Exchange& e) { return isRate(e) && e.reply == Reply::Answered; }))
+        return true;
+    const bool refused = std::any_of(after, exchanges.end(), [&](const Exchange& e) {
+        return isRate(e) && e.reply == Reply::Refused;
+    });
+    // "SSR0250\r" puts back 250 ms.
+    const auto putBack = std::find_if(after, exchanges.end(), isRate);
+    const std::string rate = putBack == exchanges.end()
+                                 ? std::string()
+                                 : std::to_string(std::atoi(putBack->command.c_str() + 3));
+    m_outcome.errors += m_job.portLabel +
+                        ": the sample rate was not put back, so the flowmeter may be left at 2 ms" +
+                        (rate.empty() ? std::string() : " (its rate was " + rate + " ms)") + "\n";
+    // A line that ended has its own status and result; this is only what it left behind.
+    if (!m_watched.ended())
+        Fail(refused ? ExitStatus::Refused : ExitStatus::NoFlowmeter, "rate left at 2 ms");
+    return false;
+}
+
+void PortSession::SummarizeSend(const FieldReports& reports, SavedSettings saved)
+{
+    std::map<FieldResult, std::string> names;
+    for (const FieldReport& report : reports) {
+        if (!m_file.settings.contains(report.key)) continue;
+        std::string& list = names[report.result];
+        list += (list.empty() ? "" : ", ") + report.key;
+    }
+    if (names.size() == 1 && names.contains(FieldResult::Sent)) return;  // all of it took
+    std::string line = m_job.portLabel + ": ";
+    if (names.contains(FieldResult::Sent)) {
+        line += saved == SavedSettings::Saved          ? "acknowledged and saved: "
+                : saved == SavedSettings::NotConfirmed ? "acknowledged, save not confirmed: "
+                                                       : "acknowledged, not saved: ";
+        line += names[FieldResult::Sent];
+    } else {
+        line += "nothing acknowledged";
+    }
+    for (const FieldResult result :
+         {FieldResult::Refused, FieldResult::NoAnswer, FieldResult::NotSent}) {
+        if (names.contains(result))
+            line += "; " + std::string(ResultName(result)) + ": " + names[result];
+    }
+    m_outcome.errors += line + "\n";
 }
 
 void PortSession::ReportSave(SavedSettings saved, const std::string& sent,
@@ -81,6 +159,8 @@ void PortSession::ReportSave(SavedSettings saved, const std::string& sent,
         if (m_job.cancel.raised()) {
             m_outcome.errors += OneLine(text::kCancelledNothingSaved) + "\n";
             Fail(ExitStatus::Cancelled, "cancelled");
+        } else if (m_watched.lineLost()) {
+            Fail(ExitStatus::NoFlowmeter, "line lost");
         } else if (m_watched.stoppedAnswering()) {
             Fail(ExitStatus::NoFlowmeter, "stopped answering");
         } else {
@@ -93,7 +173,7 @@ void PortSession::ReportSave(SavedSettings saved, const std::string& sent,
         const auto save = std::find_if(exchanges.begin(), exchanges.end(),
                                        [](auto& e) { return e.command == command::kSave; });
         m_outcome.errors +=
-            "sent: " + sent +
+            m_job.portLabel + ": sent: " + (sent.empty() ? "nothing" : sent) +
             (save != exchanges.end() && save->reply == Reply::Refused
                  ? "; the flowmeter refused the save (it answered " +
                        ShownErrorLine(save->errorLine) + "), so its saved settings are unchanged\n"
@@ -125,14 +205,15 @@ PortSession::ReadEnd PortSession::ReadFlowmeter(SettingsRecord& record, const QS
     m_form.ReadSettings();
     const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
     if (!Succeeded()) return ReadEnd::Nothing;
-    if (!m_watched.stoppedAnswering() && !m_form.lastRead()) return ReadEnd::Nothing;
+    if (!m_watched.ended() && !m_form.lastRead()) return ReadEnd::Nothing;
     record = ReadRecord();
-    return ReportRead(exchanges, record, jsonKey) ? ReadEnd::Complete : ReadEnd::Partial;
+    const bool complete = ReportRead(exchanges, record, jsonKey);
+    return CheckRatePutBack(exchanges) && complete ? ReadEnd::Complete : ReadEnd::Partial;
 }
 
 SettingsRecord PortSession::ReadRecord() const
 {
-    if (!m_watched.stoppedAnswering() && m_form.lastRead())
+    if (!m_watched.ended() && m_form.lastRead())
         return RecordFromForm(m_form.lastRead()->texts, UtcTime(m_form.lastRead()->at));
     return RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
 }
@@ -143,13 +224,16 @@ bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const Setti
     if (std::string serial = record.Identity("serial_number"); !serial.empty())
         m_outcome.serialNumber = std::move(serial);
     const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
-    return Report(ReadResults(exchanges, hasScrollModes, kStoppedAnswering), jsonKey);
+    return Report(ReadResults(exchanges, hasScrollModes, EndedReason()), jsonKey);
 }
 
 bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)
 {
-    if (m_watched.stoppedAnswering() && !m_stopTold) {
-        m_outcome.errors += std::string(kStoppedAnswering) + "\n";
+    if (m_watched.ended() && !m_stopTold) {
+        m_outcome.errors += m_job.portLabel + ": " +
+                            (m_watched.lineLost() ? "the line to the flowmeter was lost"
+                                                  : std::string(kStoppedAnswering)) +
+                            "\n";
         m_stopTold = true;
     }
     bool allDone = true;
@@ -171,7 +255,7 @@ bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)
         if (report.result == FieldResult::Refused)
             Fail(ExitStatus::Refused, "refused fields");
         else
-            Fail(ExitStatus::NoFlowmeter, "no answer");
+            Fail(ExitStatus::NoFlowmeter, m_watched.lineLost() ? "line lost" : "no answer");
     }
     m_outcome.json.insert(jsonKey, fields);
     return allDone;

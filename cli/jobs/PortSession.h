@@ -21,6 +21,10 @@
 namespace zqv::cli {
 
 inline constexpr std::string_view kStoppedAnswering = "the flowmeter stopped answering";
+inline constexpr std::string_view kLineLost = "the line was lost";
+// A confirmed save whose read back was cancelled: the settings were saved, and not checked.
+inline constexpr std::string_view kSavedNotVerified =
+    "the save was confirmed; the read back was cancelled, so the settings were not verified";
 
 // Outside text into a JSON string, byte for byte.
 QString Q(const std::string& text);
@@ -53,6 +57,21 @@ public:
     const std::set<std::string>& notAsAsked() const { return m_notAsAsked; }
 
     void Step(int step, int steps, const char* what);
+
+    // Why the exchanges after the line went silent or was lost were not sent.
+    std::string_view EndedReason() const;
+
+    // Whether the file's settings fit the flowmeter the read found; when not, says why
+    // (nothing was sent) and fails with a usage status.
+    bool FileFits(const SettingsRecord& found);
+
+    // A 2 ms sample rate set and no rate acknowledged after it: the flowmeter may be left
+    // sampling every 2 ms, which is told with the rate it had; false then.
+    bool CheckRatePutBack(const std::vector<Exchange>& exchanges);
+
+    // After a send that did not take whole: one line with what was acknowledged, and
+    // whether the save made it permanent, beside what was refused or not sent.
+    void SummarizeSend(const FieldReports& reports, SavedSettings saved);
 
     // Messages the operation showed, and a cancel, which outweighs them all.
     bool Succeeded();
@@ -104,6 +123,9 @@ private:
     PortOutcome m_outcome;
     std::set<std::string> m_notAsAsked;
     bool m_stopTold = false;
+    // Set once the first operation's messages are in: a flowmeter not found after that was
+    // found before, and is no port to leave out.
+    bool m_firstOperationTold = false;
     std::optional<HistoryRecord> m_change;
     SettingsRecord m_file;
     std::string m_fileName;

@@ -11,6 +11,8 @@ void ReadPort(PortSession& session)
     SettingsRecord record;
     const PortSession::ReadEnd end = session.ReadFlowmeter(record);
     if (end == PortSession::ReadEnd::Nothing) return;
+    if (record.settings.empty()) return;  // no settings file is better than an empty one
+    session.outcome().missedFields = end == PortSession::ReadEnd::Partial;
     session.outcome().text = WriteSettingsFile(record);
     if (end == PortSession::ReadEnd::Complete) session.outcome().result = "read";
 }

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -42,7 +43,14 @@ struct FaultCase {
     int status = 0;
     std::map<std::string, std::string> fields;  // key: result, for those that matter
     bool saved = false;                         // the file's sample rate reached the saved settings
+    const char* errorLine = nullptr;            // a line standard error must hold
+    const char* result = nullptr;               // the JSON's result, where it matters
+    const char* file = kFile;
 };
+
+// A file that sets only the flow units: two commands carry them.
+constexpr char kUnitsFile[] =
+    R"({"format": "zqvsetup/1", "settings": {"flow_units": "Standard L/min"}})";
 
 const FaultCase kCases[] = {
     {"read, silent after 5",
@@ -53,15 +61,26 @@ const FaultCase kCases[] = {
      3,
      {{"sample_rate", "read"},
       {"calibration_date", "read"},
-      {"display_update_rate", "no answer"},
-      {"gas", "no answer"}}},
+      {"display_update_rate", "no answer"},  // asked, and never answered
+      {"gas", "not sent"}},                  // kept back: never asked
+     false,
+     ": the flowmeter stopped answering\n"
+     "no answer: display_update_rate\n"
+     "not sent: analog_span: the flowmeter stopped answering\n"},
     {"read, hung up after 5",
      {"read"},
      -1,
      5,
      nullptr,
      3,
-     {{"calibration_date", "read"}, {"analog_span", "no answer"}}},
+     {{"calibration_date", "read"},
+      {"display_update_rate", "no answer"},
+      {"analog_span", "not sent"}},
+     false,
+     ": the line to the flowmeter was lost\n"
+     "no answer: display_update_rate\n"
+     "not sent: analog_span: the line was lost\n",
+     "line lost"},
     {"identify, silent after 3",
      {"identify"},
      3,
@@ -82,7 +101,7 @@ const FaultCase kCases[] = {
      5,
      nullptr,
      3,
-     {{"gas", "no answer"}, {"sample_rate", "read"}}},
+     {{"gas", "not sent"}, {"sample_rate", "read"}}},
     {"apply, refused gas",
      {"apply", "--yes", "FILE"},
      -1,
@@ -99,13 +118,18 @@ const FaultCase kCases[] = {
      4,
      {{"gas", "refused"}, {"sample_rate", "sent"}},
      true},
+    // Nothing is written once the line is gone: no more settings, no rate put back, no SAVE.
     {"apply, hung up in the send",
      {"apply", "--yes", "FILE"},
      -1,
      kReadLines + 3,
      nullptr,
-     7,
-     {{"display_update_rate", "sent"}, {"analog_span", "no answer"}, {"gas", "no answer"}}},
+     3,
+     {{"display_update_rate", "sent"}, {"analog_span", "no answer"}, {"gas", "not sent"}},
+     false,
+     ": the sample rate was not put back, so the flowmeter may be left at 2 ms (its rate was 250 "
+     "ms)\n",
+     "line lost"},
     {"apply, silent in the send",
      {"apply", "--yes", "FILE"},
      kReadLines + 3,
@@ -127,6 +151,60 @@ const FaultCase kCases[] = {
      "SAVE",
      7,
      {{"gas", "sent"}, {"sample_rate", "sent"}}},
+    // Lost at SAVE's exchange: a failed write may still have carried some of it, so whether
+    // the save took cannot be known; nothing after it is written.
+    {"apply, hung up at the save",
+     {"apply", "--yes", "FILE"},
+     -1,
+     kReadLines + 10,
+     nullptr,
+     7,
+     {{"gas", "sent"}, {"sample_rate", "sent"}},
+     false,
+     ": sent: gas, sample_rate, analog_span; the save was not confirmed"},
+    // Each of the pair that carries the units counts: one refused is the field refused.
+    {"apply, one of the units commands refused",
+     {"apply", "--yes", "FILE"},
+     -1,
+     -1,
+     "SDU",
+     4,
+     {{"flow_units", "refused"}},
+     false,
+     ": nothing acknowledged; refused: flow_units\n",
+     "refused fields",
+     kUnitsFile},
+    {"read, a query refused",
+     {"read"},
+     -1,
+     -1,
+     "MN",
+     4,
+     {{"serial_number", "read"}, {"model_number", "refused"}, {"sample_rate", "read"}},
+     false,
+     "refused: model_number: the flowmeter answered ERR05\n"},
+    {"read, the rate put back refused",
+     {"read"},
+     -1,
+     -1,
+     "SSR0250",
+     4,
+     {{"sample_rate", "read"}},
+     false,
+     ": the sample rate was not put back, so the flowmeter may be left at 2 ms (its rate was 250 "
+     "ms)\n",
+     "rate left at 2 ms"},
+    // SAVE still follows a refused DEFAULT on the wire; the report says what happened.
+    {"default, the factory settings refused",
+     {"default", "--yes"},
+     -1,
+     -1,
+     "DEFAULT",
+     4,
+     {{"sample_rate", "read"}},
+     false,
+     ": the flowmeter refused the factory settings (it answered ERR05)\n",
+     "defaults refused"},
 };
 
 struct CaseRun {
@@ -135,8 +213,14 @@ struct CaseRun {
     int savedSampleRate = 0;
 };
 
-CaseRun RunCase(const FaultCase& fault, const QString& file)
+CaseRun RunCase(const FaultCase& fault, const QString& folder)
 {
+    const QString file = QDir(folder).filePath(QString::number(qHash(fault.name)) + ".json");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly)) return {};
+        out.write(fault.file);
+    }
     sim::PtyFlowmeter flowmeter;
     sim::Faults faults;
     faults.silentAfterCommands = fault.silentAfter;
@@ -159,15 +243,9 @@ CaseRun RunCase(const FaultCase& fault, const QString& file)
 TEST(ZqvFaults, EachCommandTellsEveryFieldsResultAndTheWorstStatus)
 {
     QTemporaryDir folder;
-    const QString file = folder.filePath("f.json");
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(kFile);
-    }
     std::vector<std::future<CaseRun>> runs;
     for (const FaultCase& fault : kCases)
-        runs.push_back(std::async(std::launch::async, RunCase, std::cref(fault), file));
+        runs.push_back(std::async(std::launch::async, RunCase, std::cref(fault), folder.path()));
 
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const FaultCase& fault = kCases[i];
@@ -186,6 +264,12 @@ TEST(ZqvFaults, EachCommandTellsEveryFieldsResultAndTheWorstStatus)
         const QJsonObject port = json.array().first().toObject();
         EXPECT_EQ(port.value("status").toInt(), fault.status);
         EXPECT_EQ(port.value("errors").toString().toStdString(), run.err);
+        if (fault.errorLine) {
+            EXPECT_NE(run.err.find(fault.errorLine), std::string::npos) << run.err;
+        }
+        if (fault.result) {
+            EXPECT_EQ(port.value("result").toString().toStdString(), fault.result);
+        }
         const QJsonObject fields = port.value("fields").toObject();
         for (const auto& [key, expected] : fault.fields) {
             EXPECT_EQ(fields.value(QString::fromStdString(key))
@@ -216,6 +300,14 @@ TEST(ZqvFaults, EachCommandTellsEveryFieldsResultAndTheWorstStatus)
         }
         if (fault.command.first() == "apply") {
             EXPECT_EQ(result.savedSampleRate == 9, fault.saved) << result.transcript;
+        }
+        // SAVE goes out only after a whole send, and after DEFAULT whatever its answer.
+        const bool saveWritten = result.transcript.find("SAVE\r") != std::string::npos;
+        if (fault.status == 3) {
+            EXPECT_FALSE(saveWritten) << result.transcript;
+        }
+        if (fault.command.first() == "default") {
+            EXPECT_TRUE(saveWritten) << result.transcript;
         }
         if (fault.silentAfter >= 0) {
             // A silent line is waited on once: every command after the silent one is the
@@ -258,10 +350,17 @@ TEST(ZqvFaults, AFileFromAnotherModelIsRefusedBeforeAnythingIsSent)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(c.file);
         out.close();
-        const ZqvRun run = RunZqv(ZQV_CLI, {"apply", "--yes", "--port",
-                                            QString::fromStdString(flowmeter.devicePath()), file});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, file.toStdString() + ": " + c.why + "; nothing was sent\n");
+        // diff holds the file to the same test, with the same words.
+        for (const QStringList& command : {QStringList{"apply", "--yes"}, QStringList{"diff"}}) {
+            SCOPED_TRACE(command.first().toStdString());
+            const ZqvRun run =
+                RunZqv(ZQV_CLI,
+                       command + QStringList{"--port",
+                                             QString::fromStdString(flowmeter.devicePath()), file});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, file.toStdString() + ": " + c.why + "; nothing was sent\n");
+            EXPECT_EQ(run.out, "");
+        }
         EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos);
         EXPECT_EQ(flowmeter.saved(), before);
     }

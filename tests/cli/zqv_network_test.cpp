@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <signal.h>
 
@@ -52,6 +53,20 @@ TEST_F(ZqvOverTheNetwork, IdentifiesSeveralAddressesAtOnceAsItDoesDevices)
     EXPECT_NE(run.out.find("59700001"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("59700002"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(server.rfc2217(1)), std::string::npos) << run.out;
+
+    // The summary's columns fit an address of 25 characters: each serial number starts under
+    // its heading.
+    const std::size_t heading = run.out.find("\nPORT ");
+    ASSERT_NE(heading, std::string::npos) << run.out;
+    const std::string header =
+        run.out.substr(heading + 1, run.out.find('\n', heading + 1) - heading - 1);
+    const std::size_t column = header.find("SERIAL NUMBER");
+    for (const auto& [address, serial] :
+         {std::pair{server.tcp(0), "59700001"}, std::pair{server.rfc2217(1), "59700002"}}) {
+        const std::size_t row = run.out.find("\n" + address + " ", heading);
+        ASSERT_NE(row, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(row + 1 + column, 8), serial) << run.out;
+    }
 }
 
 TEST_F(ZqvOverTheNetwork, CtrlCEndsTheWaitAtOnce)
@@ -74,6 +89,42 @@ TEST_F(ZqvOverTheNetwork, CtrlCEndsTheWaitAtOnce)
     EXPECT_EQ(zqv.exitCode(), 6);
 }
 
+// A connection that drops in the middle of a send is a lost line: zqv ends at once, without
+// the 10-second deadline, says so, names the setting awaited as "no answer" and those never
+// written as "not sent", and sends no SAVE.
+TEST_F(ZqvOverTheNetwork, ADroppedConnectionEndsTheSendAtOnce)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("f.json");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9, "analog_span": 30}})");
+    }
+    // The read's 13 command lines, then RSR, 2 ms and the update rate; the span goes unanswered.
+    sim::Faults faults;
+    faults.silentAfterCommands = 13 + 3;
+    first.setFaults(faults);
+    QProcess zqv;
+    zqv.start(ZQV_CLI, {"apply", "--yes", "--port", Q(server.tcp(0)), file});
+    ASSERT_TRUE(zqv.waitForStarted());
+    for (int i = 0; i < 4000 && !first.transcript().ends_with("SAS030\r"); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(first.transcript().ends_with("SAS030\r")) << first.transcript();
+    const auto dropped = std::chrono::steady_clock::now();
+    server.Stop();
+    ASSERT_TRUE(zqv.waitForFinished(30000));
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, 5s) << "not the 10-second deadline";
+    const std::string err = zqv.readAllStandardError().toStdString();
+    EXPECT_EQ(zqv.exitCode(), 3) << err;
+    EXPECT_NE(err.find(server.tcp(0) + ": the line to the flowmeter was lost\n"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("no answer: analog_span\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("not sent: sample_rate: the line was lost\n"), std::string::npos) << err;
+    EXPECT_TRUE(first.transcript().ends_with("SAS030\r")) << first.transcript();
+    EXPECT_EQ(first.saved().sampleRate, 250);
+}
+
 TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
 {
     const std::string address = "tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
@@ -83,14 +134,44 @@ TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
                            " was refused.\n");
 }
 
-TEST(ZqvNetworkPort, PortsListsAConfiguredAddressWithoutTryingIt)
+TEST(ZqvNetworkPort, PortsListsAConfiguredAddressAsUntried)
 {
     const PortsInProfile ports({{5, "rfc2217://10.0.0.7:4001"}}, false);
 
-    const ZqvRun run = RunZqv(ZQV_CLI, {"ports"});
+    ZqvRun run = RunZqv(ZQV_CLI, {"ports"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("rfc2217://10.0.0.7:4001"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("network port (RFC 2217), not tried"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("COM5   rfc2217://10.0.0.7:4001                  untried  untried   "
+                           "network port (RFC 2217)\n"),
+              std::string::npos)
+        << run.out;
+
+    run = RunZqv(ZQV_CLI, {"ports", "--json"});
+    EXPECT_NE(run.out.find(R"("can_open": null,)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("present": null,)"), std::string::npos) << run.out;
+}
+
+// Caught where it is given, before anything is opened: a usage error that says what is wrong.
+TEST(ZqvNetworkPort, AMalformedAddressIsAUsageErrorThatSaysWhatIsMissing)
+{
+    struct Case {
+        QStringList arguments;
+        std::string error;
+    };
+    const PortsInProfile ports({{5, "rfc2217://serial-server:0"}}, false);
+    const Case cases[] = {
+        {{"read", "--port", "tcp://127.0.0.1"},
+         "--port: tcp://127.0.0.1: no port number after the host (HOST:PORT)"},
+        {{"read", "--port", "rfc2217://:4001"},
+         "--port: rfc2217://:4001: no host before the port number"},
+        {{"identify", "--port", "COM5"},
+         "--port: COM5 is rfc2217://serial-server:0 ([Ports]): the port number is not one from 1 "
+         "to 65535"},
+    };
+    for (const Case& c : cases) {
+        const ZqvRun run = RunZqv(ZQV_CLI, c.arguments);
+        EXPECT_EQ(run.status, 2) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

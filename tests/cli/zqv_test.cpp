@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,6 +26,7 @@
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/Minicom.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -187,7 +191,13 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
     const ZqvRun run = InterruptOnceReceived(
         flowmeter, {"apply", "--yes", "--port", Port(flowmeter), file}, silenced);
     EXPECT_EQ(run.status, 6);
-    EXPECT_EQ(run.err, "Cancelled. The flowmeter's saved settings were not changed.\n");
+    // The silent flowmeter never acknowledged the rate put back after its 2 ms.
+    EXPECT_EQ(run.err, Port(flowmeter).toStdString() +
+                           ": the sample rate was not put back, so the flowmeter may be left at "
+                           "2 ms (its rate was " +
+                           std::to_string(savedBefore.sampleRate) +
+                           " ms)\n"
+                           "Cancelled. The flowmeter's saved settings were not changed.\n");
     EXPECT_EQ(flowmeter.transcript().find("SAVE"), std::string::npos) << flowmeter.transcript();
     EXPECT_TRUE(
         flowmeter.transcript().ends_with(silenced + SampleRateCommand(savedBefore.sampleRate)))
@@ -216,10 +226,11 @@ TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
     const std::string refused =
         "; the flowmeter refused the save (it answered ERR05), so its saved settings are "
         "unchanged\n";
-    EXPECT_EQ(apply.err, "sent: gas, display_update_rate" + refused);
+    const std::string port = Port(flowmeter).toStdString();
+    EXPECT_EQ(apply.err, port + ": sent: gas, display_update_rate" + refused);
     const ZqvRun restore = Zqv({"default", "--yes", "--port", Port(flowmeter)});
     EXPECT_EQ(restore.status, 7);
-    EXPECT_EQ(restore.err, "sent: the factory settings" + refused);
+    EXPECT_EQ(restore.err, port + ": sent: the factory settings" + refused);
     EXPECT_EQ(flowmeter.saved(), savedBefore);
 }
 
@@ -242,7 +253,8 @@ TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
     const ZqvRun run = InterruptOnceReceived(
         flowmeter, {"apply", "--yes", "--port", Port(flowmeter), file}, "SAVE\r");
     EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.err, "sent: display_update_rate" + kNotConfirmed);
+    EXPECT_EQ(run.err,
+              Port(flowmeter).toStdString() + ": sent: display_update_rate" + kNotConfirmed);
     EXPECT_TRUE(flowmeter.transcript().ends_with("SAVE\r")) << "nothing after the save";
 }
 
@@ -261,9 +273,12 @@ TEST(Zqv, RefusedFieldsAreNamedAndStayStatusFourUnderVerify)
 
     ZqvRun run = Zqv({"apply", "--yes", "--port", Port(flowmeter), file});
     EXPECT_EQ(run.status, 4);
+    // Each refusal, then one line with what was acknowledged and saved beside them.
     const std::string refusals =
         "refused: gas: the flowmeter answered ERR05\n"
-        "refused: analog_span: the flowmeter answered ERR05\n";
+        "refused: analog_span: the flowmeter answered ERR05\n" +
+        Port(flowmeter).toStdString() +
+        ": acknowledged and saved: sample_rate; refused: gas, analog_span\n";
     EXPECT_EQ(run.err, refusals);
     EXPECT_EQ(flowmeter.saved().sampleRate, 9);  // the other fields went out and were saved
 
@@ -323,6 +338,8 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
 
     const ZqvRun help = Zqv({"--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("\n  130 a second Ctrl+C ended zqv at once\n"), std::string::npos)
+        << help.out;
     EXPECT_NE(help.out.find("Exit status:\n  0  everything asked was done and confirmed"),
               std::string::npos)
         << help.out;
@@ -467,13 +484,170 @@ TEST(Zqv, AllSkipsPortsWithoutAFlowmeterAndExcludeLeavesOneOut)
     const ZqvRun all = Zqv({"identify", "--all", "--json"});
     const ZqvRun excluded = Zqv({"identify", "--all", "--exclude", "COM4", "--json"});
     const ZqvRun onlyNone = Zqv({"identify", "--all", "--exclude", "COM3", "--json"});
+    const ZqvRun table = Zqv({"ports", "--json"});
+    QStringList present;
+    for (const QJsonValue& row :
+         QJsonDocument::fromJson(QByteArray::fromStdString(table.out)).array()) {
+        if (row.toObject().value("present").toBool())
+            present << row.toObject().value("port").toString();
+    }
+    // One flowmeter found is still --all: standard output cannot take a file per port.
+    const std::string transcript = flowmeter.transcript();
+    QStringList onlyCom3{"read", "--all", "-o", "-"};
+    for (const QString& port : present) {
+        if (port != "COM3") onlyCom3 << "--exclude" << port;
+    }
+    const ZqvRun toOutput = Zqv(onlyCom3);
     ::close(controller);
     ::close(line);
     EXPECT_EQ(all.status, 0) << all.err << all.out;
+    // Only the ports with a device are tried; the others are not even listed.
+    QStringList tried;
+    for (const QJsonValue& result :
+         QJsonDocument::fromJson(QByteArray::fromStdString(all.out)).array())
+        tried << result.toObject().value("port").toString();
+    EXPECT_EQ(tried, present) << all.out;
+    EXPECT_TRUE(tried.contains("COM3") && tried.contains("COM4")) << all.out;
     EXPECT_NE(all.out.find("\"result\": \"no flowmeter\""), std::string::npos) << all.out;
+    EXPECT_EQ(toOutput.status, 2);
+    EXPECT_EQ(toOutput.err, "zqv: -o -: several ports write one file each: give -o FOLDER\n");
+    EXPECT_EQ(toOutput.out, "");
+    EXPECT_EQ(flowmeter.transcript(), transcript) << "nothing read for it";
     EXPECT_EQ(excluded.status, 0) << excluded.err;
     EXPECT_EQ(excluded.out.find("\"port\": \"COM4\""), std::string::npos) << excluded.out;
     EXPECT_EQ(onlyNone.status, 3) << onlyNone.out;
+}
+
+// --all leaves out only a port where nothing answered at the first probe: a flowmeter that
+// was read and then lost counts with its status.
+TEST(Zqv, AllCountsAFlowmeterLostAfterItsRead)
+{
+    Folder folder;
+    const QString file =
+        folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
+    sim::PtyFlowmeter good;
+    sim::PtyFlowmeter lost;
+    ASSERT_EQ(Zqv({"identify", "--port", Port(lost)}).status, 0);
+    sim::Faults faults;
+    faults.hangUpAfterCommands = CommandLines(lost.transcript()) + 2;  // the read, then RSR, 2 ms
+    lost.setFaults(faults);
+    const PortsInProfile ports({{3, good.devicePath()}, {4, lost.devicePath()}});
+
+    const ZqvRun run = Zqv({"apply", "--yes", "--all", file});
+    EXPECT_EQ(run.status, 3) << run.err << run.out;
+    EXPECT_EQ(good.saved().sampleRate, 33);
+    EXPECT_NE(run.err.find("COM4: the line to the flowmeter was lost"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("line lost"), std::string::npos) << run.out;
+}
+
+// A confirmed save stays confirmed: Ctrl+C in the read back after it exits 5, with what was
+// saved said, in apply --verify and in default alike.
+TEST(Zqv, CtrlCInTheReadBackAfterAConfirmedSaveExitsFive)
+{
+    Folder folder;
+    const QString file = folder.Write(
+        "f.json", R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200}})");
+    for (const QStringList& command :
+         {QStringList{"apply", "--yes", "--verify", file}, QStringList{"default", "--yes"}}) {
+        SCOPED_TRACE(command.first().toStdString());
+        sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series59));
+        const QStringList arguments = command + QStringList{"--port", Port(flowmeter)};
+        // A first run shows the traffic; the second goes silent at the read back's serial
+        // number and is interrupted there.
+        ASSERT_EQ(Zqv(arguments).status, 0);
+        const std::string whole = flowmeter.transcript();
+        const std::size_t save = whole.find("SAVE\r");
+        ASSERT_NE(save, std::string::npos);
+        const std::size_t serial = whole.find("SN\r", save);
+        ASSERT_NE(serial, std::string::npos);
+        sim::Faults faults;
+        faults.silentAfterCommands = CommandLines(whole.substr(0, serial));
+        flowmeter.setFaults(faults);
+        flowmeter.clearTranscript();
+
+        const ZqvRun run =
+            InterruptOnceReceived(flowmeter, arguments, whole.substr(save, serial + 3 - save));
+        EXPECT_EQ(run.status, 5) << run.err;
+        EXPECT_NE(run.err.find("the save was confirmed; the read back was cancelled, so the "
+                               "settings were not verified"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("Cancelled."), std::string::npos) << run.err;
+        EXPECT_NE(flowmeter.transcript().find("SAVE\r"), std::string::npos) << "the save went out";
+    }
+}
+
+// A read that missed fields never replaces a file that is there: what it read goes beside it.
+// A read with no settings writes no file; apply turns away a file with none.
+TEST(Zqv, AReadThatMissedFieldsKeepsTheFileItWouldHaveReplaced)
+{
+    Folder folder;
+    const std::string backup = R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})";
+    const QString file = folder.Write("backup.json", backup);
+    sim::PtyFlowmeter flowmeter;
+    sim::Faults faults;
+    faults.silentAfterCommands = 5;  // RSR, 2 ms, the identity; silent at the update rate
+    flowmeter.setFaults(faults);
+
+    const ZqvRun partial = Zqv({"read", "--port", Port(flowmeter), "-o", file});
+    EXPECT_EQ(partial.status, 3);
+    EXPECT_EQ(folder.Read("backup.json"), backup);
+    EXPECT_NE(partial.err.find(file.toStdString() + ": not replaced, as the read missed fields; " +
+                               "what it read is in " + file.toStdString() + ".partial\n"),
+              std::string::npos)
+        << partial.err;
+    const auto kept = ReadSettingsFile(folder.Read("backup.json.partial"));
+    ASSERT_TRUE(std::holds_alternative<SettingsRecord>(kept));
+    EXPECT_TRUE(std::get<SettingsRecord>(kept).settings.contains("sample_rate"));
+
+    // A flowmeter that answers only the probe gives no settings at all: no file, anywhere.
+    sim::PtyFlowmeter silent;
+    faults.silentAfterCommands = 0;
+    silent.setFaults(faults);
+    const QString fresh = folder.File("fresh.json");
+    const ZqvRun nothing = Zqv({"read", "--port", Port(silent), "-o", fresh});
+    EXPECT_EQ(nothing.status, 3);
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_FALSE(QFile::exists(fresh + ".partial"));
+
+    const QString empty =
+        folder.Write("empty.json", R"({"format": "zqvsetup/1", "flowmeter": {}, "settings": {}})");
+    sim::PtyFlowmeter untouched;
+    const ZqvRun apply = Zqv({"apply", "--yes", "--port", Port(untouched), empty});
+    EXPECT_EQ(apply.status, 2);
+    EXPECT_EQ(apply.err,
+              "zqv: " + empty.toStdString() + ": nothing to send: the file holds no settings\n");
+    EXPECT_EQ(untouched.transcript(), "");
+}
+
+// identify --all asks as the window's Find does: the probe, then the serial and model number
+// where a flowmeter answers, nothing else on any wire, and a device that another program holds
+// is never opened.
+TEST(Zqv, IdentifyAllAsksOnlyWhatFindAsksAndLeavesAHeldDeviceAlone)
+{
+    if (!testing::Minicom::Installed()) GTEST_SKIP() << "minicom and script come with ./test";
+    sim::PtyFlowmeter flowmeter;
+    flowmeter.setIdentity({"59-315620", "5975", "27/06/2025"});
+    sim::PtyFlowmeter held;
+    testing::Minicom minicom(held.devicePath());
+    ASSERT_NE(minicom.pid(), 0) << "minicom did not open the device";
+    const PortsInProfile ports({{2, flowmeter.devicePath()}, {5, held.devicePath()}});
+
+    const ZqvRun run = Zqv({"identify", "--all", "--json"});
+
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(flowmeter.transcript(), "?\r?\rSN\rMN\r");
+    // minicom may send a byte of its own; every command of ours ends with a carriage return.
+    EXPECT_EQ(held.transcript().find('\r'), std::string::npos) << "the held device was not opened";
+    EXPECT_NE(run.out.find("\"serial_number\": \"59-315620\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"model_number\": \"5975\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in use by another program (minicom, process " +
+                           std::to_string(minicom.pid()) + ")"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\"port\": \"COM1\""), std::string::npos)
+        << "a port whose device is missing is not listed";
 }
 
 // The question on a terminal, after the read: y sends, n and the end of input send nothing

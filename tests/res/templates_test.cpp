@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogTemplateTest,
                          ::testing::Values(Expected{kAboutDialog, "ZQVsetup - About ", 217, 55, 4},
                                            Expected{kMainDialog, "ZQVsetup", 365, 186, 28},
                                            Expected{kSettingsDialog, "ZQVsetup - settings", 258,
-                                                    102, 11},
+                                                    102, 12},
                                            Expected{kHelpDialog, "ZQVsetup - Help", 332, 161, 5}),
                          [](const auto& info) { return std::to_string(info.param.id); });
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <netdb.h>
 #include <netinet/in.h>
+#include <atomic>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -9,6 +12,8 @@
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
 #include "serial/LineSpeed.h"
+#include "serial/NetworkSocket.h"
+#include "serial/PortSharing.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/Ser2net.h"
@@ -277,6 +282,187 @@ TEST(NetworkPortOpen, AServerThatCannotOpenItsDeviceClosesTheConnection)
         EXPECT_EQ(port.errorText(), port_text::kOpenFailed);
         EXPECT_EQ(port.openFailure().error, OpenError::ServerClosed) << where;
     }
+}
+
+// A server on a raw TCP port passes the Telnet negotiation on to the device and answers none
+// of it: taking that for a line set up would put its bytes before the first command.
+TEST(NetworkPortOpen, RfcAddressAtARawTcpPortFailsWithItsOwnCause)
+{
+    const Listener listener(1);
+    std::thread server([&listener] {
+        const int client = ::accept(listener.fd(), nullptr, nullptr);
+        char ignored[256];
+        while (::read(client, ignored, sizeof ignored) > 0) {}
+        ::close(client);
+    });
+    PortOverride mapping(kPort, listener.Address("rfc2217"));
+    CommPort port(kPort, 38400);
+    EXPECT_EQ(port.OpenCommPort(2000, true), 1);
+    EXPECT_EQ(port.errorText(), port_text::kOpenFailed);
+    EXPECT_EQ(port.openFailure().error, OpenError::NotRfc2217);
+    EXPECT_FALSE(port.isOpen());
+    server.join();
+}
+
+// What a device pours out while the line is being set is dropped by the purge: it must not
+// pile up in memory first.
+TEST(NetworkPortOpen, DataFloodingInDuringTheOpenIsNotKept)
+{
+    const Listener listener(1);
+    std::atomic<bool> stop = false;
+    std::thread server([&] {
+        const int client = ::accept(listener.fd(), nullptr, nullptr);
+        const std::string flood(64 * 1024, 'x');
+        while (!stop && ::send(client, flood.data(), flood.size(), MSG_NOSIGNAL) > 0) {}
+        ::close(client);
+    });
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    PortOverride mapping(kPort, listener.Address("rfc2217"));
+    CommPort port(kPort, 38400);
+    EXPECT_EQ(port.OpenCommPort(2000, true), 1);
+    EXPECT_EQ(port.openFailure().error, OpenError::NotRfc2217) << "no answer came with the flood";
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes grown during the open";
+    stop = true;
+    server.join();
+}
+
+// A raw TCP server that counts the connections it was given and answers each line with
+// "stale" right after a close of this side would have been (a device still talking).
+class CountingServer {
+public:
+    CountingServer()
+    {
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(m_listener.fd(), nullptr, nullptr);
+                if (client < 0 || m_stopping) {
+                    if (client >= 0) ::close(client);
+                    return;
+                }
+                ++m_connections;
+                char byte = 0;
+                std::string line;
+                while (::read(client, &byte, 1) == 1) {
+                    line += byte;
+                    if (byte != '\r') continue;
+                    const std::string reply = line == "?\r" ? "OK\r\nstale" : "echo:" + line;
+                    (void)!::write(client, reply.data(), reply.size());
+                    line.clear();
+                }
+                ::close(client);
+                ++m_closed;
+            }
+        });
+    }
+    ~CountingServer()
+    {
+        m_stopping = true;
+        const int wake = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(wake, m_listener.sockaddr(), sizeof(sockaddr_in));
+        m_thread.join();
+        ::close(wake);
+    }
+    std::string address() const { return m_listener.Address("tcp"); }
+    int connections() const { return m_connections; }
+    int closed() const { return m_closed; }
+
+private:
+    Listener m_listener{4};
+    std::atomic<bool> m_stopping = false;
+    std::atomic<int> m_connections = 0;
+    std::atomic<int> m_closed = 0;
+    std::thread m_thread;
+};
+
+TEST(NetworkPortSharing, KeepsOneConnectionForTheOperationAndDropsWhatCameBetween)
+{
+    CountingServer server;
+    PortOverride mapping(kPort, server.address());
+    const auto session = std::make_shared<PortSharing>();
+    {
+        CommPort probe(kPort, 38400);
+        probe.ShareWithin(session);
+        ASSERT_EQ(probe.OpenCommPort(2000, true), 0);
+        ASSERT_EQ(probe.WriteCommPort("?\r", 2), 0);
+        char answer[4];
+        ASSERT_EQ(probe.ReadCommPort(answer, 4u), 0);
+        EXPECT_EQ(std::string(answer, 4), "OK\r\n");
+    }  // "stale" follows, after the probe's port has gone
+    std::this_thread::sleep_for(100ms);
+
+    CommPort port(kPort, 38400);
+    port.ShareWithin(session);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    ASSERT_EQ(port.WriteCommPort("RSR\r", 4), 0);
+    char reply[9];
+    ASSERT_EQ(port.ReadCommPort(reply, 9u), 0);
+    EXPECT_EQ(std::string(reply, 9), "echo:RSR\r") << "nothing from before this open";
+    port.CloseCommPort();
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.closed(), 0) << "kept until the operation ends";
+
+    session->End();
+    const Stopwatch watch;
+    while (server.closed() == 0 && watch.seconds() < 5) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server.closed(), 1);
+
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    EXPECT_EQ(server.connections(), 2) << "the next operation connects afresh";
+}
+
+// A resolver that answers after a while, as one on a slow network does.
+template <int kMilliseconds>
+int SlowResolver(const char* host, const char* service, const addrinfo* hints, addrinfo** found)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMilliseconds));
+    return ::getaddrinfo(host, service, hints, found);
+}
+
+class SlowNames : public ::testing::Test {
+protected:
+    ~SlowNames() override { UseHostResolver(nullptr); }
+};
+
+TEST_F(SlowNames, TheLookUpHasABoundOfItsOwnAndTheConnectBoundStartsAfterIt)
+{
+    const Listener listener(4);
+    const std::string address = "tcp://localhost:" + listener.Address("tcp").substr(16);
+    PortOverride mapping(kPort, address);
+
+    UseHostResolver(SlowResolver<5000>);
+    CommPort port(kPort, 38400);
+    Stopwatch watch;
+    EXPECT_EQ(port.OpenCommPort(2000, true), 1);
+    EXPECT_EQ(port.openFailure().error, OpenError::HostSlow);
+    EXPECT_GE(watch.seconds(), 1.9);
+    EXPECT_LT(watch.seconds(), 3.5);
+
+    // 1.5 s for the name leaves the connect its whole 2 s.
+    UseHostResolver(SlowResolver<1500>);
+    watch.restart();
+    EXPECT_EQ(port.OpenCommPort(2000, true), 0) << port.openFailure().systemError;
+    EXPECT_GE(watch.seconds(), 1.4);
+}
+
+TEST_F(SlowNames, ACancelEndsTheLookUpAtOnce)
+{
+    UseHostResolver(SlowResolver<5000>);
+    PortOverride mapping(kPort, "tcp://flowmeters.example:4001");
+    CancelSignal cancel;
+    CommPort port(kPort, 38400);
+    port.WatchCancel(cancel.token());
+    std::thread meanwhile([&] {
+        std::this_thread::sleep_for(200ms);
+        cancel.Raise();
+    });
+    const Stopwatch watch;
+    EXPECT_EQ(port.OpenCommPort(2000, true), 1);
+    EXPECT_LT(watch.seconds(), 0.2 + 0.5) << "a bound for a loaded machine; the aim is 100 ms";
+    EXPECT_EQ(port.openFailure().systemError, ECANCELED);
+    meanwhile.join();
 }
 
 }  // namespace

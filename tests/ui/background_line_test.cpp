@@ -4,11 +4,17 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <netdb.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "serial/CancelSignal.h"
 #include "serial/CommPort.h"
+#include "serial/NetworkSocket.h"
+#include "setup/NotFoundCause.h"
+#include "tests/support/PortOverride.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/BackgroundLine.h"
 
@@ -99,6 +105,72 @@ TEST_F(SilentLine, AQuitDuringAnExchangeStillWaitsForItsEnd)
     flowmeter.setFaults({});
     EXPECT_EQ(line.Query(port, "RSR\r", reply), QueryResult::Answered);
     EXPECT_EQ(reply, std::to_string(flowmeter.current().sampleRate));
+}
+
+// A resolver that takes its time and then knows no such name.
+template <int kMilliseconds>
+int SlowUnknownNames(const char*, const char*, const addrinfo*, addrinfo**)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMilliseconds));
+    return EAI_NONAME;
+}
+
+// The longest time between two turns of this thread's event loop while `work` runs.
+template <class Work>
+qint64 LongestStop(Work work)
+{
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(5);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longest = std::max(longest, sinceTurn.restart()); });
+    sinceTurn.start();
+    heartbeat.start();
+    work();
+    return std::max(longest, sinceTurn.elapsed());
+}
+
+struct SlowNetworkNames : BackgroundLineTest {
+    SlowNetworkNames() : mapping(2, kAddress) {}
+    ~SlowNetworkNames() override { UseHostResolver(nullptr); }
+
+    static constexpr char kAddress[] = "tcp://flowmeters.example:4001";
+    testing::PortOverride mapping;
+};
+
+// The look-up and the connect of the form's port happen beside the window, which keeps
+// painting; the name is given 2 seconds of its own, and the cause says so.
+TEST_F(SlowNetworkNames, TheWindowKeepsTurningWhileTheNameIsLookedUpAndIsToldWhy)
+{
+    UseHostResolver(SlowUnknownNames<3000>);
+    Opening opening = Opening::Open;
+    QElapsedTimer clock;
+    clock.start();
+    // Aimed at under 50 ms; the bound leaves room for a loaded machine, and a blocked loop
+    // would stop for the whole 2 s.
+    EXPECT_LT(LongestStop([&] { opening = line.Open(port, 2, 38400); }), 250);
+    EXPECT_EQ(opening, Opening::NotOpen);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 2900);
+    EXPECT_EQ(NotFoundCause(2, port.openFailure(), 38400),
+              "The host name in tcp://flowmeters.example:4001 did not resolve within 2 seconds.");
+}
+
+// Escape during the look-up ends the probe at once, though the resolver itself cannot be
+// stopped.
+TEST_F(SlowNetworkNames, ACancelEndsTheLookUpAtOnce)
+{
+    UseHostResolver(SlowUnknownNames<5000>);
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(300, [&] {
+        sinceCancel.start();
+        cancel.Raise();
+    });
+    OpenFailure failure;
+    EXPECT_EQ(line.Probe(2, 38400, failure), Presence::Cancelled);
+    EXPECT_LT(sinceCancel.elapsed(), 500) << "aimed at under 100 ms";
 }
 
 }  // namespace

@@ -129,14 +129,33 @@ TEST_F(SettingsTest, CancelEscapeAndCloseBoxStoreNothing)
     }
 }
 
-TEST_F(SettingsTest, TabMovesBetweenTheTwoButtonsOnly)
+TEST_F(SettingsTest, TabMovesBetweenTheThreeButtonsOnly)
 {
     RunModal(dialog_, [&] {
         EXPECT_EQ(QApplication::focusWidget(), dialog_.GetDlgItem(1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog_.GetDlgItem(2));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog_.GetDlgItem(CSettings::kFindButton));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog_.GetDlgItem(1));
+        dialog_.reject();
+    });
+}
+
+TEST_F(SettingsTest, FindSitsUnderCancelAtItsSizeAndSaysWhatItDoes)
+{
+    RunModal(dialog_, [&] {
+        const QWidget* cancel = dialog_.GetDlgItem(2);
+        const auto* find = dialog_.GetDlgItemAs<QAbstractButton>(CSettings::kFindButton);
+        ASSERT_NE(find, nullptr);
+        EXPECT_EQ(find->text(), "Find");
+        EXPECT_EQ(find->size(), cancel->size());
+        EXPECT_EQ(find->x(), cancel->x());
+        EXPECT_GT(find->y(), cancel->geometry().bottom());
+        EXPECT_TRUE(dialog_.rect().contains(find->geometry()));
+        EXPECT_TRUE(find->toolTip().startsWith("Ask every free port whether a flowmeter is there"))
+            << find->toolTip().toStdString();
         dialog_.reject();
     });
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "serial/CancelSignal.h"
+#include "serial/OpenFailure.h"
+#include "serial/PortAssignment.h"
+
+namespace zqv {
+
+// Asking every port at once whether a flowmeter is there: the one search behind the port
+// dialog's Find and zqv's --all. Probing writes bytes, and other equipment may sit on a port,
+// so a search runs only when the user asks for one, and a port that another program holds is
+// never opened. Nothing is written but the probe and, where a flowmeter answered it, the
+// serial-number and model-number queries.
+
+enum class PortAnswer {
+    Looking,      // being asked now
+    Flowmeter,    // a flowmeter answered; its numbers as it gave them (empty if it did not)
+    NoFlowmeter,  // the port opened, and nothing answered the probe
+    NotAsked,     // the port was not opened or could not be: `failure` says why
+    Cancelled,    // the search was stopped before the port had answered
+};
+
+struct PortFinding {
+    int portNumber = 0;
+    std::string device;  // the path or address the port stands for
+    PortAnswer answer = PortAnswer::Looking;
+    std::string serialNumber;
+    std::string modelNumber;
+    OpenFailure failure;  // NotAsked: in use (with its holder), no permission, missing, ...
+};
+
+// Whether a search looks at the port: every port that stands for a device or a network
+// address. A port that stands for nothing has nothing to ask.
+bool IsSearched(const PortAssignment& port);
+
+// Asks each searched port of `ports` (ports[i] is port kFirstPort + i), each on a thread of
+// its own, at the given baud, and returns one finding per searched port, in port order, once
+// every port has answered or been given up, with every port closed. `report`, when given,
+// hears each finding as it changes (Looking as the port is taken up, then its end), on that
+// port's thread. A raised cancel ends every wait at once; the ports still waiting are then
+// Cancelled.
+std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, std::uint32_t baud,
+                                     CancelToken cancel = {},
+                                     const std::function<void(const PortFinding&)>& report = {});
+
+}  // namespace zqv

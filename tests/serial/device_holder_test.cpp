@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "serial/CommPort.h"
+#include "serial/DeviceHolder.h"
+#include "serial/PortSharing.h"
+#include "tests/support/OtherProgram.h"
+#include "tests/support/PortOverride.h"
+#include "tests/support/PtyPair.h"
+
+namespace zqv {
+namespace {
+
+using testing::OtherProgram;
+using testing::PortOverride;
+using testing::PtyPair;
+
+TEST(PseudoTerminalNumber, CountsAcrossTheEightMajorsAndNothingElse)
+{
+    struct Case {
+        unsigned major, minor;
+        int number;
+    };
+    const Case cases[] = {
+        {136, 0, 0},  {136, 5, 5},  {137, 1, 257}, {143, 255, 2047},
+        {135, 0, -1}, {144, 0, -1}, {4, 64, -1},   {5, 2, -1},  // ttyS0, the multiplexer
+        {188, 0, -1},                                           // ttyUSB0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PseudoTerminalNumber(c.major, c.minor), c.number) << c.major << ":" << c.minor;
+}
+
+// A pseudo-terminal whose far end another process holds, as a simulated instrument does.
+class FarEnd {
+public:
+    FarEnd()
+    {
+        int names[2];
+        if (::pipe(names) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            int far = -1;
+            int device = -1;
+            char name[64] = {};
+            if (::openpty(&far, &device, name, nullptr, nullptr) == 0)
+                (void)!::write(names[1], name, sizeof name);
+            ::pause();
+            ::_exit(0);
+        }
+        char name[64] = {};
+        if (m_pid > 0 && ::read(names[0], name, sizeof name) == sizeof name) m_devicePath = name;
+        ::close(names[0]);
+        ::close(names[1]);
+    }
+    ~FarEnd()
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
+
+    const std::string& devicePath() const { return m_devicePath; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_devicePath;
+};
+
+// The process that looks has the device open itself when it opens it twice (the probe's port
+// beside a port held over): it never counts as the other program.
+TEST(FindDeviceHolder, TheLookingProcessIsNoHolderAndAnotherIs)
+{
+    const FarEnd farEnd;
+    ASSERT_FALSE(farEnd.devicePath().empty());
+    const int ours = ::open(farEnd.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(ours, 0);
+    EXPECT_EQ(FindDeviceHolder(farEnd.devicePath()).pid, 0);
+
+    const OtherProgram other("other", farEnd.devicePath(), OtherProgram::Open::Plainly);
+    ASSERT_TRUE(other.holds());
+    const DeviceHolder holder = FindDeviceHolder(farEnd.devicePath());
+    EXPECT_EQ(holder.pid, other.pid());
+    EXPECT_EQ(holder.name, "other");
+    ::close(ours);
+}
+
+// The look through every process is made by the first open of an operation; the later opens
+// rely on the exclusive hold the operation had, until the operation ends.
+TEST(PortSharing, LooksForHoldersOncePerOperation)
+{
+    constexpr int kPort = 5;
+    PtyPair pty;
+    PortOverride mapping(kPort, pty.devicePath());
+    const auto session = std::make_shared<PortSharing>();
+    CommPort port(kPort, 38400);
+    port.ShareWithin(session);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    port.CloseCommPort();
+
+    // A program that takes neither lock nor exclusive mode comes in between.
+    OtherProgram terminal("terminal", pty.devicePath(), OtherProgram::Open::Plainly);
+    ASSERT_TRUE(terminal.holds());
+    EXPECT_EQ(port.OpenCommPort(2000, true), 0) << "not looked at again in the operation";
+    port.CloseCommPort();
+
+    session->End();
+    EXPECT_EQ(port.OpenCommPort(2000, true), 1) << "the next operation looks";
+    EXPECT_EQ(port.openFailure().error, OpenError::Busy);
+    EXPECT_EQ(port.openFailure().holderPid, terminal.pid());
+
+    CommPort alone(kPort, 38400);
+    EXPECT_EQ(alone.OpenCommPort(2000, true), 1) << "an open outside any session looks";
+}
+
+}  // namespace
+}  // namespace zqv
