@@ -59,6 +59,13 @@ std::vector<std::string> AfterTheRead(const std::string& transcript)
     return commands;
 }
 
+// A field's result in the record; "(none)" when it has none.
+std::string FieldResult(const HistoryRecord& record, const std::string& key)
+{
+    const auto it = record.fields.find(key);
+    return it == record.fields.end() ? "(none)" : it->second;
+}
+
 constexpr char kRateAndGas[] =
     R"({"format": "zqvsetup/1", "settings": {"sample_rate": 100, "gas": "Nitrogen"}})";
 
@@ -171,8 +178,9 @@ TEST_F(ZqvHistory, ARefusedSaveAndAHangUpMidSendAreRecordedAsTheyEnded)
     const HistoryRecord& record = records[1];
     EXPECT_EQ(AfterTheRead(lost.transcript()), record.commands);
     EXPECT_EQ(record.commands.back(), "SUV");
-    EXPECT_EQ(record.fields.at("flow_units"), "no answer");
-    EXPECT_EQ(record.fields.at("gas"), "not sent: the line was lost");
+    EXPECT_EQ(FieldResult(record, "flow_units"), "no answer");
+    // Nothing more was tried once the line was lost.
+    EXPECT_EQ(FieldResult(record, "gas"), "(none)");
     EXPECT_FALSE(record.sent.contains("gas"));
     EXPECT_EQ(record.saved, "not changed");
 }
