@@ -25,8 +25,9 @@ struct ExchangeClock {
 };
 
 // One line of reply, a byte at a time: it ends once both a carriage return and a line feed
-// have come, in either order, and holds every other byte. False when a read fails or the
-// exchange's deadline has passed, even if the byte just read completed the line.
+// have come, in either order, and holds every other byte. False when a read fails, the
+// exchange's deadline has passed (even if the byte just read completed the line), or the line
+// has grown longer than any reply can be.
 bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line)
 {
     line.clear();
@@ -42,6 +43,8 @@ bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line
             carriageReturn = true;
         else if (byte == '\n')
             lineFeed = true;
+        else if (line.size() == kLongestReplyLine)
+            return false;
         else
             line.push_back(byte);
         if (clock.expired()) return false;
@@ -52,6 +55,22 @@ bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line
 bool IsErrorLine(std::string_view line)
 {
     return line.starts_with(kErrorPrefix);
+}
+
+// Readies the port for the next command: false when its line is lost, and nothing may be
+// written. A reply that came late, after its own exchange had given up on it, is dropped
+// here, so that it cannot answer this command (a late "OK" would acknowledge a SAVE).
+bool ClearedForCommand(CommPort& port)
+{
+    if (port.lineLost()) return false;
+    port.DiscardInput();
+    return !port.lineLost();
+}
+
+bool Write(CommPort& port, std::string_view command)
+{
+    return ClearedForCommand(port) &&
+           port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) == 0;
 }
 
 }  // namespace
@@ -80,8 +99,7 @@ CommandReply ExchangeCommand(CommPort& port, std::string_view command, int deadl
                              std::string* errorLine)
 {
     if (errorLine) errorLine->clear();
-    if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
-        return CommandReply::Unclear;
+    if (!Write(port, command)) return CommandReply::Unclear;
     const ExchangeClock clock{deadlineMs};
     std::string line;
     if (!ReadReplyLine(port, clock, line)) return CommandReply::Unclear;
@@ -100,8 +118,7 @@ bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
                   std::string* errorLine)
 {
     reply.clear();
-    if (port.WriteCommPort(command.data(), static_cast<std::uint32_t>(command.size())) != 0)
-        return true;
+    if (!Write(port, command)) return true;
     const ExchangeClock clock;
     bool acknowledged = false;
     bool valueSeen = false;

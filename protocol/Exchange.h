@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,15 @@ bool ProbeFlowmeter(int portNumber, std::uint32_t baud, OpenFailure* failure = n
 
 // Time allowed for one whole exchange, from the moment its command has been written.
 inline constexpr int kExchangeDeadlineMs = 10000;
+
+// The longest reply line the flowmeter's vocabulary gives is a few dozen bytes; a line that
+// grows past this is noise or a device that is not a flowmeter, and ends its exchange at once.
+inline constexpr std::size_t kLongestReplyLine = 256;
+
+// Before each command and query is written, whatever has come in and not been read is
+// dropped: a reply that came after its own exchange had ended must never be taken for the
+// answer to the next command. Once the port's line is lost (CommPort::lineLost()), every
+// exchange fails at once and writes nothing.
 
 // What the first reply line to a command said. Only an error line shows that the command did
 // not take effect; a command whose reply was garbled, cut short or never came may have.

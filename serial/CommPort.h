@@ -48,6 +48,9 @@ public:
     int ReadCommPort(void* buffer, std::uint32_t* count);
     // 1 when the read fails or fewer than count bytes arrive; leaves errorText() alone.
     int ReadCommPortQuiet(void* buffer, std::uint32_t count);
+    // Reads and drops what has come in and not been read, without waiting for more; a device
+    // that never stops sending is given up after a few kilobytes. A failure leaves lineLost().
+    void DiscardInput();
 
     // The reads and writes end their waits at once when this token is raised, and fail. It
     // outlives an open and a close; a default token is never raised.

@@ -53,6 +53,25 @@ int CommPort::ReadCommPort(void* buffer, std::uint32_t* count)
     return 0;
 }
 
+void CommPort::DiscardInput()
+{
+    // The reads here take only what is waiting: the caller's time-outs are set aside meanwhile.
+    // This is a read like any other, so it works alike on a device and on a network line.
+    constexpr int kMostChunks = 16;
+    const std::uint32_t readTimeout = m_readTimeout;
+    const bool waitForCount = m_waitForCount;
+    m_readTimeout = 0;
+    m_waitForCount = false;
+    char chunk[256];
+    for (int i = 0; i < kMostChunks; ++i) {
+        const Received received = ReceiveOnLine(chunk, sizeof chunk);
+        if (received.failed) m_errorText = port_text::kReadFailed;
+        if (received.failed || received.cancelled || received.count == 0) break;
+    }
+    m_readTimeout = readTimeout;
+    m_waitForCount = waitForCount;
+}
+
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)
 {
     const Received received = ReceiveOnLine(buffer, count);

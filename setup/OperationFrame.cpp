@@ -1,5 +1,7 @@
 #include "setup/OperationFrame.h"
 
+#include <string>
+
 #include "protocol/SettingCommands.h"
 #include "protocol/Vocabulary.h"
 #include "serial/CommPort.h"
@@ -35,6 +37,36 @@ void ShowSaveOutcome(SetupWindow& window, SavedSettings saved, bool cancelled)
     else if (saved == SavedSettings::NotChanged && cancelled)
         window.ShowMessage(text::kCancelledNothingSaved, MessageIcon::Information,
                            MessageButtons::Ok);
+}
+
+namespace {
+
+std::string WithRate(std::string_view text, int rate)
+{
+    std::string filled(text);
+    filled.replace(filled.find(text::kRatePlaceholder), text::kRatePlaceholder.size(),
+                   std::to_string(rate));
+    return filled;
+}
+
+}  // namespace
+
+void ShowOperationWarnings(SetupWindow& window, const OperationReport& report, Activity operation)
+{
+    const auto warn = [&](std::string_view text) {
+        window.ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
+    };
+    if (operation == Activity::Sending && report.lineLost) {
+        warn(text::kLineLost);
+        return;
+    }
+    if (report.saveWithheld)
+        warn(report.rateNotPutBack != 0
+                 ? WithRate(text::kRateNotPutBackNotSaved, report.rateNotPutBack)
+                 : std::string(text::kFoundFastNotSaved));
+    else if (report.rateNotPutBack != 0)
+        warn(WithRate(text::kRateNotPutBack, report.rateNotPutBack));
+    if (report.defaultsRefused) warn(text::kDefaultsRefused);
 }
 
 PortCloser::~PortCloser()

@@ -28,6 +28,12 @@ SavedSettings Save(OperationLine& line, CommPort& port);
 // not what was asked: nothing, after a cancel, or nothing certain.
 void ShowSaveOutcome(SetupWindow& window, SavedSettings saved, bool cancelled);
 
+// The warnings the window shows once an operation has ended, each in a box of its own, from
+// the operation's report: after a Send, a lost line (which then says all, in place of the
+// save's box); the flowmeter's own sample rate that may not be back; the factory settings
+// that the flowmeter refused.
+void ShowOperationWarnings(SetupWindow& window, const OperationReport& report, Activity operation);
+
 // The wait cursor for one operation; ends it on every path out.
 class WaitCursorScope {
 public:

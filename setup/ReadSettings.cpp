@@ -55,6 +55,7 @@ void SetupForm::ReadSettings()
 {
     if (m_busy) return;
     FlagScope busy(m_busy);
+    m_report = {};
     ProgressScope progress(m_line, Activity::Reading, kReadSteps);
     ReadFromFlowmeter();
 }
@@ -76,6 +77,8 @@ void SetupForm::ReadFromFlowmeter()
     UnreadFields unread;
     ReadValues(sampleRate, unread);
     sampleRate.PutBack();
+    NoteSampleRate(sampleRate);
+    NoteLine();
     if (m_line.cancelled()) {
         // The fields read so far stay, the others are emptied; the inputs keep their state,
         // and nothing is left to send.

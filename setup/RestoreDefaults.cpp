@@ -14,6 +14,7 @@ SavedSettings SetupForm::RestoreDefaults()
 {
     if (m_busy) return SavedSettings::NotChanged;
     FlagScope busy(m_busy);
+    m_report = {};
 
     // Without a chosen port the Default button does nothing at all.
     const int portNumber = m_window.StoredPort();
@@ -39,8 +40,11 @@ SavedSettings SetupForm::RestoreAndReadBack(int portNumber)
         if (ConnectFlowmeter(portNumber) != Connection::Connected) return saved;
         const bool modifiedBefore = m_modified;
         m_modified = false;
-        m_line.Send(m_port, command::kDefault);
+        // A refusal changes nothing on the wire: SAVE still follows, and the read back shows
+        // what the flowmeter kept. It is told once the read back is done.
+        m_report.defaultsRefused = m_line.Send(m_port, command::kDefault) == CommandResult::Refused;
         saved = Save(m_line, m_port);
+        NoteLine();
         if (saved == SavedSettings::NotChanged) {
             m_modified = modifiedBefore;
             return saved;

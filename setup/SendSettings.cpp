@@ -117,6 +117,7 @@ SavedSettings SetupForm::SendSettings()
 {
     if (m_busy) return SavedSettings::NotChanged;
     FlagScope busy(m_busy);
+    m_report = {};
 
     const int portNumber = m_window.StoredPort();
     if (!IsPortNumber(portNumber)) {
@@ -133,7 +134,8 @@ SavedSettings SetupForm::SendSettings()
     const FormTexts asked = *this;
     const SavedSettings saved = SendToFlowmeter(portNumber);
     m_window.SettingsOperationEnded(Activity::Sending, asked, saved);
-    ShowSaveOutcome(m_window, saved, m_line.cancelled());
+    // After a lost line the window's own warning says what became of the save.
+    if (!m_report.lineLost) ShowSaveOutcome(m_window, saved, m_line.cancelled());
     return saved;
 }
 
@@ -159,9 +161,20 @@ SavedSettings SetupForm::SendToFlowmeter(int portNumber)
     send.ScrollMode();
     const bool rateTaken =
         send.Number(m_sampleRate, NonZeroNumber(m_sampleRate), SampleRateCommand);
-    if (!rateTaken) sampleRate.PutBack();  // a rate taken from the form replaces it
-    // A cancel, also one that comes between two exchanges, keeps the save back.
-    const SavedSettings saved = Save(m_line, m_port);
+    if (rateTaken)
+        sampleRate.Replaced();
+    else
+        sampleRate.PutBack();
+    NoteSampleRate(sampleRate);
+    // SAVE would keep 2 ms for good: never while it may still be set, nor on the ground of a
+    // 2 found that may be left from before (see TemporarySampleRate). A cancel, also one that
+    // comes between two exchanges, keeps the save back too. On a lost line the save fails at
+    // once like every command before it, and the Send ends as it always has.
+    m_report.saveWithheld = !m_line.cancelled() && !m_port.lineLost() &&
+                            (sampleRate.mayBeLeftFast() || (!rateTaken && sampleRate.foundFast()));
+    const SavedSettings saved =
+        m_report.saveWithheld ? SavedSettings::NotChanged : Save(m_line, m_port);
+    NoteLine();
 
     ShowForm();
     if (saved == SavedSettings::NotChanged)

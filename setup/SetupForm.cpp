@@ -7,12 +7,23 @@
 #include "protocol/VocabularyCodes.h"
 #include "setup/Controls.h"
 #include "setup/OperationFrame.h"
+#include "setup/TemporarySampleRate.h"
 
 namespace zqv {
 
 SetupForm::SetupForm(SetupWindow& window, FlowmeterLine& line)
     : m_window(window), m_line(line, window)
 {
+}
+
+void SetupForm::NoteLine()
+{
+    m_report.lineLost = m_report.lineLost || m_port.lineLost();
+}
+
+void SetupForm::NoteSampleRate(const TemporarySampleRate& sampleRate)
+{
+    if (sampleRate.mayBeLeftFast()) m_report.rateNotPutBack = sampleRate.rateFound();
 }
 
 void SetupForm::TakeForm()

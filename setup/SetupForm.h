@@ -23,6 +23,23 @@ enum class SavedSettings { Saved, NotChanged, NotConfirmed };
 // The line speed the form's port is opened at, and every search of the ports asks at.
 inline constexpr std::int32_t kFormBaudRate = 38400;
 
+// What the last Read, Send or Restore defaults met beside its saved settings, for the boxes
+// the window shows after it (ShowOperationWarnings) and for every caller that reports it.
+struct OperationReport {
+    // The operation set the 2 ms sample rate and no rate since was acknowledged: the rate it
+    // found, which the flowmeter may not have got back. 0 otherwise.
+    int rateNotPutBack = 0;
+    // A Send kept SAVE back, because the flowmeter may be at 2 ms: rateNotPutBack, or a rate
+    // of 2 found while the form's own sample rate was not acknowledged.
+    bool saveWithheld = false;
+    // The flowmeter answered DEFAULT with an error line (SAVE still went out).
+    bool defaultsRefused = false;
+    // The line to the flowmeter was lost (CommPort::lineLost()): every exchange after it
+    // failed at once, and nothing more reached the flowmeter.
+    bool lineLost = false;
+    bool operator==(const OperationReport&) const = default;
+};
+
 // The setup form: the twelve texts bound to the main window's controls (FormTexts), the flag
 // for edits not yet sent, and the port through which the three operations talk to the
 // flowmeter. The window owns one, runs the operations from its buttons and the change
@@ -66,6 +83,8 @@ public:
         std::chrono::system_clock::time_point at;
     };
     const std::optional<ReadFindings>& lastRead() const { return m_lastRead; }
+    // Set afresh by each of the three operations.
+    const OperationReport& lastReport() const { return m_report; }
 
     CommPort m_port;
     const std::int32_t m_baudRate = kFormBaudRate;
@@ -78,6 +97,9 @@ private:
     void ReadFromFlowmeter();
     // The queries of a read, into the form, up to the first that is cancelled.
     void ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread);
+    // What the operation's exchanges left: the line, and the sample rate once put back.
+    void NoteLine();
+    void NoteSampleRate(const TemporarySampleRate& sampleRate);
     SavedSettings SendToFlowmeter(int portNumber);
     SavedSettings RestoreAndReadBack(int portNumber);
     // Probes the stored port, then opens m_port on it; shows the not-found message when no
@@ -90,6 +112,7 @@ private:
     bool m_transferring = false;
     bool m_busy = false;
     std::optional<ReadFindings> m_lastRead;
+    OperationReport m_report;
 };
 
 }  // namespace zqv

@@ -26,9 +26,15 @@ void TemporarySampleRate::PutBack()
     // A lost or garbled answer must not leave the instrument at 2 ms while the line still
     // works: one more try. Sending the same rate twice does no harm.
     const std::string command = SampleRateCommand(m_rateFound);
-    for (int tries = 0; tries < 2 && !m_line.cancelled(); ++tries)
-        if (m_line.Send(m_port, command) == CommandResult::Acknowledged) return;
-    if (m_line.cancelled() && m_fastMayBeSet) m_line.SendAfterCancel(m_port, command);
+    for (int tries = 0; tries < 2 && !m_line.cancelled(); ++tries) {
+        if (m_line.Send(m_port, command) == CommandResult::Acknowledged) {
+            m_fastMayBeSet = false;
+            return;
+        }
+    }
+    if (m_line.cancelled() && m_fastMayBeSet &&
+        m_line.SendAfterCancel(m_port, command) == CommandResult::Acknowledged)
+        m_fastMayBeSet = false;
 }
 
 }  // namespace zqv

@@ -31,6 +31,7 @@
 #include "settingsfile/SettingsFileIo.h"
 #include "setup/Controls.h"
 #include "setup/FormMessages.h"
+#include "setup/OperationFrame.h"
 
 namespace zqv {
 namespace {
@@ -157,16 +158,31 @@ void CZQVsetupDlg::ConnectControls()
         if (auto* button = GetDlgItemAs<QPushButton>(id))
             connect(button, &QPushButton::clicked, this, slot);
     };
-    onClick(kDefault, [this] {
-        RunOperation([this] { m_form.RestoreDefaults(); });
+    // Each operation ends with the warnings its report calls for.
+    const auto warnAfter = [this](Activity operation) {
+        ShowOperationWarnings(*this, m_form.lastReport(), operation);
+    };
+    onClick(kDefault, [this, warnAfter] {
+        RunOperation([&] {
+            m_form.RestoreDefaults();
+            warnAfter(Activity::RestoringDefaults);
+        });
         UpdateFileActions();
     });
-    onClick(kRead, [this] {
-        RunOperation([this] { m_form.ReadSettings(); });
+    onClick(kRead, [this, warnAfter] {
+        RunOperation([&] {
+            m_form.ReadSettings();
+            warnAfter(Activity::Reading);
+        });
         UpdateFileActions();
     });
     onClick(kComPort, [this] { CSettings(this).DoModal(); });
-    onClick(kSend, [this] { RunOperation([this] { m_form.SendSettings(); }); });
+    onClick(kSend, [this, warnAfter] {
+        RunOperation([&] {
+            m_form.SendSettings();
+            warnAfter(Activity::Sending);
+        });
+    });
     onClick(kAbout, [this] { OnAbout(); });
     onClick(kHelp, [this] { HelpBox(this).DoModal(); });
     onClick(kClose, [this] { OnCloseButton(); });
@@ -309,6 +325,8 @@ MessageAnswer CZQVsetupDlg::ShowMessage(std::string_view text, MessageIcon icon,
         buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
         this);
     box.setTextFormat(Qt::PlainText);
+    // Enter alone must never restore the factory settings.
+    if (text == text::kConfirmDefaults) box.setDefaultButton(QMessageBox::No);
     if (!detail.empty()) {
         box.setInformativeText(
             QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));

@@ -142,7 +142,8 @@ TEST(ZqvOutsideInput, AVeryLongSerialNumberGivesAShortFileName)
 {
     QTemporaryDir folder;
     sim::PtyFlowmeter longName;
-    longName.setIdentity({std::string(4000, '7'), "5975", "2026-01-15"});
+    // Longer than a file name takes, short of the longest reply line an exchange reads.
+    longName.setIdentity({std::string(250, '7'), "5975", "2026-01-15"});
     sim::PtyFlowmeter other;
     const ZqvRun run =
         Zqv({"read", "--port", Port(longName), "--port", Port(other), "-o", folder.path()});

@@ -65,6 +65,8 @@ public:
     }
 
     void Answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    // Enter pressed on the box, as a user in a hurry does: its default button answers.
+    void PressEnter() { m_answers.push_back(kEnter); }
 
     // What the boxes showed since the last call.
     std::vector<SeenMessage> TakeSeen() { return std::exchange(m_seen, {}); }
@@ -83,6 +85,11 @@ private:
         m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
                           box->informativeText()});
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        if (m_answers.front() == kEnter) {
+            m_answers.pop_front();
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
         QAbstractButton* button = box->button(m_answers.front());
         m_answers.pop_front();
         if (button) {
@@ -92,6 +99,8 @@ private:
             box->reject();
         }
     }
+
+    static constexpr QMessageBox::StandardButton kEnter = QMessageBox::NoButton;
 
     QTimer m_timer;
     std::deque<QMessageBox::StandardButton> m_answers;

@@ -9,6 +9,15 @@
 namespace zqv::e2e {
 namespace {
 
+// What the window says of a rate that the silent flowmeter did not get back.
+QString RateNotPutBackText(int rate)
+{
+    std::string text(text::kRateNotPutBack);
+    text.replace(text.find(text::kRatePlaceholder), text::kRatePlaceholder.size(),
+                 std::to_string(rate));
+    return QString::fromStdString(text);
+}
+
 // The main window against a flowmeter that has been read once (so its inputs are open) and
 // then falls silent after a given number of commands: every operation meets a wait that only
 // its 10 s deadline or a cancel ends.
@@ -61,6 +70,7 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
     QString titleWhileWaiting;
     bool waitCursorWhileWaiting = false;
     QElapsedTimer sinceEscape;
+    messages.Answer(QMessageBox::Ok);  // the silent flowmeter did not get its rate back
     const std::string sent = "?\r?\rRSR\rSSR0002\rSN\r";
     WhenWaitingAfter(sent, [&] {
         titleWhileWaiting = window->windowTitle();
@@ -77,6 +87,7 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
     });
     Read();
     const qint64 cancelToEndMs = sinceEscape.elapsed();
+    const std::vector<SeenMessage> seen = messages.TakeSeen();
     heartbeat.stop();
 
     EXPECT_EQ(titleWhileWaiting, "ZQVsetup - Reading (4 of 14)");
@@ -91,7 +102,9 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "ZQVsetup");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(messages.TakeSeen().empty());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, RateNotPutBackText(rate));
+    EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
 }
 
 TEST_F(Responsive, TheCloseBoxCancelsASendThenAsksBeforeClosing)
@@ -102,6 +115,7 @@ TEST_F(Responsive, TheCloseBoxCancelsASendThenAsksBeforeClosing)
     Type(control::kAnalogSpan, "20");
     messages.Answer(QMessageBox::Yes);  // save the current settings?
     messages.Answer(QMessageBox::Ok);   // cancelled, nothing saved
+    messages.Answer(QMessageBox::Ok);   // the rate could not be put back
     messages.Answer(QMessageBox::Yes);  // close with unsent changes?
     const std::string sent = "?\r?\rRSR\rSSR0002\rSUR1200\rSAS020\r";
     WhenWaitingAfter(sent, [&] { window->close(); });
@@ -110,10 +124,11 @@ TEST_F(Responsive, TheCloseBoxCancelsASendThenAsksBeforeClosing)
     EXPECT_EQ(flowmeter.transcript(), sent + SampleRateCommand(rate));
     EXPECT_EQ(flowmeter.saved(), savedBefore);
     const std::vector<SeenMessage> seen = messages.TakeSeen();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].text, QString::fromLatin1(text::kCancelledNothingSaved.data(),
                                                 text::kCancelledNothingSaved.size()));
     EXPECT_EQ(seen[1].icon, QMessageBox::Information);
+    EXPECT_EQ(seen[2].text, RateNotPutBackText(rate));
     EXPECT_FALSE(window->isVisible());
 }
 

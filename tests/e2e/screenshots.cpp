@@ -4,8 +4,10 @@
 // main-send-refused.png after a Send whose analog span the flowmeter refused,
 // main-reading.png during a Read that waits on a silent flowmeter, with the window's title
 // (drawn above the picture: no window manager draws one here); main-menu-settings.png with
-// the context menu open after a Read, its settings-file items enabled; history.png with the
-// History dialog after two Sends.
+// the context menu open after a Read, its settings-file items enabled; the warnings after an
+// operation: rate-not-put-back.png after a Read whose sample rate could not be set back,
+// defaults-refused.png after Restore defaults that the flowmeter refused, line-lost.png after
+// a Send during which the line was lost; history.png with the History dialog after two Sends.
 // The profile is a temporary one with port 1 stored; COM1 is the simulator.
 
 #include <QAbstractButton>
@@ -24,10 +26,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "profile/Profile.h"
 #include "serial/PortAssignment.h"
 #include "setup/Controls.h"
+#include "setup/FormMessages.h"
 #include "tests/support/ScreenshotMain.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
@@ -137,6 +142,73 @@ bool ShootSaveNotConfirmed(const QString& path)
     return saved && refusedSaveSent;
 }
 
+// Presses `button` on a main window over the simulated flowmeter `prepare` sets up, after
+// `before` has worked the window; answers Yes to the question, accepts every other box, and
+// saves the picture of the box whose text is `wanted`.
+bool ShootWarning(const QString& path, std::string_view wanted,
+                  const std::function<void(sim::PtyFlowmeter&)>& prepare, int button,
+                  const std::function<void(CZQVsetupDlg&)>& before = {})
+{
+    testing::SimulatorOnCom simulator(testing::ModelOptions(sim::Model::Series597));
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    if (before) before(window);
+    prepare(simulator.flowmeter);
+    bool saved = false;
+    const QString wantedText = QString::fromLatin1(wanted.data(), qsizetype(wanted.size()));
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->isHidden()) return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        if (box->text() == wantedText) {
+            poll.stop();  // the wait below runs this timer's events too
+            QTest::qWait(200);
+            saved = box->grab().save(path);
+            poll.start();
+        }
+        box->accept();
+    });
+    poll.start();
+    Click(window, button);
+    poll.stop();
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+bool ShootWarnings(const QDir& out)
+{
+    std::string rateText(text::kRateNotPutBack);
+    rateText.replace(rateText.find(text::kRatePlaceholder), text::kRatePlaceholder.size(), "250");
+    bool ok = ShootWarning(
+        out.filePath("rate-not-put-back.png"), rateText,
+        [](sim::PtyFlowmeter& flowmeter) { flowmeter.refuse("SSR0250"); }, control::kRead);
+    ok &= ShootWarning(
+        out.filePath("defaults-refused.png"), text::kDefaultsRefused,
+        [](sim::PtyFlowmeter& flowmeter) { flowmeter.refuse("DEFAULT"); }, control::kDefault);
+    ok &= ShootWarning(
+        out.filePath("line-lost.png"), text::kLineLost,
+        [](sim::PtyFlowmeter& flowmeter) {
+            sim::Faults faults;
+            faults.hangUpAfterCommands = 3;
+            flowmeter.setFaults(faults);
+        },
+        control::kSend,
+        [](CZQVsetupDlg& window) {
+            Click(window, control::kRead);
+            auto* span = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
+            span->selectAll();
+            QTest::keyClicks(span, "120");
+        });
+    return ok;
+}
+
 // The window's picture under a strip that shows its title, as a title bar would.
 QImage WithTitle(QWidget& window)
 {
@@ -172,7 +244,13 @@ bool ShootMidRead(const QString& path)
         QTimer::singleShot(300, [&] {
             saved = WithTitle(window).save(path);
             QTest::keyClick(&window, Qt::Key_Escape);
+            // The cancelled Read cannot put the silent flowmeter's rate back, and says so.
+            watcher.start();
         });
+    });
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
     });
     watcher.start();
     Click(window, control::kRead);
@@ -270,6 +348,7 @@ bool ShootMainWindow(const QDir& out)
     ok &= ShootNotFound(out.filePath("not-found-cause.png"));
     ok &= ShootSaveNotConfirmed(out.filePath("save-not-confirmed.png"));
     ok &= ShootContextMenu(out.filePath("main-menu-settings.png"));
+    ok &= ShootWarnings(out);
     ok &= ShootHistory(out.filePath("history.png"));
     return ok;
 }

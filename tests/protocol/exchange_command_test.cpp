@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -23,8 +25,15 @@ using testing::Stopwatch;
 
 constexpr int kPort = 4;
 
-// The far end's reply is queued before the exchange starts: nothing between the open and the
-// exchange throws input away, so it is read after the command has been written.
+// Waits until bytes sent by the far end have reached the device's input queue.
+void AwaitInput(const PtyPair& pty)
+{
+    pollfd watch{pty.deviceSideFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&watch, 1, 2000), 1);
+}
+
+// The far end answers once it has received the command: input that came before the command
+// was written is dropped.
 class Exchanges : public ::testing::Test {
 protected:
     void reopen()
@@ -66,23 +75,78 @@ TEST_F(Exchanges, ACommandIsJudgedByItsFirstReplyLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.reply)));
         reopen();
-        pty.send(c.reply);
+        auto peer = AnswerAfterReceiving(pty, 4, {{0ms, c.reply}});
         std::string errorLine = "left from before";
         EXPECT_EQ(ExchangeCommand(port, "SUS\r", kExchangeDeadlineMs, &errorLine), c.judged);
         EXPECT_EQ(errorLine, c.errorLine);
-        EXPECT_EQ(pty.receive(4, 2s), "SUS\r");
+        EXPECT_EQ(peer.get(), "SUS\r");
     }
 }
 
-TEST_F(Exchanges, LinesLeftOverAreReadByTheNextExchange)
+// Lines that come after an exchange has ended, left over from its answer or too late for
+// it, are dropped before the next command goes out: the wire traffic is the same, but a stale
+// "OK" acknowledges nothing.
+TEST_F(Exchanges, NoReplyLeftOverOrLateAnswersTheNextCommand)
 {
-    reopen();
-    pty.send("0100\r\nOK\r\nOK\r\n0250\r\n");
-    EXPECT_TRUE(SendCommand(port, "SUS\r")) << "only the first line counts";
-    EXPECT_FALSE(SendCommand(port, "SUS\r"));
-    std::string reply;
+    // Short read time-outs, so that each exchange given up on ends soon.
+    port.CloseCommPort();
+    ASSERT_EQ(port.OpenCommPort(100, true), 0);
+    constexpr int kShortDeadlineMs = 300;
+
+    auto leftOver = AnswerAfterReceiving(pty, 4, {{0ms, "0100\r\nOK\r\n"}});
+    EXPECT_EQ(ExchangeCommand(port, "SUS\r"), CommandReply::Unclear)
+        << "only the first line counts";
+    EXPECT_EQ(leftOver.get(), "SUS\r");
+    AwaitInput(pty);
+    EXPECT_EQ(ExchangeCommand(port, "SAVE\r", kShortDeadlineMs), CommandReply::Unclear);
+    EXPECT_EQ(pty.receive(5, 2s), "SAVE\r");
+
+    auto late = AnswerAfterReceiving(pty, 8, {{800ms, "OK\r\n"}});
+    EXPECT_EQ(ExchangeCommand(port, "SSR0250\r", kShortDeadlineMs), CommandReply::Unclear);
+    EXPECT_EQ(late.get(), "SSR0250\r");
+    AwaitInput(pty);
+    EXPECT_EQ(ExchangeCommand(port, "SAVE\r", kShortDeadlineMs), CommandReply::Unclear)
+        << "the late OK was taken for the save's";
+    std::string reply = "left from before";
+    auto answered = AnswerAfterReceiving(pty, 9, {{0ms, "OK\r\n0250\r\n"}});
     EXPECT_FALSE(QueryCommand(port, "RSR\r", reply));
     EXPECT_EQ(reply, "0250");
+    EXPECT_EQ(answered.get(), "SAVE\rRSR\r") << "every command went out as before";
+}
+
+// A device that sends without end is not read into memory for the whole deadline.
+TEST_F(Exchanges, AnEndlessReplyLineEndsTheExchangeAtOnce)
+{
+    reopen();
+    for (const bool query : {false, true}) {
+        SCOPED_TRACE(query ? "query" : "command");
+        std::atomic<bool> flooding = true;
+        std::atomic<bool> stopped = false;
+        std::thread flood([&] {
+            const std::string noise(64, 'x');
+            while (flooding) {
+                pty.send(noise);
+                std::this_thread::sleep_for(1ms);
+            }
+            stopped = true;
+        });
+        std::string reply = "left from before";
+        const Stopwatch watch;
+        const bool failed = query ? QueryCommand(port, "RSR\r", reply) : SendCommand(port, "SUS\r");
+        const double seconds = watch.seconds();
+        flooding = false;
+        // A send waiting for room in the full line gets it.
+        while (!stopped) {
+            tcflush(pty.deviceSideFd(), TCIFLUSH);
+            std::this_thread::sleep_for(1ms);
+        }
+        flood.join();
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(reply, query ? "" : "left from before");
+        EXPECT_LT(seconds, 3.0) << "the line was read until the deadline";
+        EXPECT_FALSE(port.lineLost());
+        reopen();
+    }
 }
 
 TEST_F(Exchanges, QueryHandsBackTheLastLineOnceOkAndAValueHaveCome)
@@ -107,11 +171,11 @@ TEST_F(Exchanges, QueryHandsBackTheLastLineOnceOkAndAValueHaveCome)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.reply)));
         reopen();
-        pty.send(c.reply);
+        auto peer = AnswerAfterReceiving(pty, 4, {{0ms, c.reply}});
         std::string reply = "left from before";
         EXPECT_EQ(QueryCommand(port, "RSR\r", reply), c.failed);
         EXPECT_EQ(reply, c.text);
-        EXPECT_EQ(pty.receive(4, 2s), "RSR\r");
+        EXPECT_EQ(peer.get(), "RSR\r");
     }
 }
 
@@ -130,9 +194,10 @@ TEST_F(Exchanges, ACommandOfSixtyThreeCharactersIsWrittenWhole)
 {
     reopen();
     const std::string command = std::string(62, 'A') + "\r";
-    pty.send("OK\r\n");
+    auto peer = AnswerAfterReceiving(pty, command.size(), {{0ms, "OK\r\n"}});
     EXPECT_FALSE(SendCommand(port, command));
-    EXPECT_EQ(pty.receive(command.size() + 1, 1s), command);
+    EXPECT_EQ(peer.get(), command);
+    EXPECT_EQ(pty.receive(1, 200ms), "") << "nothing was added to it";
 }
 
 // A Linux terminal starts with XON/XOFF on. A stray 0x13 in a reply must reach the reply's
@@ -145,13 +210,14 @@ TEST_F(Exchanges, AStrayXoffInAReplyStopsNothing)
     ASSERT_EQ(tcsetattr(pty.deviceSideFd(), TCSANOW, &t), 0);
     reopen();
 
-    pty.send("OK\x13\r\n");
+    auto first = AnswerAfterReceiving(pty, 4, {{0ms, "OK\x13\r\n"}});
     EXPECT_TRUE(SendCommand(port, "SUS\r")) << "the 0x13 is part of the line";
-    pty.send("OK\r\n");
+    EXPECT_EQ(first.get(), "SUS\r");
+    auto second = AnswerAfterReceiving(pty, 5, {{0ms, "OK\r\n"}});
     const Stopwatch watch;
     EXPECT_FALSE(SendCommand(port, "SAVE\r"));
     EXPECT_LT(watch.seconds(), 1.5) << "the write waited for a flow-control resume";
-    EXPECT_EQ(pty.receive(9, 2s), "SUS\rSAVE\r");
+    EXPECT_EQ(second.get(), "SAVE\r");
 }
 
 TEST(ExchangesOnADyingLine, AHangUpInTheMiddleOfAReplyEndsTheExchangeAtOnce)
@@ -162,8 +228,9 @@ TEST(ExchangesOnADyingLine, AHangUpInTheMiddleOfAReplyEndsTheExchangeAtOnce)
         PortOverride mapping(kPort, pty.devicePath());
         CommPort port(kPort, 38400);
         ASSERT_EQ(port.OpenCommPort(2000, true), 0);
-        pty.send(query ? "OK\r\n01" : "O");
+        auto peer = AnswerAfterReceiving(pty, 4, {{0ms, query ? "OK\r\n01" : "O"}});
         std::thread hangUp([&] {
+            peer.wait();
             std::this_thread::sleep_for(300ms);
             pty.hangUp();
         });
@@ -175,13 +242,15 @@ TEST(ExchangesOnADyingLine, AHangUpInTheMiddleOfAReplyEndsTheExchangeAtOnce)
         EXPECT_TRUE(failed);
         EXPECT_LT(seconds, 1.5);
         EXPECT_EQ(port.errorText(), "ReadFile failed in ReadCommPort");
+        EXPECT_TRUE(port.lineLost());
         if (query) {
             EXPECT_EQ(reply, "");
         }
     }
 }
 
-TEST_F(Exchanges, AFailedWriteEndsTheExchangeWithAnEmptyReply)
+// Every exchange on a line that is gone fails at once, and none waits out a deadline.
+TEST_F(Exchanges, ExchangesOnALostLineFailAtOnceWithAnEmptyReply)
 {
     reopen();
     pty.hangUp();
@@ -189,8 +258,8 @@ TEST_F(Exchanges, AFailedWriteEndsTheExchangeWithAnEmptyReply)
     const Stopwatch watch;
     EXPECT_TRUE(QueryCommand(port, "RSR\r", reply));
     EXPECT_EQ(reply, "");
-    EXPECT_TRUE(SendCommand(port, "SUS\r"));
-    EXPECT_EQ(port.errorText(), "WriteFile failed in WriteCommPort");
+    EXPECT_TRUE(port.lineLost());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ExchangeCommand(port, "SUS\r"), CommandReply::Unclear);
     EXPECT_LT(watch.seconds(), 1.0);
 }
 

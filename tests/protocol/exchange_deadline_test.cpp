@@ -35,7 +35,7 @@ protected:
 
 TEST_F(Deadline, AnOkThatNeverEndsItsLineFailsTheCommand)
 {
-    pty.send("OK");
+    auto peer = AnswerAfterReceiving(pty, 4, {{0ms, "OK"}});
     const Stopwatch watch;
     EXPECT_TRUE(SendCommand(port, "SUS\r"));
     EXPECT_GE(watch.seconds(), 9.9);
@@ -59,7 +59,7 @@ TEST_F(Deadline, ALineCompletedAfterTheDeadlineFailsThoughItIsGood)
 
 TEST_F(Deadline, AQueryAnsweredOnlyByOkFailsWithAnEmptyReply)
 {
-    pty.send("OK\r\n");
+    auto peer = AnswerAfterReceiving(pty, 4, {{0ms, "OK\r\n"}});
     std::string reply = "left from before";
     const Stopwatch watch;
     EXPECT_TRUE(QueryCommand(port, "RSR\r", reply));

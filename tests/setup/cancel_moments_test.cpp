@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/SettingCommands.h"
+#include "protocol/Vocabulary.h"
 #include "serial/CancelSignal.h"
 #include "setup/ForwardingLine.h"
 #include "setup/FormMessages.h"
@@ -248,6 +249,34 @@ TEST_P(CancelAtEveryMoment, SendsNothingMoreLeavesTheRateAndTellsTheTruthAboutTh
 
 INSTANTIATE_TEST_SUITE_P(Operations, CancelAtEveryMoment, ::testing::ValuesIn(AllCases()),
                          [](const auto& info) { return CaseName(info.param); });
+
+// The O2 percent comes with the gas, in one reply: a cancel at the next query leaves both as
+// read, and the next Send sends the mixture as the flowmeter had it, not clamped to 21 %.
+TEST(CancelledRead, KeepsTheMixturesO2PercentReadWithTheGas)
+{
+    SimulatorOnCom simulator;  // a 597x, so that the scroll-mode query follows the gas
+    sim::Settings settings = simulator.flowmeter.current();
+    settings.gas = "M35";
+    simulator.flowmeter.setCurrent(settings);
+    FakeSetupWindow window;
+    const int scrollModeQuery = 11;
+    CancelTimedLine line(simulator.flowmeter,
+                         {Operation::Read, scrollModeQuery, Moment::BeforeWritten});
+    SetupForm form(window, line);
+
+    form.ReadSettings();
+    ASSERT_EQ(simulator.flowmeter.transcript().find("RDM"), std::string::npos);
+    EXPECT_EQ(form.m_gas, kAirOxygenMixture);
+    EXPECT_EQ(form.m_o2Percent, "35");
+    EXPECT_EQ(window.controls.m_o2Percent, "35");
+
+    PortLine plain;
+    SetupForm sender(window, plain);
+    simulator.flowmeter.clearTranscript();
+    sender.SendSettings();
+    EXPECT_NE(simulator.flowmeter.transcript().find("SGM35\r"), std::string::npos)
+        << simulator.flowmeter.transcript();
+}
 
 // Without any cancel, a SAVE that is refused or goes unanswered is not confirmed, and the
 // user is told so once; the wire traffic is that of a confirmed save.
