@@ -1,9 +1,15 @@
 // Flowmeters behind ser2net on loopback, against the same flowmeters on their own
 // pseudo-terminals, all paced at 38400 baud and answering the presence probe as a real
 // instrument does (so that each open waits out the probe's read, as in use):
-//  - Read over rfc2217:// as a ratio to Read on the pseudo-terminal (target at most 1.05);
+//  - Read over rfc2217:// as a ratio to Read on the pseudo-terminal (target at most 1.05), and
+//    the same with the 12-byte probe answer, where the connection's set-up is not hidden in
+//    the probe's wait (target at most 1.3);
+//  - that Read through a second, independent server, pyserial's example RFC 2217 server from
+//    Debian's python3-serial documentation (rfc2217_server_on_pty.py), against ser2net
+//    (target at most 1.5);
 //  - zqv read on 32 flowmeters behind one ser2net (four zqv runs of eight ports at once, eight
 //    being the most one run takes) against zqv read on one (target at most 1.5 times).
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PortOverride.h"
@@ -45,16 +52,76 @@ sim::Options Paced(bool realProbeAnswer)
     return options;
 }
 
+// pyserial's example RFC 2217 server on a device, from when it listens until this ends.
+class PyserialServer {
+public:
+    explicit PyserialServer(const std::string& device) : m_port(testing::FreeLoopbackPort())
+    {
+        int said[2];
+        if (::pipe(said) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(said[1], 2);  // it logs to standard error
+            ::close(said[0]);
+            const std::string port = std::to_string(m_port);
+            ::execl("/usr/bin/python3", "python3", ZQV_PYSERIAL_SERVER, device.c_str(),
+                    port.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(said[1]);
+        // It says when it listens; a connection to find out would be a client of its own.
+        std::string log;
+        char chunk[256];
+        for (ssize_t got; log.find("TCP/IP port") == std::string::npos &&
+                          (got = ::read(said[0], chunk, sizeof chunk)) > 0;)
+            log.append(chunk, std::size_t(got));
+        m_listening = log.find("TCP/IP port") != std::string::npos;
+        m_log = said[0];  // kept open, so that its logging never blocks on a full pipe
+        m_drain = std::thread([fd = m_log] {
+            char ignored[256];
+            while (::read(fd, ignored, sizeof ignored) > 0) {}
+        });
+    }
+    ~PyserialServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_drain.joinable()) m_drain.join();
+        if (m_log >= 0) ::close(m_log);
+    }
+    PyserialServer(const PyserialServer&) = delete;
+    PyserialServer& operator=(const PyserialServer&) = delete;
+
+    bool listening() const { return m_listening; }
+    std::string rfc2217() const { return "rfc2217://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_port;
+    pid_t m_pid = -1;
+    int m_log = -1;
+    bool m_listening = false;
+    std::thread m_drain;
+};
+
+enum class Path { Pty, Ser2net, Pyserial };
+
 // One Read of the window's operation, on the pseudo-terminal or over RFC 2217.
-double ReadOnce(bool overTheNetwork, bool realProbeAnswer)
+double ReadOnce(Path path, bool realProbeAnswer)
 {
     testing::SetupOnSimulator setup(Paced(realProbeAnswer));
     std::optional<testing::Ser2net> server;
+    std::optional<PyserialServer> pyserial;
     std::optional<testing::PortOverride> mapping;
-    if (overTheNetwork) {
+    if (path == Path::Ser2net) {
         server.emplace(std::vector{setup.flowmeter.devicePath()});
         if (!server->problem().empty()) return -1;
         mapping.emplace(1, server->rfc2217(0));
+    } else if (path == Path::Pyserial) {
+        pyserial.emplace(setup.flowmeter.devicePath());
+        if (!pyserial->listening()) return -1;
+        mapping.emplace(1, pyserial->rfc2217());
     }
     const auto start = Clock::now();
     setup.form.ReadSettings();
@@ -101,10 +168,11 @@ int main()
     }
 
     for (const bool realProbeAnswer : {true, false}) {
-        std::vector<double> local, remote;
+        std::vector<double> local, remote, pyserial;
         for (int run = 0; run < 5; ++run) {
-            local.push_back(ReadOnce(false, realProbeAnswer));
-            remote.push_back(ReadOnce(true, realProbeAnswer));
+            local.push_back(ReadOnce(Path::Pty, realProbeAnswer));
+            remote.push_back(ReadOnce(Path::Ser2net, realProbeAnswer));
+            if (!realProbeAnswer) pyserial.push_back(ReadOnce(Path::Pyserial, realProbeAnswer));
         }
         if (*std::min_element(local.begin(), local.end()) <= 0 ||
             *std::min_element(remote.begin(), remote.end()) <= 0) {
@@ -122,7 +190,18 @@ int main()
             std::printf("  ratio           : %.3f (target at most 1.05) %s\n", ratio,
                         ratio <= 1.05 ? "met" : "NOT MET");
         else
-            std::printf("  ratio           : %.3f\n", ratio);
+            std::printf("  ratio           : %.3f (target at most 1.3) %s\n", ratio,
+                        ratio <= 1.3 ? "met" : "NOT MET");
+        if (pyserial.empty()) continue;
+        if (*std::min_element(pyserial.begin(), pyserial.end()) <= 0) {
+            std::printf(
+                "  pyserial's RFC 2217 server: a Read failed (python3-serial installed?)\n");
+            continue;
+        }
+        const double againstSer2net = Median(pyserial) / Median(remote);
+        std::printf("  rfc2217, pyserial's example server: %.3f s\n", Median(pyserial));
+        std::printf("  ratio to ser2net: %.3f (target at most 1.5) %s\n", againstSer2net,
+                    againstSer2net <= 1.5 ? "met" : "NOT MET");
     }
 
     constexpr int kMeters = 32;

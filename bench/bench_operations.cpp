@@ -39,7 +39,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "serial/DeviceHolder.h"
+#include "serial/posix/DeviceHolder.h"
 #include "serial/CancelSignal.h"
 #include "setup/ForwardingLine.h"
 #include "setup/SetupForm.h"

@@ -26,7 +26,8 @@ struct ExitStatusMeaning {
 };
 inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Done, "everything asked was done and confirmed (diff: equal)"},
-    {ExitStatus::Different, "diff (or apply --dry-run) found differences"},
+    {ExitStatus::Different,
+     "diff (or apply --dry-run) found differences; check: a flowmeter differs or has no file"},
     {ExitStatus::Usage, "usage error or a bad settings file; nothing was sent"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
@@ -40,7 +41,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Cancelled,
      "cancelled (Ctrl+C or the question declined); saved settings "
      "unchanged"},
-    {ExitStatus::NotConfirmed, "the save went out, but the flowmeter did not confirm it"},
+    {ExitStatus::NotConfirmed,
+     "the save went out, but the flowmeter did not confirm it; or it was kept back, as 2 ms "
+     "may be left from an earlier operation"},
     {ExitStatus::Interrupted, "a second Ctrl+C ended zqv at once"},
 };
 

@@ -26,7 +26,15 @@ const QCommandLineOption kAll(
     "all",
     "Every port where a flowmeter answers; the others are listed as \"no flowmeter\" and fail "
     "the run only when none answers.");
-const QCommandLineOption kExclude("exclude", "With --all: leave this port out (repeatable).", "P");
+const QCommandLineOption kPortsFrom(
+    "ports-from",
+    "The ports listed in this file (- for standard input): one a line, as --port takes it; "
+    "blank lines and text after # are left out.",
+    "FILE");
+const QCommandLineOption kExclude("exclude",
+                                  "With --all or --ports-from: leave this port out (repeatable).",
+                                  "P");
+const QCommandLineOption kJobs("jobs", "Run at most N ports at once (default 64).", "N");
 const QCommandLineOption kOutput(
     {"o", "output"},
     "Write the settings file here (with several ports or --all: into this folder, "
@@ -53,9 +61,17 @@ const QCommandLineOption kShow(
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 const QCommandLineOption kVersion("version", "Show the version.");
 
-const QCommandLineOption* const kAllOptions[] = {&kPort,   &kAll,    &kExclude, &kOutput, &kYes,
-                                                 &kVerify, &kDryRun, &kJson,    &kQuiet,  &kVerbose,
-                                                 &kSerial, &kCount,  &kShow};
+const QCommandLineOption* const kAllOptions[] = {
+    &kPort,   &kAll,  &kPortsFrom, &kExclude, &kJobs,   &kOutput, &kYes, &kVerify,
+    &kDryRun, &kJson, &kQuiet,     &kVerbose, &kSerial, &kCount,  &kShow};
+
+// What a command's positional argument is, for its help.
+const char* ArgumentDescription(const char* argument)
+{
+    return std::string_view(argument) == "FOLDER"
+               ? "The folder of approved settings files, as read -o FOLDER writes them."
+               : "The settings file.";
+}
 
 constexpr char kDescription[] =
     "Reads, compares and applies flowmeter settings files on serial ports, as the ZQVsetup "
@@ -75,7 +91,8 @@ std::string CommandHelp(const Subcommand& command)
     parser.setApplicationDescription(command.summary);
     parser.addPositionalArgument(command.name, "The command.", command.name);
     if (command.fileArgument)
-        parser.addPositionalArgument(command.fileArgument, "The settings file.",
+        parser.addPositionalArgument(command.fileArgument,
+                                     ArgumentDescription(command.fileArgument),
                                      command.fileRequired ? command.fileArgument : "");
     AddOptions(parser, command.options);
     return parser.helpText().toStdString();
@@ -108,6 +125,8 @@ std::string GeneralHelp()
     return parser.helpText().toStdString();
 }
 
+constexpr std::string_view kStandardInput = "-";
+
 ParseResult Usage(const std::string& message)
 {
     return {std::nullopt, "zqv: " + message + "\nTry 'zqv --help'.\n",
@@ -131,7 +150,7 @@ const std::vector<Subcommand>& Subcommands()
          Command::Read,
          "read the settings into a settings file",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "exclude", "output", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "output", "json", "quiet", "verbose"},
          nullptr,
          false,
          RunOnPorts},
@@ -140,7 +159,7 @@ const std::vector<Subcommand>& Subcommands()
          "compare the flowmeter with a settings file",
          "Reads the flowmeter and shows, field by field, what differs from the file. "
          "Exit status 0 when equal, 1 when different.",
-         {"port", "all", "exclude", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose"},
          "FILE",
          true,
          RunOnPorts},
@@ -149,7 +168,8 @@ const std::vector<Subcommand>& Subcommands()
          "send a settings file's settings to the flowmeter",
          "Reads the flowmeter, puts the file's settings into the form and sends them as "
          "the window's Send does. Fields the flowmeter refused are reported by name.",
-         {"port", "all", "exclude", "yes", "verify", "dry-run", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "yes", "verify", "dry-run", "json",
+          "quiet", "verbose"},
          "FILE",
          true,
          RunOnPorts},
@@ -157,7 +177,7 @@ const std::vector<Subcommand>& Subcommands()
          Command::Default,
          "restore the factory settings and show them",
          "Restores the factory settings, then prints the settings read back.",
-         {"port", "all", "exclude", "yes", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "yes", "json", "quiet", "verbose"},
          nullptr,
          false,
          RunOnPorts},
@@ -167,10 +187,21 @@ const std::vector<Subcommand>& Subcommands()
          "Reads the flowmeter's serial number, model number and calibration date. With --all, "
          "asks every free port at once whether a flowmeter is there, as the window's Find "
          "does, and gives the serial and model number of each that answers.",
-         {"port", "all", "exclude", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose"},
          nullptr,
          false,
          RunIdentify},
+        {"check",
+         Command::Check,
+         "compare every flowmeter with its file in a folder",
+         "Reads each flowmeter and compares it, as diff does, with the file in FOLDER that "
+         "holds its serial number: same, differs (KEY FILE -> METER), or no file for its serial "
+         "number. Nothing is sent but a read's own exchanges. Exit status 0 when every "
+         "flowmeter matches, 1 when any differs or has no file.",
+         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose"},
+         "FOLDER",
+         true,
+         RunOnPorts},
         {"history",
          Command::History,
          "the changes made to flowmeters, newest first",
@@ -240,7 +271,9 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     if (positional.size() - 1 > files)
         return Usage(name + ": unexpected argument " + positional.last().toStdString());
     if (command->fileRequired && positional.size() - 1 < files)
-        return Usage(name + ": the settings file is missing");
+        return Usage(name + (command->command == Command::Check
+                                 ? ": the folder of approved settings files is missing"
+                                 : ": the settings file is missing"));
 
     Options options;
     options.command = command->command;
@@ -250,8 +283,15 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     options.all = parser.isSet(kAll);
     for (const QString& port : parser.values(kExclude))
         options.exclude.push_back(port.toStdString());
-    if (!options.exclude.empty() && !options.all)
-        return Usage(name + ": --exclude goes with --all");
+    options.portsFrom = parser.value(kPortsFrom).toStdString();
+    if (!options.exclude.empty() && !options.all && options.portsFrom.empty())
+        return Usage(name + ": --exclude goes with --all or --ports-from");
+    if (parser.isSet(kJobs)) {
+        bool number = false;
+        options.jobs = parser.value(kJobs).toInt(&number);
+        if (!number || options.jobs < 1)
+            return Usage(name + ": --jobs takes a number of ports, 1 or more");
+    }
     options.output = parser.value(kOutput).toStdString();
     options.yes = parser.isSet(kYes);
     options.verify = parser.isSet(kVerify);
@@ -260,7 +300,9 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     options.quiet = parser.isSet(kQuiet);
     options.verbose = parser.isSet(kVerbose);
     if (options.quiet && options.verbose) return Usage(name + ": give -q or -v, not both");
-    if (files) options.file = positional.at(1).toStdString();
+    if (files)
+        (command->command == Command::Check ? options.folder : options.file) =
+            positional.at(1).toStdString();
     options.serial = parser.value(kSerial).toStdString();
     for (const auto& [option, value] :
          {std::pair{&kCount, &options.count}, {&kShow, &options.show}}) {
@@ -271,11 +313,18 @@ ParseResult ParseCommandLine(const QStringList& arguments)
             return Usage(name + ": --" + option->names().constLast().toStdString() +
                          " takes a number from 1 up");
     }
-    if (command->run == RunOnPorts && command->options.contains("port")) {
-        if (options.ports.empty() && !options.all) return Usage(name + " needs --port or --all");
-        if (!options.ports.empty() && options.all)
-            return Usage(name + ": give --port or --all, not both");
+    // history's --port only picks records; every other command with ports works on them.
+    if (command->command != Command::History && command->options.contains("port")) {
+        const int ways =
+            int(!options.ports.empty()) + int(options.all) + int(parser.isSet(kPortsFrom));
+        if (ways == 0)
+            return Usage(name + (command->options.contains("all")
+                                     ? " needs --port, --all or --ports-from"
+                                     : " needs --port"));
+        if (ways > 1) return Usage(name + ": give one of --port, --all and --ports-from");
     }
+    if (options.portsFrom == kStandardInput && options.file == kStandardInput)
+        return Usage(name + ": the port list and the settings file cannot both be standard input");
     return {options, {}, 0};
 }
 

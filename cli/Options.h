@@ -31,8 +31,11 @@ struct Options {
     int (*run)(const Options&) = nullptr;  // its row's work
     std::vector<std::string> ports;
     bool all = false;
-    std::vector<std::string> exclude;  // with --all: ports left out
+    std::string portsFrom;             // a port list's file; "-" for standard input
+    std::vector<std::string> exclude;  // with --all or --ports-from: ports left out
+    int jobs = 64;                     // the most ports run at once
     std::string file;
+    std::string folder;  // check: the approved settings files
     std::string output;
     bool yes = false;
     bool verify = false;

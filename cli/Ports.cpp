@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 #include "serial/PortCheck.h"
 #include "serial/PortAssignment.h"
 
@@ -80,22 +80,35 @@ std::string WhyNot(const OpenFailure& failure)
 
 }  // namespace
 
+std::string PortValueProblem(const std::string& value)
+{
+    if (std::string problem = AddressProblem(value); !problem.empty())
+        return value + ": " + problem;
+    if (PortNumber(value) || NamesDevice(value) || value.find('/') != std::string::npos ||
+        std::filesystem::exists(value))
+        return {};
+    return "\"" + value +
+           "\" is not COM1 to COM8, a number 1 to 8, an existing device path or a network address";
+}
+
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
                                                    std::string& error)
 {
-    // One look at the devices: a port named by number keeps the device it stands for now,
-    // even when a device path named after it is put on a port before it.
+    // One look at the devices: a port named by number keeps the device it stands for now.
     const std::vector<PortAssignment> now = AssignPorts();
     const auto pathOf = [&](int number) { return now[std::size_t(number - kFirstPort)].path; };
 
     std::vector<ChosenPort> chosen;
     std::set<int> taken;
-    std::vector<std::string> paths;
+    int nextOwnNumber = kLastPort + 1;
     for (std::string value : values) {
+        if (const std::string problem = PortValueProblem(value); !problem.empty()) {
+            error = "--port: " + problem;
+            return std::nullopt;
+        }
         // A relative path names a device too (ttyS0 from /dev, ./flowmeter): the same device
         // seen from any folder.
-        if (!PortNumber(value) && !NamesDevice(value) &&
-            (value.find('/') != std::string::npos || std::filesystem::exists(value)))
+        if (!PortNumber(value) && !NamesDevice(value))
             value = std::filesystem::absolute(value).lexically_normal().string();
         if (const auto number = PortNumber(value)) {
             if (!taken.insert(*number).second) {
@@ -109,59 +122,38 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
                 return std::nullopt;
             }
             chosen.push_back({PortName(*number), *number});  // 3 and com3 are shown as COM3
-        } else if (NamesDevice(value)) {
-            if (std::string problem = AddressProblem(value); !problem.empty()) {
-                error = "--port: " + value + ": " + problem;
-                return std::nullopt;
-            }
-            paths.push_back(value);
         } else {
-            error = "--port: \"" + value +
-                    "\" is not COM1 to COM8, a number 1 to 8, an existing device path or a "
-                    "network address";
-            return std::nullopt;
+            chosen.push_back({value, nextOwnNumber++});
         }
     }
-    for (const std::string& path : paths) {
-        int number = 0;
-        for (int n = kFirstPort; n <= kLastPort && number == 0; ++n) {
-            if (pathOf(n) == path) number = n;
-        }
-        if (number != 0 && taken.contains(number)) {
-            error = "--port: " + path + " is named twice";
-            return std::nullopt;
-        }
-        for (int n = kFirstPort; n <= kLastPort && number == 0; ++n) {
-            if (!taken.contains(n) &&
-                std::find(paths.begin(), paths.end(), pathOf(n)) == paths.end())
-                number = n;
-        }
-        if (number == 0) {
-            error = "--port: at most eight ports at once";
-            return std::nullopt;
-        }
-        taken.insert(number);
-        chosen.push_back({path, number});
-    }
-    // Two jobs on one device would have the second refused as busy by the first.
-    std::vector<std::string> devices;
-    for (const ChosenPort& port : chosen) {
-        const std::string path = NamesDevice(port.label) ? port.label : pathOf(port.number);
-        devices.push_back(path.empty() ? std::string() : SameDeviceKey(path));
-    }
+    // Two jobs on one device would have the second refused as busy by the first. Sorted by
+    // device, so that a plant's hundreds of ports are compared in one pass.
+    std::vector<std::pair<std::string, std::size_t>> devices;
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-        for (std::size_t j = i + 1; j < chosen.size(); ++j) {
-            if (devices[i].empty() || devices[i] != devices[j]) continue;
-            error =
-                "--port: " + chosen[i].label + " and " + chosen[j].label + " are the same device";
-            return std::nullopt;
-        }
+        const std::string path =
+            IsPortNumber(chosen[i].number) ? pathOf(chosen[i].number) : chosen[i].label;
+        if (!path.empty()) devices.emplace_back(SameDeviceKey(path), i);
+    }
+    std::sort(devices.begin(), devices.end());
+    for (std::size_t d = 1; d < devices.size(); ++d) {
+        if (devices[d - 1].first != devices[d].first) continue;
+        error = "--port: " + chosen[devices[d - 1].second].label + " and " +
+                chosen[devices[d].second].label + " are the same device";
+        return std::nullopt;
     }
     // The mapping is process-wide and nothing here is stored: set before any job starts,
     // it holds while they run.
     for (ChosenPort& port : chosen)
-        SetPortDevice(port.number, NamesDevice(port.label) ? port.label : pathOf(port.number));
+        SetPortDevice(port.number, IsPortNumber(port.number) ? pathOf(port.number) : port.label);
     return chosen;
+}
+
+bool SamePort(const std::string& a, const std::string& b)
+{
+    const auto numberA = PortNumber(a);
+    const auto numberB = PortNumber(b);
+    if (numberA || numberB) return numberA == numberB;
+    return SameDeviceKey(a) == SameDeviceKey(b);
 }
 
 bool NamesPort(const std::string& value, const PortRow& row)

@@ -6,18 +6,27 @@
 
 namespace zqv::cli {
 
-// A port named on the command line, and the COMn the operations will open for it.
+// A port named on the command line, and the port number the operations will open for it.
 struct ChosenPort {
     std::string label;  // COMn for a port given by number, else as given: /dev/ttyUSB0
-    int number = 0;     // 1 to 8
+    int number = 0;     // 1 to 8 for COM1 to COM8; past 8 for a device path or network address
 };
 
-// Turns --port values into COMn: "COMn" (any case) and "n" name COM1 to COM8 as mapped now;
-// a device path is given a COMn that already names it, or a free one pointed at it. Run
-// before any job starts: the mapping is process-wide. Empty, with the reason in `error`,
-// when a value names no port, a port is named twice, or more than eight are named.
+// Why a --port value (or a line of a port list) names no port; empty when it names one:
+// COMn (any case) or n for COM1 to COM8, a device path (a relative one from the current
+// folder), or a well-formed network address.
+std::string PortValueProblem(const std::string& value);
+
+// Turns --port values into port numbers: "COMn" (any case) and "n" name COM1 to COM8 as
+// mapped now; each device path or network address, in any number, is given a number of its
+// own past COM8, pointed at it. Run before any job starts: the mapping is process-wide. Empty,
+// with the reason in `error`, when a value names no port or one device is named twice.
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
                                                    std::string& error);
+
+// Whether two --port values name the same port: one COM number, or one device by any of its
+// names.
+bool SamePort(const std::string& a, const std::string& b);
 
 // Whether a --port value names the row's port: its COMn (or number) or its device path.
 bool NamesPort(const std::string& value, const struct PortRow& row);

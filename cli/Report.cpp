@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 
+#include "cli/BoundedRun.h"
 #include "cli/TerminalText.h"
 #include "settingsfile/SettingsFileIo.h"
 
@@ -64,9 +65,15 @@ QString FileNameFor(const std::string& serial, const std::string& port, bool sha
 
 }  // namespace
 
+bool PortCountVaries(const Options& options)
+{
+    return options.all || !options.portsFrom.empty();
+}
+
 bool OutputIsFolder(const Options& options, bool several)
 {
-    return !options.output.empty() && options.output != "-" && (several || options.all);
+    return !options.output.empty() && options.output != "-" &&
+           (several || PortCountVaries(options));
 }
 
 std::string JsonText(const QJsonArray& array)
@@ -85,32 +92,47 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
     QJsonArray jsonResults;
     std::map<std::string, int> serials;
     for (const PortOutcome& outcome : outcomes) ++serials[outcome.serialNumber];
+    // Each file is on the disk before it counts as written; one after another, a plant's
+    // hundreds of files would add seconds to the run, so they are written at once.
+    const bool toFiles = !options.output.empty() && options.output != kStandardStream;
+    std::vector<std::string> fileNotes(jobs.size());  // for standard error
+    std::vector<char> notWritten(jobs.size());        // not vector<bool>: threads set its elements
+    RunBounded(toFiles ? jobs.size() : 0, std::size_t(options.jobs), [&](std::size_t i) {
+        const PortOutcome& outcome = outcomes[i];
+        if (outcome.text.empty()) return;
+        // Two flowmeters that give the same serial number must not share a file.
+        const QString name = FileNameFor(outcome.serialNumber, jobs[i].portLabel,
+                                         serials.at(outcome.serialNumber) > 1);
+        QString path = OutputIsFolder(options, several)
+                           ? QDir(QString::fromStdString(options.output)).filePath(name)
+                           : QString::fromStdString(options.output);
+        // A file that is there may be the only good copy: a read that missed fields goes
+        // beside it, never over it.
+        if (outcome.missedFields && QFileInfo::exists(path)) {
+            fileNotes[i] += path.toStdString() + ": not replaced, as the read missed fields; " +
+                            "what it read is in " + path.toStdString() + kPartialSuffix + "\n";
+            path += kPartialSuffix;
+        }
+        if (const std::string writeError = SaveSettingsFile(path, outcome.text);
+            !writeError.empty()) {
+            fileNotes[i] += path.toStdString() + ": " + writeError + "\n";
+            notWritten[i] = true;
+        }
+    });
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PortOutcome& outcome = outcomes[i];
         const std::string& label = jobs[i].portLabel;
         std::string errors = outcome.errors;
-        if (!outcome.text.empty() && !options.output.empty() && options.output != kStandardStream) {
-            // Two flowmeters that give the same serial number must not share a file.
-            const QString name =
-                FileNameFor(outcome.serialNumber, label, serials[outcome.serialNumber] > 1);
-            QString path = OutputIsFolder(options, several)
-                               ? QDir(QString::fromStdString(options.output)).filePath(name)
-                               : QString::fromStdString(options.output);
-            // A file that is there may be the only good copy: a read that missed fields goes
-            // beside it, never over it.
-            if (outcome.missedFields && QFileInfo::exists(path)) {
-                errors += path.toStdString() + ": not replaced, as the read missed fields; " +
-                          "what it read is in " + path.toStdString() + kPartialSuffix + "\n";
-                path += kPartialSuffix;
-            }
-            if (const std::string writeError = SaveSettingsFile(path, outcome.text);
-                !writeError.empty()) {
-                errors += path.toStdString() + ": " + writeError + "\n";
+        if (!outcome.text.empty() && toFiles) {
+            errors += fileNotes[i];
+            if (notWritten[i]) {
                 outcome.status = Worst(outcome.status, ExitStatus::Usage);
                 outcome.result = "not written";
             }
         } else if (!outcome.text.empty() && !options.json) {
-            if (several) std::cout << "== " << TerminalText(label) << "\n";
+            // check's lines name their port already.
+            if (several && options.command != Command::Check)
+                std::cout << "== " << TerminalText(label) << "\n";
             std::cout << TerminalText(outcome.text);
         }
         if (!errors.empty()) {

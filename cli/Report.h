@@ -14,7 +14,12 @@ namespace zqv::cli {
 // "-" for a file: standard input, or standard output.
 inline constexpr std::string_view kStandardStream = "-";
 
-// With several ports, or all there are, -o names a folder however many devices answer.
+// Whether the ports are not counted out on the command line (--all, --ports-from), so that
+// their number may change from one run to the next.
+bool PortCountVaries(const Options& options);
+
+// With several ports, or all there are or a port list's, -o names a folder however many
+// devices answer.
 bool OutputIsFolder(const Options& options, bool several);
 
 // An array as --json prints it.

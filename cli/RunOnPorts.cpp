@@ -9,7 +9,11 @@
 #include <thread>
 #include <variant>
 
+#include "cli/ApprovedFiles.h"
+#include "cli/BoundedRun.h"
 #include "cli/Console.h"
+#include "cli/CountLine.h"
+#include "cli/PortList.h"
 #include "cli/Ports.h"
 #include "cli/Report.h"
 #include "cli/TerminalText.h"
@@ -60,10 +64,25 @@ std::variant<SettingsRecord, int> LoadFile(const Options& options)
     return std::get<SettingsRecord>(std::move(read));
 }
 
-// The --port values, or with --all every port with a device that --exclude leaves in.
-std::vector<std::string> PortValues(const Options& options)
+// The --port values; or the port list's, or with --all every port with a device, that
+// --exclude leaves in. Empty, with the reason in `error`, when the port list is no good.
+std::optional<std::vector<std::string>> PortValues(const Options& options, std::string& error)
 {
     std::vector<std::string> values = options.ports;
+    if (!options.portsFrom.empty()) {
+        auto listed = ReadPortList(options.portsFrom, PortValueProblem);
+        if (const auto* problem = std::get_if<std::string>(&listed)) {
+            error = *problem;
+            return std::nullopt;
+        }
+        for (const std::string& value : std::get<std::vector<std::string>>(listed)) {
+            if (std::none_of(options.exclude.begin(), options.exclude.end(),
+                             [&](const std::string& left) { return SamePort(left, value); }))
+                values.push_back(value);
+        }
+        if (values.empty()) error = options.portsFrom + ": --exclude leaves out every port";
+        return values.empty() ? std::nullopt : std::optional(values);
+    }
     if (!options.all) return values;
     for (const PortRow& row : PortTable()) {
         const bool excluded =
@@ -78,7 +97,7 @@ std::vector<std::string> PortValues(const Options& options)
 // lost for want of it. Empty, or the usage error.
 std::string CheckOutput(const Options& options, bool several)
 {
-    if (options.output == kStandardStream && (several || options.all))
+    if (options.output == kStandardStream && (several || PortCountVaries(options)))
         return "-o -: several ports write one file each: give -o FOLDER";
     if (options.command == Command::Read && several && options.output.empty())
         return "read on several ports writes one file each: give -o FOLDER";
@@ -112,12 +131,21 @@ std::optional<int> Confirm(const Options& options, const std::vector<ChosenPort>
     return Leave(ExitStatus::Cancelled);
 }
 
-std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPort>& ports,
-                              const SettingsRecord& file, CancelToken cancel,
-                              std::mutex& terminalMutex)
+// Up to this many ports, each tells its steps on a line of its own; beyond, one line counts
+// the ports done (CountLine).
+constexpr std::size_t kMostPortsStepByStep = 8;
+
+// Progress only for a person watching, and not when asked to be quiet.
+bool ShowsProgress(const Options& options)
 {
-    // Progress only for a person watching, and not when asked to be quiet.
-    const bool showProgress = IsTerminal(stderr) && !options.quiet;
+    return IsTerminal(stderr) && !options.quiet;
+}
+
+std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPort>& ports,
+                              const SettingsRecord& file, const ApprovedFiles& approved,
+                              CancelToken cancel, std::mutex& terminalMutex)
+{
+    const bool showSteps = ShowsProgress(options) && ports.size() <= kMostPortsStepByStep;
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : ports) {
         PortJob job;
@@ -126,6 +154,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
         job.portNumber = port.number;
         job.file = file;
         job.fileName = options.file;
+        job.approved = &approved;
         job.verify = options.verify;
         job.dryRun = options.dryRun;
         job.cancel = cancel;
@@ -133,7 +162,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
             std::lock_guard lock(terminalMutex);
             std::cerr << TerminalText(label) << ": " << TerminalText(text) << "\n";
         };
-        if (showProgress || options.verbose) job.progress = say;
+        if (showSteps || options.verbose) job.progress = say;
         if (options.verbose) job.exchanged = say;
         if (options.command == Command::Apply && NeedsQuestion(options)) {
             job.ask = [&terminalMutex, file = options.file](const std::string& changes) {
@@ -154,14 +183,32 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
     return jobs;
 }
 
-std::vector<PortOutcome> RunJobs(const std::vector<PortJob>& jobs)
+std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJob>& jobs,
+                                 std::mutex& terminalMutex)
 {
     std::vector<PortOutcome> outcomes(jobs.size());
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        threads.emplace_back([&, i] { outcomes[i] = RunPortJob(jobs[i]); });
-    threads.clear();  // joins them
+    // -v tells every exchange on lines of its own, and apply asks each port its question on
+    // the terminal: a line rewritten in place would cut them.
+    std::optional<CountLine> count;
+    if (ShowsProgress(options) && !options.verbose && !NeedsQuestion(options) &&
+        jobs.size() > kMostPortsStepByStep)
+        count.emplace(stderr, options.name, jobs.size());
+    RunBounded(
+        jobs.size(), std::size_t(options.jobs),
+        [&](std::size_t i) { outcomes[i] = RunPortJob(jobs[i]); },
+        [&](std::size_t finished) {
+            if (!count) return;
+            std::lock_guard lock(terminalMutex);
+            count->Show(finished);
+        });
     return outcomes;
+}
+
+// The approved files of check, read before any port is touched; empty for other commands.
+std::variant<ApprovedFiles, std::string> LoadApproved(const Options& options)
+{
+    if (options.command != Command::Check) return ApprovedFiles{};
+    return LoadApprovedFiles(options.folder);
 }
 
 }  // namespace
@@ -170,7 +217,12 @@ int RunOnPorts(const Options& options)
 {
     auto file = LoadFile(options);
     if (const int* status = std::get_if<int>(&file)) return *status;
-    const std::vector<std::string> values = PortValues(options);
+    const auto approved = LoadApproved(options);
+    if (const auto* problem = std::get_if<std::string>(&approved)) return UsageError(*problem);
+    std::string listError;
+    const auto listed = PortValues(options, listError);
+    if (!listed) return UsageError(listError);
+    const std::vector<std::string>& values = *listed;
     if (options.all && values.empty()) {
         std::cerr << "zqv: no port has a device (see zqv ports)\n";
         return Leave(ExitStatus::NoFlowmeter);
@@ -187,8 +239,9 @@ int RunOnPorts(const Options& options)
     CancelOnInterrupt(interrupt);
     std::mutex terminalMutex;
     const std::vector<PortJob> jobs =
-        MakeJobs(options, *ports, std::get<SettingsRecord>(file), interrupt.token(), terminalMutex);
-    std::vector<PortOutcome> outcomes = RunJobs(jobs);
+        MakeJobs(options, *ports, std::get<SettingsRecord>(file), std::get<ApprovedFiles>(approved),
+                 interrupt.token(), terminalMutex);
+    std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex);
     return ReportOutcomes(options, jobs, outcomes);
 }
 

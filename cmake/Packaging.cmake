@@ -1,4 +1,5 @@
-# The Debian package: `cmake --build build --target package`, or `cpack` in the build folder,
+# The Debian package: `cmake --build --preset program --target package` (the program build,
+# without the tests, into build-program/), or `cpack` in a build folder,
 # makes zqvsetup_<version>_<arch>.deb from the install rules of every folder plus the files
 # below. Included at the end of the top CMakeLists.txt, when every program target is known.
 include(GNUInstallDirs)
@@ -68,6 +69,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies come from the libraries the programs link (dpkg-shlibdeps), never by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zqv's completion (installed under bash-completion/completions) is loaded by that package.
+if(TARGET zqv)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[set-up utility for 58xx and 59xx flowmeters on RS-232
 ZQVsetup reads the configuration and identity of a flowmeter of the 58xx or
 59xx series, attached to a serial port or a USB serial adapter, into one

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "serial/TelnetStream.h"
+#include "serial/network/TelnetStream.h"
 #include "fuzz/Require.h"
 
 namespace {

@@ -5,13 +5,15 @@
 
 The order is ZQV_LAYERS in the top CMakeLists.txt; CMake writes it, with each layer's targets
 and what they link, to BUILD_DIR/layer-links.txt. Every library is the folder it is named
-after (zqv_serial is serial/, zqv_ui is ui/). Two rules:
+after (zqv_serial is serial/, zqv_ui is ui/), its sub-folders included (ui/builder/ is zqv_ui's
+and of the layer ui). Two rules:
   - a layer's targets link no target of a layer after it;
   - every include names a file of the layers its library links, or of its own. An include
     is resolved to the file it names as the compiler finds it: beside the including file
     first ("CSettings.h", "../serial/CommPort.h"), then from the top of the tree.
 Tests and benchmarks may include the shared fixtures of tests/support/, their own folder's
-files and anything of the layers. A fault is reported with its file and line.
+files and anything of the layers. A fault is reported with its file and line, and the library
+and layer the file belongs to.
 """
 import pathlib
 import re
@@ -92,10 +94,11 @@ def main():
     faults = link_faults(order, layer_of, links)
 
     # What each library's files may include: its own part of the tree and all it links.
-    allowed = {}
+    allowed, library_of = {}, {}
     for target in links:
         prefix = prefix_of(target)
         if prefix:
+            library_of[prefix] = target
             reach = {prefix_of(t) for t in reachable(links, target)} - {None}
             allowed.setdefault(prefix, {prefix}).update(reach)
     # A file belongs to the library with the longest part of the tree that holds it.
@@ -111,6 +114,7 @@ def main():
             continue
         folder = relative.parts[0]
         owner = next((o for o in owners if name.startswith(o)), None)
+        of = f" ({library_of[owner]}, layer {folder})" if owner else ""
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             included = resolve(path, match.group(1)) if match else None
@@ -118,7 +122,7 @@ def main():
                 continue
             into = included.split("/")[0]
             if folder in order and into in order and order.index(into) > order.index(folder):
-                faults.append(f"{relative}:{number}: includes {included}, "
+                faults.append(f"{relative}:{number}:{of} includes {included}, "
                               f"of the layer {into} above {folder}")
             elif folder in {"tests", "bench"}:
                 if into == "tests" and not (included.startswith("tests/support/") or
@@ -126,7 +130,7 @@ def main():
                     faults.append(f"{relative}:{number}: includes {included}, "
                                   "another test folder's file")
             elif owner and not any(included.startswith(p) for p in allowed[owner]):
-                faults.append(f"{relative}:{number}: includes {included}, "
+                faults.append(f"{relative}:{number}:{of} includes {included}, "
                               "which its library does not link")
 
     for fault in faults:

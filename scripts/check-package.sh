@@ -30,7 +30,7 @@ debs=("$build"/zqvsetup_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { cat "$work/cpack.log"; echo "== package: cpack made no zqvsetup_*.deb"; exit 1; }
 echo "package: $deb"
-dpkg-deb --field "$deb" Package Version Architecture Depends Section
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends Section
 
 # Errors and warnings both fail; the remarks (I:) are printed for the reader.
 if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
@@ -79,6 +79,36 @@ for program in "$root"/usr/bin/*; do
 done
 if [ ${#missing_pages[@]} -eq 0 ]; then pass "a manual page for each program"
 else fail "programs without a manual page: ${missing_pages[*]}"; fi
+
+# A completion script is loaded only where bash-completion is installed.
+if ! compgen -G "$root/usr/share/bash-completion/completions/*" >/dev/null; then
+  pass "no bash completion, nothing to recommend"
+elif dpkg-deb --field "$deb" Recommends | grep -qw bash-completion; then
+  pass "bash completion shipped, bash-completion recommended"
+else
+  fail "bash completion shipped without recommending bash-completion"
+fi
+
+# The example service and timer, as systemd itself checks units. The service starts the
+# installed zqv, which here lives in the temporary root, so that is where its copy points.
+examples=$root/usr/share/doc/zqvsetup/examples
+units=$work/units
+mkdir -p "$units"
+if [ -f "$examples/zqv-check.service" ] && [ -f "$examples/zqv-check.timer" ] &&
+   grep -q '^ExecStart=/usr/bin/zqv ' "$examples/zqv-check.service"; then
+  sed "s|^ExecStart=/usr/bin/zqv |ExecStart=$root/usr/bin/zqv |" "$examples/zqv-check.service" \
+    >"$units/zqv-check.service"
+  cp "$examples/zqv-check.timer" "$units/"
+  # The manual page it names is in the package (checked above), not yet on this computer.
+  if out=$(systemd-analyze verify --man=no "$units/zqv-check.service" "$units/zqv-check.timer" 2>&1) &&
+     [ -z "$out" ]; then
+    pass "systemd-analyze verify zqv-check.service zqv-check.timer"
+  else
+    fail "systemd-analyze verify"; echo "$out"
+  fi
+else
+  fail "the example zqv-check.service (starting /usr/bin/zqv) and zqv-check.timer are not in $examples"
+fi
 
 # --- The installed window program -------------------------------------------------------
 program=$root/usr/bin/ZQVsetup

@@ -5,8 +5,9 @@ ZQV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The two font families are the ones the window tests lay the dialogs out in.
 ZQV_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev
               qt6-base-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2)
-# What ./test needs beyond the build: making the Debian package and checking it.
-ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream)
+# What ./test needs beyond the build: making the Debian package and checking it (systemd
+# brings systemd-analyze, which checks the example service and timer).
+ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream systemd)
 # What the tests run beside the program: the serial device server that the tests of network
 # ports put in front of the simulator, and a terminal program that holds a port without locking
 # it (run on a terminal of its own by script, from bsdutils); the formatter that holds every

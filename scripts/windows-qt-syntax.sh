@@ -38,7 +38,7 @@ for layer in "${layers[@]}"; do
     sources+=("$source")
   done
 done
-for header in $(grep -l '^ *Q_OBJECT' ui/*.h); do
+for header in $(grep -rl --include='*.h' '^ *Q_OBJECT' ui); do
   generated=$out/moc_$(basename "${header%.h}").cpp
   "$moc" "${defines[@]}" "${includes[@]}" "$header" -o "$generated" ||
     { echo "windows: moc failed on $header"; exit 1; }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "serial/NetworkLine.h"
+#include "serial/network/NetworkLine.h"
 
 namespace zqv {
 

@@ -18,7 +18,7 @@ namespace {
 constexpr std::array kSettings{
     SettingField{key::kGas, &FormTexts::m_gas, kGasNames},
     SettingField{key::kO2Percent, &FormTexts::m_o2Percent, {}, kMinO2Percent, kMaxO2Percent},
-    SettingField{"sample_rate", &FormTexts::m_sampleRate, {}, 1, 1000},
+    SettingField{key::kSampleRate, &FormTexts::m_sampleRate, {}, 1, 1000},
     SettingField{key::kFlowUnits, &FormTexts::m_flowUnits, kFlowUnitsNames},
     SettingField{"analog_span", &FormTexts::m_analogSpan, {}, 1, kNoUpperBound},
     SettingField{"analog_zero", &FormTexts::m_analogZero, {}, -100, 100},

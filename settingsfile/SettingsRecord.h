@@ -39,6 +39,7 @@ inline constexpr char kO2Percent[] = "o2_percent";
 inline constexpr char kFlowUnits[] = "flow_units";
 inline constexpr char kScrollMode[] = "scroll_mode";
 inline constexpr char kScrollRate[] = "scroll_rate";
+inline constexpr char kSampleRate[] = "sample_rate";
 }  // namespace key
 
 // A field of the "settings" object: its key, the form text it stands for, and what it may

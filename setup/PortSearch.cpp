@@ -4,7 +4,7 @@
 
 #include "protocol/Queries.h"
 #include "serial/CommPort.h"
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 #include "serial/PortCheck.h"
 #include "serial/PortPresence.h"
 #include "setup/FlowmeterLine.h"

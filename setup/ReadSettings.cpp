@@ -119,6 +119,7 @@ void SetupForm::ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread
 
     if (m_line.cancelled()) return;
     m_sampleRate = sampleRate.reply();
+    m_sampleRateFoundFast = sampleRate.foundFast();
     reached(&FormTexts::m_sampleRate);
     ShowForm();
     sampleRate.SetFast();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -170,8 +171,12 @@ SavedSettings SetupForm::SendToFlowmeter(int portNumber)
     // 2 found that may be left from before (see TemporarySampleRate). A cancel, also one that
     // comes between two exchanges, keeps the save back too. On a lost line the save fails at
     // once like every command before it, and the Send ends as it always has.
+    const bool rateReadFast = m_sampleRateFoundFast && sampleRate.foundFast() &&
+                              std::atoi(m_sampleRate.c_str()) == TemporarySampleRate::kFastRate;
+    const bool rateChosen = rateTaken && !rateReadFast;
     m_report.saveWithheld = !m_line.cancelled() && !m_port.lineLost() &&
-                            (sampleRate.mayBeLeftFast() || (!rateTaken && sampleRate.foundFast()));
+                            (sampleRate.mayBeLeftFast() || (!rateChosen && sampleRate.foundFast()));
+    if (m_report.saveWithheld) m_sampleRateFoundFast = false;
     const SavedSettings saved =
         m_report.saveWithheld ? SavedSettings::NotChanged : Save(m_line, m_port);
     NoteLine();

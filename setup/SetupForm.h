@@ -85,6 +85,9 @@ public:
     const std::optional<ReadFindings>& lastRead() const { return m_lastRead; }
     // Set afresh by each of the three operations.
     const OperationReport& lastReport() const { return m_report; }
+    // The form's sample rate is one that somebody chose, not the 2 ms a Read found (which may
+    // be left from an earlier operation), so a Send that sends it may save it.
+    void SampleRateChosen() { m_sampleRateFoundFast = false; }
 
     CommPort m_port;
     const std::int32_t m_baudRate = kFormBaudRate;
@@ -113,6 +116,10 @@ private:
     bool m_busy = false;
     std::optional<ReadFindings> m_lastRead;
     OperationReport m_report;
+    // The form's sample rate is the 2 ms the last Read found: no Send saves it on that ground
+    // alone. The Send that keeps its save back for it clears this, so that sending again (the
+    // user's own word) saves.
+    bool m_sampleRateFoundFast = false;
 };
 
 }  // namespace zqv

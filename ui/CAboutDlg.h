@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 
 namespace zqv {
 

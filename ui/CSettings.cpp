@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "DialogUnits.h"
-#include "Latin1.h"
+#include "ui/builder/DialogUnits.h"
+#include "ui/builder/Latin1.h"
 #include "PortCaptions.h"
 #include "profile/StoredPort.h"
 #include "res/DialogTemplate.h"

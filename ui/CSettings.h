@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 #include "res/DialogTemplate.h"
 #include "serial/CancelSignal.h"
 #include "serial/PortAssignment.h"

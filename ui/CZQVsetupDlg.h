@@ -6,7 +6,7 @@
 
 #include "BackgroundLine.h"
 #include "BusyInputFilter.h"
-#include "TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 #include "history/RecordingLine.h"
 #include "history/WindowRecord.h"
 #include "serial/CancelSignal.h"

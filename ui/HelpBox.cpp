@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "Latin1.h"
+#include "ui/builder/Latin1.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
 

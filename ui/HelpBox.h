@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 #include "res/DialogTemplate.h"
 
 class QListWidget;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 #include "serial/PortPresence.h"
 
 namespace zqv {

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "DialogBuilder.h"
-#include "Latin1.h"
+#include "ui/builder/DialogBuilder.h"
+#include "ui/builder/Latin1.h"
 #include "res/StringTable.h"
 #include "setup/Controls.h"
 

@@ -104,6 +104,9 @@ void SendFile(PortSession& session, const SettingsRecord& found, const char* ope
     // then runs as the button does.
     form.TakeForm();
     PutSettingsIntoForm(file, form);
+    // A rate the file gives is the user's choice, 2 ms included (undo's too: the user asked
+    // for the settings from before a change, as they were).
+    if (file.settings.contains(std::string(key::kSampleRate))) form.SampleRateChosen();
     form.ShowForm();
     form.TakeForm();
     const FormTexts asked = form;

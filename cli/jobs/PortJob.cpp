@@ -15,6 +15,7 @@ PortOutcome RunPortJob(const PortJob& job)
     case Command::Diff: DiffPort(session); break;
     case Command::Apply: ApplyPort(session); break;
     case Command::Default: DefaultPort(session); break;
+    case Command::Check: CheckPort(session); break;
     case Command::Undo: UndoPort(session); break;
     case Command::History: break;  // no flowmeter job
     case Command::Ports: break;    // no flowmeter job

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "cli/ApprovedFiles.h"
 #include "cli/Command.h"
 #include "cli/ExitStatus.h"
 #include "serial/CancelSignal.h"
@@ -16,10 +17,11 @@ namespace zqv::cli {
 // line: nothing in it is shared with the other ports' jobs.
 struct PortJob {
     Command command = Command::Read;
-    std::string portLabel;                             // COMn, or the device path the user gave
-    int portNumber = 0;                                // the COMn that the operations open
-    SettingsRecord file;                               // diff, apply
-    std::string fileName;                              // its name, as the user gave it
+    std::string portLabel;  // COMn, or the device path the user gave
+    int portNumber = 0;     // the port the operations open: COMn, or past COM8 (JobPortLine)
+    SettingsRecord file;    // diff, apply
+    std::string fileName;   // its name, as the user gave it
+    const ApprovedFiles* approved = nullptr;           // check: the folder's files
     bool verify = false;                               // apply
     bool dryRun = false;                               // apply: the differences only, nothing sent
     std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty

@@ -22,9 +22,10 @@ QString Q(const std::string& text)
 
 PortSession::PortSession(const PortJob& job)
     : m_job(job),
-      m_window(job.portNumber),
+      m_window(JobPortLine::StoredFor(job.portNumber)),
       m_line(job.cancel),
-      m_watched(m_line, job.exchanged),
+      m_jobLine(m_line, job.portNumber),
+      m_watched(m_jobLine, job.exchanged),
       m_recording(m_watched),
       m_form(m_window, m_recording),
       m_file(job.file),
@@ -66,7 +67,9 @@ bool PortSession::ReportMessages()
         // What went wrong, on a line of its own as the window shows it under the text.
         if (!message.detail.empty())
             m_outcome.errors +=
-                "  " + OneLine(ShellCause(message.detail, m_job.portNumber, m_job.portLabel)) +
+                "  " +
+                OneLine(ShellCause(message.detail, JobPortLine::StoredFor(m_job.portNumber),
+                                   m_job.portLabel)) +
                 "\n";
         Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
              notFound ? "no flowmeter" : "not sent");
@@ -163,6 +166,14 @@ void PortSession::ReportSave(SavedSettings saved, const std::string& sent,
             Fail(ExitStatus::NoFlowmeter, "line lost");
         } else if (m_watched.stoppedAnswering()) {
             Fail(ExitStatus::NoFlowmeter, "stopped answering");
+        } else if (m_form.lastReport().saveWithheld) {
+            // Everything went out, but SAVE would have kept a 2 ms rate that may be left from
+            // an earlier operation: the saved settings are unchanged, and the user must say so.
+            m_outcome.errors += m_job.portLabel + ": sent: " + (sent.empty() ? "nothing" : sent) +
+                                "; not saved, as the flowmeter's sample rate was 2 ms, which an "
+                                "earlier operation may have left (give sample_rate in the file "
+                                "to save a rate), so its saved settings are unchanged\n";
+            Fail(ExitStatus::NotConfirmed, "not saved");
         } else {
             Fail(ExitStatus::Usage, "not sent");  // a message has said why
         }

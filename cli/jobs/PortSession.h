@@ -11,6 +11,7 @@
 
 #include "cli/CliWindow.h"
 #include "cli/FieldResults.h"
+#include "cli/JobPortLine.h"
 #include "cli/WatchedLine.h"
 #include "cli/jobs/PortJob.h"
 #include "history/HistoryRecord.h"
@@ -117,6 +118,7 @@ private:
     const PortJob& m_job;
     CliWindow m_window;
     PortLine m_line;
+    JobPortLine m_jobLine;
     WatchedLine m_watched;
     RecordingLine m_recording;
     SetupForm m_form;

@@ -15,6 +15,7 @@ void IdentifyPort(PortSession& session);
 void DiffPort(PortSession& session);
 void ApplyPort(PortSession& session);
 void DefaultPort(PortSession& session);
+void CheckPort(PortSession& session);
 void UndoPort(PortSession& session);
 
 // Apply's work after its read found the flowmeter: the session's file checked against it,

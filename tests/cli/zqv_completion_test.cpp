@@ -1,7 +1,10 @@
-// The bash completion offers what zqv takes: each subcommand's options as its help lists them.
+// The bash completion and the manual page's SYNOPSIS offer what zqv takes: each subcommand's
+// options as its help lists them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -28,7 +31,7 @@ QSet<QString> Completions(const QStringList& words)
 TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
 {
     for (const QString command :
-         {"ports", "read", "diff", "apply", "default", "identify", "history", "undo"}) {
+         {"ports", "read", "diff", "apply", "default", "identify", "check", "history", "undo"}) {
         SCOPED_TRACE(command.toStdString());
         const testing::ZqvRun help = testing::RunZqv(ZQV_CLI, {"help", command});
         QSet<QString> listed;
@@ -42,6 +45,70 @@ TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
     }
     EXPECT_TRUE(Completions({"zqv", "re"}).contains("read"));
     EXPECT_TRUE(Completions({"zqv", "read", "-p", "CO"}).contains("COM8"));
+    // check's argument is a folder: the source tree's own folders, never its files.
+    const QSet<QString> folders = Completions({"zqv", "check", QString(ZQV_SOURCE_ROOT) + "/"});
+    EXPECT_TRUE(folders.contains(QString(ZQV_SOURCE_ROOT) + "/cli"))
+        << folders.values().join(' ').toStdString();
+    EXPECT_FALSE(folders.contains(QString(ZQV_SOURCE_ROOT) + "/CMakeLists.txt"));
+}
+
+// The subcommands that `zqv --help` lists under "Commands:", help itself left out.
+QStringList Commands()
+{
+    const QString help = QString::fromStdString(testing::RunZqv(ZQV_CLI, {"--help"}).out);
+    const qsizetype start = help.indexOf("Commands:\n");
+    EXPECT_GE(start, 0) << help.toStdString();
+    QStringList commands;
+    for (const QString& line : help.mid(start).split('\n').mid(1)) {
+        if (!line.startsWith("  ")) break;
+        const QString name = line.trimmed().section(' ', 0, 0);
+        if (name != "help") commands << name;
+    }
+    return commands;
+}
+
+// Each "zqv COMMAND" line of the manual page's SYNOPSIS, its escapes read.
+QMap<QString, QString> SynopsisLines()
+{
+    QFile page(ZQV_MANUAL);
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(page.readAll()).replace("\\-", "-").replace("\\&", "");
+    const qsizetype start = text.indexOf("\n.SH SYNOPSIS\n");
+    text = text.mid(start, text.indexOf("\n.SH ", start + 1) - start);
+    QMap<QString, QString> lines;
+    for (const QString& block : text.split("\n.br\n")) {
+        const auto match = QRegularExpression(R"(\.B zqv ([a-z]+)\n)").match(block);
+        if (match.hasMatch()) lines[match.captured(1)] = block;
+    }
+    return lines;
+}
+
+TEST(ZqvManualPage, SynopsisListsEveryCommandWithEachOptionItsHelpLists)
+{
+    const QMap<QString, QString> synopsis = SynopsisLines();
+    const QStringList commands = Commands();
+    ASSERT_GE(commands.size(), 6);
+    // "-q, --quiet" in the help: the synopsis may give either name.
+    static const QRegularExpression option(R"(^\s+(?:(-[a-z]), )?(--[a-z-]+))",
+                                           QRegularExpression::MultilineOption);
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        ASSERT_TRUE(synopsis.contains(command));
+        const QString help =
+            QString::fromStdString(testing::RunZqv(ZQV_CLI, {"help", command}).out);
+        for (auto it = option.globalMatch(help); it.hasNext();) {
+            const auto names = it.next();
+            if (names.captured(2) == "--help") continue;
+            const auto named = [&](const QString& name) {
+                return !name.isEmpty() && synopsis[command].contains(QRegularExpression(
+                                              "(^|[ \\[(])" + name + "($|[ \\])])",
+                                              QRegularExpression::MultilineOption));
+            };
+            EXPECT_TRUE(named(names.captured(1)) || named(names.captured(2)))
+                << names.captured(0).toStdString() << " missing from\n"
+                << synopsis[command].toStdString();
+        }
+    }
 }
 
 }  // namespace

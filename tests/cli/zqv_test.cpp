@@ -234,6 +234,41 @@ TEST(Zqv, ARefusedSaveIsNotConfirmedAfterApplyAndAfterDefault)
     EXPECT_EQ(flowmeter.saved(), savedBefore);
 }
 
+// A put-back that the flowmeter refuses leaves it at 2 ms; the next apply finds 2 and never
+// saves it on that ground alone. A file that gives the rate is the user's word, 2 ms included.
+TEST(Zqv, A2MsRateLeftByAFailedPutBackIsNeverSavedUnasked)
+{
+    Folder folder;
+    sim::PtyFlowmeter flowmeter;
+    const int ownRate = flowmeter.saved().sampleRate;
+    ASSERT_NE(ownRate, 2);
+    flowmeter.refuse("SSR" + std::string(4 - std::to_string(ownRate).size(), '0') +
+                     std::to_string(ownRate));
+    const std::string port = Port(flowmeter).toStdString();
+
+    const ZqvRun read = Zqv({"read", "--port", Port(flowmeter)});
+    EXPECT_EQ(read.status, 4) << read.err;
+    ASSERT_EQ(flowmeter.current().sampleRate, 2) << "the put-back was refused";
+
+    const QString other = folder.Write(
+        "other.json", R"({"format": "zqvsetup/1", "settings": {"display_update_rate": 1200}})");
+    flowmeter.clearTranscript();
+    const ZqvRun apply = Zqv({"apply", "--yes", "--port", Port(flowmeter), other});
+    EXPECT_EQ(apply.status, 7) << apply.err;
+    EXPECT_NE(apply.err.find(port + ": sent: display_update_rate; not saved, as the flowmeter's "
+                                    "sample rate was 2 ms"),
+              std::string::npos)
+        << apply.err;
+    EXPECT_EQ(flowmeter.transcript().find("SAVE\r"), std::string::npos);
+    EXPECT_EQ(flowmeter.saved().sampleRate, ownRate);
+
+    const QString fast =
+        folder.Write("fast.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 2}})");
+    const ZqvRun chosen = Zqv({"apply", "--yes", "--port", Port(flowmeter), fast});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(flowmeter.saved().sampleRate, 2);
+}
+
 // Once SAVE has gone out, Ctrl+C cannot undo it: the save is not confirmed, not cancelled.
 TEST(Zqv, CtrlCWhileTheSaveIsAwaitedIsNotConfirmedNotCancelled)
 {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +67,47 @@ TEST(ProgramArguments, HaveNoEffectTheToolkitsOwnIncluded)
         EXPECT_FALSE(run.output.contains("xcb")) << run.output.toStdString();
         EXPECT_FALSE(run.output.contains("bogus")) << run.output.toStdString();
     }
+}
+
+// The options of a text: each "--name" at the start of a line (after spaces) or of a
+// manual page's tagged paragraph.
+QSet<QString> OptionsListed(const QString& text)
+{
+    QSet<QString> options;
+    static const QRegularExpression option(R"(^(?:\s+|\.B\s+)(--[a-z-]+)\b)",
+                                           QRegularExpression::MultilineOption);
+    for (auto it = option.globalMatch(text); it.hasNext();) options.insert(it.next().captured(1));
+    return options;
+}
+
+// --help and --version answer on a terminal with no display at all (no offscreen platform
+// either), where opening the window would abort; the manual page lists the options --help does.
+TEST(ProgramArguments, HelpAndVersionNeedNoDisplayAndTheManualPageListsTheSameOptions)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    const auto run = [&](const QString& argument) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(ZQV_PROGRAM, {argument});
+        EXPECT_TRUE(program.waitForFinished(10000)) << argument.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << argument.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << argument.toStdString();
+        EXPECT_TRUE(program.readAllStandardError().isEmpty()) << argument.toStdString();
+        return QString::fromUtf8(program.readAllStandardOutput());
+    };
+    EXPECT_TRUE(run("--version").startsWith("ZQVsetup " ZQV_VERSION "\n"));
+    const QString help = run("--help");
+    EXPECT_TRUE(help.startsWith("Usage: ZQVsetup [--help | --version]\n")) << help.toStdString();
+
+    QFile manual(ZQV_MANUAL);
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    QString page = QString::fromUtf8(manual.readAll()).replace("\\-", "-");
+    const qsizetype options = page.indexOf("\n.SH OPTIONS\n");
+    ASSERT_GE(options, 0);
+    page = page.mid(options, page.indexOf("\n.SH ", options + 1) - options);
+    EXPECT_EQ(OptionsListed(help), (QSet<QString>{"--help", "--version"})) << help.toStdString();
+    EXPECT_EQ(OptionsListed(page), OptionsListed(help)) << page.toStdString();
 }
 
 }  // namespace

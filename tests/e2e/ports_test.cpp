@@ -3,7 +3,7 @@
 #include "MainWindowTesting.h"
 #include "profile/Profile.h"
 #include "serial/PortAssignment.h"
-#include "serial/UucpLock.h"
+#include "serial/posix/UucpLock.h"
 #include "setup/FormMessages.h"
 #include "tests/support/Minicom.h"
 #include "tests/support/OtherProgram.h"

@@ -4,7 +4,7 @@
 
 #include "protocol/Exchange.h"
 #include "serial/CommPort.h"
-#include "serial/LineSpeed.h"
+#include "serial/posix/LineSpeed.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"

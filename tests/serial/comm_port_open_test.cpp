@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "serial/CommPort.h"
-#include "serial/LineSpeed.h"
+#include "serial/posix/LineSpeed.h"
 #include "serial/PortAssignment.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/FakeDeviceTree.h"

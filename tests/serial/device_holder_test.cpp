@@ -3,12 +3,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "serial/CommPort.h"
-#include "serial/DeviceHolder.h"
+#include "serial/posix/DeviceHolder.h"
 #include "serial/PortSharing.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/PortOverride.h"
@@ -90,6 +92,23 @@ TEST(FindDeviceHolder, TheLookingProcessIsNoHolderAndAnotherIs)
     EXPECT_EQ(holder.pid, other.pid());
     EXPECT_EQ(holder.name, "other");
     ::close(ours);
+}
+
+// Operations on several ports at once share looks; each still gets its own device's answer.
+TEST(FindDeviceHolder, CallsAtOnceEachGetTheirOwnDevicesHolder)
+{
+    PtyPair held;
+    PtyPair free;
+    const OtherProgram other("other", held.devicePath(), OtherProgram::Open::Plainly);
+    ASSERT_TRUE(other.holds());
+    std::vector<DeviceHolder> found(8);
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        callers.emplace_back(
+            [&, i] { found[i] = FindDeviceHolder(i % 2 ? free.devicePath() : held.devicePath()); });
+    for (std::thread& caller : callers) caller.join();
+    for (std::size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found[i].pid, i % 2 ? 0 : other.pid()) << i;
 }
 
 // The look through every process is made by the first open of an operation; the later opens

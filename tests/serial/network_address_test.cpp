@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "serial/NetworkAddress.h"
+#include "serial/network/NetworkAddress.h"
 
 namespace zqv {
 namespace {

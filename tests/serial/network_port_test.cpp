@@ -11,8 +11,8 @@
 
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
-#include "serial/LineSpeed.h"
-#include "serial/NetworkSocket.h"
+#include "serial/posix/LineSpeed.h"
+#include "serial/network/NetworkSocket.h"
 #include "serial/PortSharing.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
@@ -411,6 +411,36 @@ TEST(NetworkPortSharing, KeepsOneConnectionForTheOperationAndDropsWhatCameBetwee
 
     ASSERT_EQ(port.OpenCommPort(2000, true), 0);
     EXPECT_EQ(server.connections(), 2) << "the next operation connects afresh";
+}
+
+// A server slow to let a client go (pyserial's example server takes up to 3 s) does not hold
+// up the end of the operation: the close waits for it aside, and only a next open of the same
+// address waits (bounded) for that.
+TEST(NetworkPortOpen, AServerSlowToLetGoHoldsOnlyTheNextOpenAndThatBoundedly)
+{
+    const Listener listener(4);
+    std::thread server([&listener] {
+        for (int client = 0; client < 2; ++client) {
+            const int fd = ::accept(listener.fd(), nullptr, nullptr);
+            char ignored[256];
+            while (::read(fd, ignored, sizeof ignored) > 0) {}
+            std::this_thread::sleep_for(3s);
+            ::close(fd);
+        }
+    });
+    PortOverride mapping(kPort, listener.Address("tcp"));
+    CommPort port(kPort, 38400);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    Stopwatch watch;
+    port.CloseCommPort();
+    EXPECT_LT(watch.seconds(), 0.3);
+
+    watch.restart();
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    EXPECT_GE(watch.seconds(), 0.4) << "the close was waited for";
+    EXPECT_LT(watch.seconds(), 1.5);
+    port.CloseCommPort();
+    server.join();
 }
 
 // A resolver that answers after a while, as one on a slow network does.

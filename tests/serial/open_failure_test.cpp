@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "serial/CommPort.h"
-#include "serial/ExclusiveOpen.h"
+#include "serial/posix/ExclusiveOpen.h"
 #include "serial/PortAssignment.h"
-#include "serial/UucpLock.h"
+#include "serial/posix/UucpLock.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/PortOverride.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "serial/TelnetStream.h"
+#include "serial/network/TelnetStream.h"
 
 namespace zqv {
 namespace {

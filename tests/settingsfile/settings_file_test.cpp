@@ -247,7 +247,8 @@ TEST(SettingsFile, EveryRangeTakesBothItsEnds)
     }
 }
 
-// Only keys of one object can clash; a key's text inside a string value is no key.
+// Only keys of one object can clash; a key's text inside a string value is no key. An escaped
+// quote or backslash does not end a string, so the key after it is still seen.
 TEST(SettingsFile, DuplicateKeysAreThoseOfOneObject)
 {
     const std::pair<std::string, std::optional<DuplicateKey>> cases[] = {
@@ -255,6 +256,9 @@ TEST(SettingsFile, DuplicateKeysAreThoseOfOneObject)
         {R"([{"a": 1}, {"a": 2}])", std::nullopt},
         {R"({"a": "\"a\": 1,", "b": ["a", "a"]})", std::nullopt},
         {R"({"a": "x", "\u0061": 1})", DuplicateKey{"", "a"}},
+        {R"({"a":"x\"","a":1})", DuplicateKey{"", "a"}},
+        {R"({"a":"x\\","a":1})", DuplicateKey{"", "a"}},
+        {R"({"a\"b": 1, "a\"b": 2})", DuplicateKey{"", "a\"b"}},
         {R"({"k": [1, {"x": {}, "x": 2}]})", DuplicateKey{"k", "x"}},
         {R"({"k": {"y": 1}, "m": {"x": 1, "x": 2}})", DuplicateKey{"m", "x"}},
     };

@@ -9,7 +9,7 @@
 
 #include "serial/CommPort.h"
 #include "serial/PortAssignment.h"
-#include "serial/UucpLock.h"
+#include "serial/posix/UucpLock.h"
 #include "setup/FormMessages.h"
 #include "setup/NotFoundCause.h"
 #include "tests/support/OtherProgram.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial/DeviceHolder.h"
+#include "serial/posix/DeviceHolder.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "serial/ExclusiveOpen.h"
+#include "serial/posix/ExclusiveOpen.h"
 
 namespace zqv::testing {
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,11 @@ Ser2net::Ser2net(const std::vector<std::string>& devices)
         std::ofstream out(config);
         for (std::size_t i = 0; i < devices.size(); ++i) {
             for (const char* kind : {"tcp", "telnet(rfc2217),tcp"}) {
-                const int port = FreeLoopbackPort();
+                // The kernel may hand out a port it gave a moment ago, since nothing holds
+                // it yet: with many devices, two connections would share it.
+                int port = FreeLoopbackPort();
+                while (std::find(m_ports.begin(), m_ports.end(), port) != m_ports.end())
+                    port = FreeLoopbackPort();
                 m_ports.push_back(port);
                 out << "connection: &c" << m_ports.size() << "\n"
                     << "  accepter: " << kind << ",127.0.0.1," << port << "\n"

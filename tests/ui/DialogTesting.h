@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "ui/TemplateDialog.h"
+#include "ui/builder/TemplateDialog.h"
 
 namespace zqv::testing {
 

@@ -12,7 +12,7 @@
 
 #include "serial/CancelSignal.h"
 #include "serial/CommPort.h"
-#include "serial/NetworkSocket.h"
+#include "serial/network/NetworkSocket.h"
 #include "setup/NotFoundCause.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/SimulatorOnCom.h"

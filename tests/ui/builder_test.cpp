@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "res/DialogTemplate.h"
-#include "ui/DialogBuilder.h"
-#include "ui/DialogUnits.h"
+#include "ui/builder/DialogBuilder.h"
+#include "ui/builder/DialogUnits.h"
 
 namespace zqv {
 namespace {

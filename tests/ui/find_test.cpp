@@ -22,7 +22,7 @@
 #include "tests/support/Ser2net.h"
 #include "tests/support/Stopwatch.h"
 #include "ui/CSettings.h"
-#include "ui/TextSpace.h"
+#include "ui/builder/TextSpace.h"
 
 namespace zqv {
 namespace {

@@ -34,9 +34,9 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CSettings.h"
 #include "ui/CZQVsetupDlg.h"
-#include "ui/DialogBuilder.h"
+#include "ui/builder/DialogBuilder.h"
 #include "ui/HelpBox.h"
-#include "ui/TextSpace.h"
+#include "ui/builder/TextSpace.h"
 
 namespace zqv {
 namespace {

@@ -6,7 +6,7 @@
 #include <QToolTip>
 
 #include "res/DialogTemplate.h"
-#include "ui/DialogBuilder.h"
+#include "ui/builder/DialogBuilder.h"
 #include "ui/Tooltips.h"
 
 namespace zqv {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "serial/CommPort.h"
-#include "serial/OpenFailure_win.h"
+#include "serial/win/OpenFailure_win.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortPresence.h"
 #include "serial/DeviceDiscovery.h"

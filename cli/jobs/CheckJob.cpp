@@ -1,0 +1,69 @@
+#include <QJsonArray>
+
+#include "cli/jobs/PortSession.h"
+#include "cli/jobs/PortWork.h"
+
+namespace zqv::cli {
+namespace {
+
+// A value as a KEY FILE -> METER line shows it: bare when it is one word, quoted when it has
+// spaces ("Flow - Temperature"), "(none)" when there is none.
+std::string Shown(const std::string& value)
+{
+    if (value.empty()) return "(none)";
+    return value.find(' ') == std::string::npos ? value : "\"" + value + "\"";
+}
+
+}  // namespace
+
+// The flowmeter against the approved file that holds its serial number. Only the read goes
+// to the flowmeter: nothing of the file is ever sent.
+void CheckPort(PortSession& session)
+{
+    session.Step(1, 1, "read");
+    SettingsRecord record;
+    const PortSession::ReadEnd end = session.ReadFlowmeter(record);
+    if (end == PortSession::ReadEnd::Nothing) return;
+    PortOutcome& outcome = session.outcome();
+    const std::string& label = session.job().portLabel;
+    const std::string serial = record.Identity("serial_number");
+    outcome.json.insert("serial_number", Q(serial));
+
+    const ApprovedFiles& files = *session.job().approved;
+    const auto approved = serial.empty() ? files.end() : files.find(serial);
+    if (approved == files.end()) {
+        outcome.text = label + (serial.empty() ? ": no file: the flowmeter gave no serial number\n"
+                                               : ": no file for serial " + serial + "\n");
+        outcome.json.insert("file", QJsonValue());
+        session.Fail(ExitStatus::Different, "no file");
+        return;
+    }
+    outcome.json.insert("file", QString::fromStdString(approved->second.path));
+
+    std::vector<FieldDifference> differences = DifferencesFromFile(record, approved->second.record);
+    // A field that was not read is no difference: its result names it.
+    std::erase_if(differences,
+                  [&](const FieldDifference& d) { return session.notAsAsked().contains(d.key); });
+    QJsonArray list;
+    std::string lines;
+    for (const FieldDifference& d : differences) {
+        lines += "  " + d.key + " " + Shown(d.file) + " -> " + Shown(d.flowmeter) + "\n";
+        QJsonObject item{{"key", Q(d.key)}, {"file", Q(d.file)}};
+        item.insert("flowmeter", d.flowmeter.empty() ? QJsonValue() : QJsonValue(Q(d.flowmeter)));
+        list.append(item);
+    }
+    const bool complete = end == PortSession::ReadEnd::Complete;
+    outcome.json.insert("equal", differences.empty() && complete);
+    outcome.json.insert("differences", list);
+    if (!differences.empty()) {
+        outcome.text = label + ": differs\n" + lines;
+        session.Fail(ExitStatus::Different, "differs");
+    } else if (complete) {
+        outcome.text = label + ": same\n";
+        outcome.result = "same";
+    } else {
+        outcome.text = label + ": same in the fields read\n";
+    }
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Checks README.md against a program build, as a newcomer would follow it.
+
+    scripts/check-readme.py [BUILD_DIR]      (default: build-program)
+
+- Every path under build-program/ that the README names exists in BUILD_DIR (the folder
+  ./run makes for its own profile, build-program/run/, only once ./run has run).
+- Every `cmake --preset P` and `cmake --build --preset P --target T...` names a preset of
+  CMakePresets.json, and for the program preset targets that its build has.
+- Every program the README names under build-program/ that takes --help answers it with
+  exit status 0 and no display, and the simulator's command in the README's code block
+  starts as written, with its link made in a temporary folder.
+Prints one line per check and a summary line; exits non-zero when any check fails.
+"""
+import json
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+PREFIX = "build-program/"
+
+failed = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failed.append(what)
+
+
+def named_paths(readme):
+    paths = set()
+    for match in re.finditer(r"build-program/[\w./-]*[\w/]", readme):
+        paths.add(match.group(0).rstrip("/"))
+    return sorted(paths)
+
+
+def sh_blocks(readme):
+    return re.findall(r"```sh\n(.*?)```", readme, re.S)
+
+
+def cmake_commands(readme):
+    """Each cmake command line, from code blocks and inline code alike."""
+    commands = [line for block in sh_blocks(readme) for line in block.splitlines()]
+    commands += re.findall(r"`(cmake [^`]+)`", readme)
+    unique = dict.fromkeys(c.strip() for c in commands if c.startswith("cmake "))
+    return [shlex.split(c) for c in unique]
+
+
+def no_display_env():
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    return env
+
+
+def main():
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build-program").resolve()
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+
+    for path in named_paths(readme):
+        if path == "build-program" or path.startswith(PREFIX + "run"):
+            continue
+        check((build / path[len(PREFIX):]).exists(), f"{path} exists")
+
+    presets = json.loads((ROOT / "CMakePresets.json").read_text())
+    configure = {p["name"] for p in presets["configurePresets"] if not p.get("hidden")}
+    build_presets = {p["name"] for p in presets["buildPresets"]}
+    targets = subprocess.run(["ninja", "-C", str(build), "-t", "targets", "all"],
+                             capture_output=True, text=True).stdout
+    built_targets = {line.split(":")[0] for line in targets.splitlines()}
+    for words in cmake_commands(readme):
+        line = " ".join(words)
+        if "--preset" not in words:
+            continue
+        preset = words[words.index("--preset") + 1]
+        check(preset in (build_presets if "--build" in words else configure),
+              f"`{line}`: preset {preset} exists")
+        if "--target" in words and preset == "program":
+            wanted = words[words.index("--target") + 1:]
+            missing = [t for t in wanted if t not in built_targets]
+            check(not missing, f"`{line}`: the program build has target(s) {' '.join(wanted)}")
+
+    for path in named_paths(readme):
+        program = build / path[len(PREFIX):]
+        if not (program.is_file() and os.access(program, os.X_OK)):
+            continue
+        if program.parent.name not in ("app", "cli", "sim"):
+            continue
+        run = subprocess.run([str(program), "--help"], env=no_display_env(),
+                             capture_output=True, text=True, timeout=60)
+        check(run.returncode == 0 and run.stdout.strip() != "",
+              f"{path} --help answers without a display (exit status {run.returncode})")
+
+    simulator = [shlex.split(line) for block in sh_blocks(readme) for line in block.splitlines()
+                 if line.startswith(PREFIX + "sim/zqvsim ")]
+    check(bool(simulator), "the README shows the simulator's command")
+    for words in simulator:
+        with tempfile.TemporaryDirectory() as folder:
+            link = Path(folder) / "flowmeter"
+            if "--link" in words:
+                words[words.index("--link") + 1] = str(link)
+            words[0] = str(build / words[0][len(PREFIX):])
+            sim = subprocess.Popen(words, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + 20
+            while not link.exists() and sim.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.1)
+            started = link.exists() and os.path.realpath(link).startswith("/dev/pts/")
+            sim.send_signal(signal.SIGINT)
+            try:
+                sim.wait(timeout=10)
+                stopped = True
+            except subprocess.TimeoutExpired:
+                sim.kill()
+                sim.wait()
+                stopped = False
+            check(started and stopped,
+                  "the simulator's command makes its link to a pseudo-terminal and stops on Ctrl+C")
+
+    if failed:
+        print(f"== readme: {len(failed)} check(s) failed")
+        return 1
+    print("== readme: every path and command checked is as written")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,252 @@
+#include "serial/posix/DeviceHolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace zqv {
+namespace {
+
+// Pseudo-terminal devices (/dev/pts/N) have the majors 136 to 143, N counted across them.
+constexpr unsigned kFirstPtyMajor = 136;
+constexpr unsigned kLastPtyMajor = 143;
+constexpr unsigned kPtyMinors = 256;
+// The multiplexer that hands out their other ends.
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+
+int PtyNumber(dev_t device)
+{
+    return PseudoTerminalNumber(major(device), minor(device));
+}
+
+// A directory opened relative to another, closed with it. /proc is walked with descriptors
+// and names relative to them, read straight into a buffer of its own: every path the kernel
+// need not look up again from the root, and every call and string spared (a DIR stream costs
+// two fcntl calls and an allocation), counts when there are thousands of processes.
+class Directory {
+public:
+    Directory(int at, const char* name)
+        : m_fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~Directory()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // The next name, null at the end (or on a failed read); "." and ".." are left out.
+    const char* Next()
+    {
+        for (;;) {
+            if (m_at >= m_filled) {
+                const ssize_t got = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+                if (got <= 0) return nullptr;
+                m_filled = std::size_t(got);
+                m_at = 0;
+            }
+            const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_at);
+            m_at += entry->d_reclen;
+            if (entry->d_name[0] != '.') return entry->d_name;
+        }
+    }
+
+private:
+    int m_fd = -1;
+    alignas(dirent64) char m_buffer[8192];
+    std::size_t m_filled = 0;
+    std::size_t m_at = 0;
+};
+
+// Which pseudo-terminal an open multiplexer descriptor is the other end of.
+int PtyNumberOfMultiplexer(int fdInfoDirectory, const char* descriptor)
+{
+    const int fd = ::openat(fdInfoDirectory, descriptor, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[512];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    const std::string_view info(text, std::size_t(got));
+    constexpr std::string_view kIndex = "tty-index:";
+    const std::size_t at = info.find(kIndex);
+    if (at == std::string_view::npos) return -1;
+    std::size_t from = at + kIndex.size();
+    while (from < info.size() && (info[from] == ' ' || info[from] == '\t')) ++from;
+    int number = -1;
+    std::from_chars(info.data() + from, info.data() + info.size(), number);
+    return number;
+}
+
+bool IsMultiplexer(const struct stat& open)
+{
+    return S_ISCHR(open.st_mode) && major(open.st_rdev) == kPtmxMajor &&
+           minor(open.st_rdev) == kPtmxMinor;
+}
+
+bool IsProcessId(const char* name, int& pid)
+{
+    const char* end = name + std::strlen(name);
+    const auto [stop, error] = std::from_chars(name, end, pid);
+    return error == std::errc() && stop == end && pid > 0;
+}
+
+// The character devices a process has open as a user of them. The process that holds a
+// pseudo-terminal's other end (a simulated instrument, a network server) usually keeps the
+// device side open too, so that it sees no hang-up between our opens: it is the device, not
+// another program using it, and such a device is left out.
+std::vector<dev_t> DevicesUsed(int proc, const std::string& pid)
+{
+    std::vector<dev_t> used;
+    // Another user's process cannot be looked into without privilege: the open fails at once.
+    Directory descriptors(proc, (pid + "/fd").c_str());
+    if (!descriptors.isOpen()) return used;
+    std::vector<std::string> multiplexers;
+    bool pseudoTerminals = false;
+    while (const char* name = descriptors.Next()) {
+        struct stat open {};
+        if (::fstatat(descriptors.fd(), name, &open, 0) != 0 || !S_ISCHR(open.st_mode)) continue;
+        if (IsMultiplexer(open)) {
+            multiplexers.emplace_back(name);
+        } else {
+            pseudoTerminals = pseudoTerminals || PtyNumber(open.st_rdev) >= 0;
+            used.push_back(open.st_rdev);
+        }
+    }
+    // Which far ends it holds matters only where it has a pseudo-terminal open too.
+    if (!pseudoTerminals || multiplexers.empty()) return used;
+    const Directory fdInfo(proc, (pid + "/fdinfo").c_str());
+    for (const std::string& multiplexer : multiplexers) {
+        const int farEnd =
+            fdInfo.isOpen() ? PtyNumberOfMultiplexer(fdInfo.fd(), multiplexer.c_str()) : -1;
+        std::erase_if(used,
+                      [&](dev_t device) { return farEnd >= 0 && PtyNumber(device) == farEnd; });
+    }
+    return used;
+}
+
+// Who uses each character device: the first process found for each, this one left out.
+using Users = std::map<dev_t, int>;
+
+Users LookThroughProcesses()
+{
+    Users users;
+    const int self = ::getpid();
+    Directory processes(AT_FDCWD, "/proc");
+    if (!processes.isOpen()) return users;
+    while (const char* name = processes.Next()) {
+        int pid = 0;
+        if (!IsProcessId(name, pid) || pid == self) continue;
+        for (dev_t device : DevicesUsed(processes.fd(), name)) users.emplace(device, pid);
+    }
+    return users;
+}
+
+// The look costs a system call for each descriptor of each process, so operations that
+// want it at the same moment (zqv on eight ports) share one: a call is answered by a look
+// that began after the call did, which sees all that a look of its own would have seen.
+class SharedLooks {
+public:
+    int UserOf(dev_t device)
+    {
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t wanted = m_started + 1;  // the first look to begin after this call
+        while (m_finished < wanted) {
+            if (m_looking) {
+                m_ended.wait(lock);
+                continue;
+            }
+            m_looking = true;
+            const std::uint64_t number = ++m_started;
+            lock.unlock();
+            Users users = LookThroughProcesses();
+            lock.lock();
+            m_latest = std::move(users);
+            m_finished = number;
+            m_looking = false;
+            m_ended.notify_all();
+        }
+        const auto user = m_latest.find(device);
+        return user == m_latest.end() ? 0 : user->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_looking = false;
+    std::uint64_t m_started = 0;
+    std::uint64_t m_finished = 0;
+    Users m_latest;  // what the last finished look found
+};
+
+// Never destroyed: a look may still be wanted while the program ends.
+SharedLooks& Looks()
+{
+    static auto* looks = new SharedLooks;
+    return *looks;
+}
+
+// Where sysfs is missing nothing can be told, and the device is taken for what it was set as.
+bool IsTerminal(dev_t device)
+{
+    if (PtyNumber(device) >= 0) return true;  // pseudo-terminals have no sysfs entry
+    const std::filesystem::path entry = "/sys/dev/char/" + std::to_string(major(device)) + ":" +
+                                        std::to_string(minor(device)) + "/subsystem";
+    std::error_code error;
+    const std::filesystem::path subsystem = std::filesystem::read_symlink(entry, error);
+    return error || subsystem.filename() == "tty";
+}
+
+}  // namespace
+
+int PseudoTerminalNumber(unsigned majorNumber, unsigned minorNumber)
+{
+    if (majorNumber < kFirstPtyMajor || majorNumber > kLastPtyMajor) return -1;
+    return int((majorNumber - kFirstPtyMajor) * kPtyMinors + minorNumber);
+}
+
+bool IsTerminalDevice(const std::string& devicePath)
+{
+    struct stat device {};
+    return ::stat(devicePath.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
+           IsTerminal(device.st_rdev);
+}
+
+std::string ProcessName(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+DeviceHolder FindDeviceHolder(const std::string& devicePath)
+{
+    struct stat device {};
+    if (devicePath.empty() || ::stat(devicePath.c_str(), &device) != 0 ||
+        !S_ISCHR(device.st_mode) || !IsTerminal(device.st_rdev))
+        return {};
+
+    const int pid = Looks().UserOf(device.st_rdev);
+    if (pid == 0) return {};
+    return {pid, ProcessName(pid)};
+}
+
+}  // namespace zqv

@@ -1,0 +1,308 @@
+// A plant's worth of flowmeters: any number of ports in one run, a port list, and check, which
+// compares every flowmeter with its approved file and never changes one.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/PtyFlowmeter.h"
+#include "tests/support/Ser2net.h"
+#include "tests/support/ZqvProgram.h"
+
+namespace zqv {
+namespace {
+
+using testing::RunZqv;
+using testing::ZqvRun;
+
+ZqvRun Zqv(const QStringList& arguments)
+{
+    return RunZqv(ZQV_CLI, arguments, 300000);
+}
+
+std::string Serial(std::size_t i)
+{
+    return "FM" + std::to_string(7000 + i);
+}
+
+// Flowmeters with serial numbers of their own, all set up alike.
+struct Plant {
+    explicit Plant(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            meters.push_back(std::make_unique<sim::PtyFlowmeter>());
+            meters.back()->setIdentity({Serial(i), "5970", "2026-03-01"});
+        }
+    }
+    QString Port(std::size_t i) const { return QString::fromStdString(meters[i]->devicePath()); }
+    QStringList PortArguments() const
+    {
+        QStringList arguments;
+        for (std::size_t i = 0; i < meters.size(); ++i) arguments << "--port" << Port(i);
+        return arguments;
+    }
+    std::vector<std::unique_ptr<sim::PtyFlowmeter>> meters;
+};
+
+class Folder {
+public:
+    QString Path(const QString& name = {}) const
+    {
+        return name.isEmpty() ? m_dir.path() : m_dir.filePath(name);
+    }
+    QString Write(const QString& name, const std::string& text) const
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), qint64(text.size()));
+        return Path(name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The exact bytes a Read sends a flowmeter set up as `settings`: the transcript of the
+// program's own read of one such flowmeter.
+std::string ReadTranscript(const sim::Settings& settings)
+{
+    sim::PtyFlowmeter reference;
+    reference.setCurrent(settings);
+    const ZqvRun read = Zqv({"read", "--port", QString::fromStdString(reference.devicePath())});
+    EXPECT_EQ(read.status, 0) << read.err;
+    return reference.transcript();
+}
+
+TEST(ZqvFleet, CheckNamesTheOneMeterChangedBehindItsBackAndOnlyReads)
+{
+    Plant plant(20);
+    Folder approved;
+    const ZqvRun read =
+        Zqv(QStringList{"read", "-q", "-o", approved.Path()} + plant.PortArguments());
+    ASSERT_EQ(read.status, 0) << read.err;
+    ASSERT_EQ(QDir(approved.Path()).entryList({"*.json"}, QDir::Files).size(), 20);
+
+    // A technician changes one setting at the instrument.
+    constexpr std::size_t kChanged = 13;
+    sim::Settings changed = plant.meters[kChanged]->current();
+    const int approvedSpan = changed.analogSpan;
+    changed.analogSpan = approvedSpan == 55 ? 56 : 55;
+    plant.meters[kChanged]->setCurrent(changed);
+    const std::string expectedTranscript = ReadTranscript(plant.meters[0]->current());
+    std::string list = "# the plant's flowmeters\n\n";
+    for (std::size_t i = 0; i < plant.meters.size(); ++i) {
+        plant.meters[i]->clearTranscript();
+        list += plant.meters[i]->devicePath() +
+                (i % 5 == 0 ? "   # line " + std::to_string(i) : "") + "\n";
+    }
+    Folder work;
+    const QString listFile = work.Write("plant.list", list);
+
+    const ZqvRun check = Zqv({"check", approved.Path(), "--ports-from", listFile});
+    EXPECT_EQ(check.status, 1) << check.err << check.out;
+    const std::string changedPort = plant.Port(kChanged).toStdString();
+    EXPECT_NE(
+        check.out.find(changedPort + ": differs\n  analog_span " + std::to_string(approvedSpan) +
+                       " -> " + std::to_string(changed.analogSpan) + "\n"),
+        std::string::npos)
+        << check.out;
+    EXPECT_EQ(Count(check.out, ": differs"), 1u) << check.out;
+    EXPECT_EQ(Count(check.out, ": same\n"), 19u) << check.out;
+    EXPECT_EQ(Count(check.out, " -> "), 1u) << check.out;
+
+    // Nothing but a Read's own exchanges on any wire: the temporary rate and its put-back.
+    for (std::size_t i = 0; i < plant.meters.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plant.meters[i]->transcript(), expectedTranscript);
+        EXPECT_EQ(plant.meters[i]->transcript().find("SAVE"), std::string::npos);
+    }
+    EXPECT_EQ(plant.meters[kChanged]->saved(), plant.meters[0]->saved());
+    EXPECT_EQ(plant.meters[kChanged]->current(), changed);
+}
+
+TEST(ZqvFleet, AMeterWithoutAFileFailsTheCheckUnlessLeftOut)
+{
+    Plant plant(3);
+    Folder approved;
+    ASSERT_EQ(Zqv(QStringList{"read", "-o", approved.Path()} + plant.PortArguments()).status, 0);
+    ASSERT_TRUE(QFile::remove(approved.Path(QString::fromStdString(Serial(1)) + ".json")));
+    Folder work;
+    const QString listFile =
+        work.Write("list", plant.meters[0]->devicePath() + "\n" + plant.meters[1]->devicePath() +
+                               "\n" + plant.meters[2]->devicePath() + "\n");
+
+    const ZqvRun check = Zqv({"check", approved.Path(), "--ports-from", listFile, "--json"});
+    EXPECT_EQ(check.status, 1) << check.err;
+    const QJsonArray results =
+        QJsonDocument::fromJson(QByteArray::fromStdString(check.out)).array();
+    ASSERT_EQ(results.size(), 3) << check.out;
+    const QJsonObject missing = results[1].toObject();
+    EXPECT_EQ(missing["port"].toString(), plant.Port(1));
+    EXPECT_EQ(missing["status"].toInt(), 1);
+    EXPECT_EQ(missing["result"].toString(), "no file");
+    EXPECT_EQ(missing["errors"].toString().toStdString(), "");
+    EXPECT_EQ(missing["serial_number"].toString().toStdString(), Serial(1));
+    EXPECT_TRUE(missing["file"].isNull());
+    const QJsonObject same = results[2].toObject();
+    EXPECT_EQ(same["result"].toString(), "same");
+    EXPECT_EQ(same["status"].toInt(), 0);
+    EXPECT_EQ(same["file"].toString(), approved.Path(QString::fromStdString(Serial(2)) + ".json"));
+    EXPECT_EQ(same["differences"].toArray().size(), 0);
+
+    // The same list on standard input.
+    QProcess text;
+    text.setStandardInputFile(listFile);
+    text.start(ZQV_CLI, {"check", approved.Path(), "--ports-from", "-"});
+    ASSERT_TRUE(text.waitForFinished(120000));
+    EXPECT_EQ(text.exitCode(), 1);
+    const std::string out = text.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find(plant.Port(1).toStdString() + ": no file for serial " + Serial(1) + "\n"),
+              std::string::npos)
+        << out;
+
+    const ZqvRun leftOut =
+        Zqv({"check", approved.Path(), "--ports-from", listFile, "--exclude", plant.Port(1), "-q"});
+    EXPECT_EQ(leftOut.status, 0) << leftOut.err << leftOut.out;
+    EXPECT_EQ(leftOut.out.find(plant.Port(1).toStdString()), std::string::npos) << leftOut.out;
+}
+
+// Usage errors come before any port is opened: no byte on any wire.
+TEST(ZqvFleet, AFolderOrListThatCannotBeTrustedStopsTheCheckBeforeAnyPortOpens)
+{
+    Plant plant(2);
+    Folder approved;
+    ASSERT_EQ(Zqv(QStringList{"read", "-o", approved.Path()} + plant.PortArguments()).status, 0);
+    Folder work;
+    const QString goodList =
+        work.Write("good", plant.meters[0]->devicePath() + "\n" + plant.meters[1]->devicePath());
+    const QString badList =
+        work.Write("bad", "# two meters\n" + plant.meters[0]->devicePath() + "\nCOM9\n" +
+                              plant.meters[1]->devicePath() + "\n");
+    for (auto& meter : plant.meters) meter->clearTranscript();
+
+    const ZqvRun badLine = Zqv({"check", approved.Path(), "--ports-from", badList});
+    EXPECT_EQ(badLine.status, 2);
+    EXPECT_TRUE(badLine.err.starts_with("zqv: " + badList.toStdString() + ":3: \"COM9\" is not"))
+        << badLine.err;
+
+    const QString first = approved.Path(QString::fromStdString(Serial(0)) + ".json");
+    const QString copy = approved.Path("copy of the first.json");
+    ASSERT_TRUE(QFile::copy(first, copy));
+    const ZqvRun twice = Zqv({"check", approved.Path(), "--ports-from", goodList});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.err.find("two files for serial " + Serial(0) + ": " + first.toStdString() +
+                             " and " + copy.toStdString()),
+              std::string::npos)
+        << twice.err;
+
+    for (auto& meter : plant.meters) EXPECT_EQ(meter->transcript(), "");
+}
+
+// What zqv writes on standard error when that is a terminal.
+std::string OnATerminal(const QStringList& arguments)
+{
+    int controller = -1, terminal = -1;
+    char path[64];
+    EXPECT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+    QProcess zqv;
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    zqv.setStandardErrorFile(path);
+    zqv.start(ZQV_CLI, arguments);
+    EXPECT_TRUE(zqv.waitForFinished(120000));
+    EXPECT_EQ(zqv.exitCode(), 0);
+    ::fcntl(controller, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(controller, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, got);
+    ::close(controller);
+    ::close(terminal);
+    return shown;
+}
+
+TEST(ZqvFleet, PastEightPortsOneLineCountsThePortsDoneOnATerminalOnly)
+{
+    Plant plant(9);
+    const QStringList identify = QStringList{"identify"} + plant.PortArguments();
+
+    const std::string counted = OnATerminal(identify);
+    EXPECT_NE(counted.find("\ridentify 9 of 9 ..."), std::string::npos) << counted;
+    EXPECT_TRUE(counted.ends_with("\r\x1b[K")) << "the line is wiped at the end: " << counted;
+    EXPECT_EQ(counted.find("step 1 of 1"), std::string::npos) << counted;
+
+    EXPECT_EQ(OnATerminal(identify + QStringList{"-q"}), "");
+    EXPECT_EQ(Zqv(identify).err, "") << "not when standard error is no terminal";
+}
+
+TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)
+{
+    struct Case {
+        QStringList arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"read", "--port", "COM1", "--ports-from", "list"},
+         "read: give one of --port, --all and --ports-from"},
+        {{"check", "folder"}, "check needs --port, --all or --ports-from"},
+        {{"check", "--all"}, "check: the folder of approved settings files is missing"},
+        {{"identify", "--port", "COM1", "--exclude", "COM2"},
+         "identify: --exclude goes with --all or --ports-from"},
+        {{"identify", "--all", "--jobs", "0"},
+         "identify: --jobs takes a number of ports, 1 or more"},
+        {{"apply", "--yes", "--ports-from", "-", "-"},
+         "apply: the port list and the settings file cannot both be standard input"},
+        {{"check", "folder", "--port", "COM1", "--output", "x"}, "check takes no option --output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ZqvRun run = Zqv(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with("zqv: " + c.error + "\n")) << run.err;
+    }
+}
+
+TEST(ZqvFleet, SixtyFourMetersBehindOneSer2netInOneRun)
+{
+    if (!testing::Ser2net::Installed()) GTEST_SKIP() << "ser2net is not installed";
+    Plant plant(64);
+    std::vector<std::string> devices;
+    for (const auto& meter : plant.meters) devices.push_back(meter->devicePath());
+    testing::Ser2net server(devices);
+    ASSERT_EQ(server.problem(), "");
+    std::string list;
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        list += (i % 2 ? server.rfc2217(i) : server.tcp(i)) + "\n";
+    Folder work;
+    const QString listFile = work.Write("list", list);
+    Folder approved;
+
+    const ZqvRun read = Zqv({"read", "-q", "--ports-from", listFile, "-o", approved.Path()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(QDir(approved.Path()).entryList({"*.json"}, QDir::Files).size(), 64);
+    const ZqvRun check = Zqv({"check", approved.Path(), "--ports-from", listFile, "--jobs", "16"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(Count(check.out, ": same\n"), 64u) << check.out;
+}
+
+}  // namespace
+}  // namespace zqv
