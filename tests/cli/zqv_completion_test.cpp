@@ -88,8 +88,9 @@ TEST(ZqvManualPage, SynopsisListsEveryCommandWithEachOptionItsHelpLists)
     const QMap<QString, QString> synopsis = SynopsisLines();
     const QStringList commands = Commands();
     ASSERT_GE(commands.size(), 6);
-    // "-q, --quiet" in the help: the synopsis may give either name.
-    static const QRegularExpression option(R"(^\s+(?:(-[a-z]), )?(--[a-z-]+))",
+    // "-q, --quiet" in the help: the synopsis may give either name. Each option's own line,
+    // not a wrapped description that starts with an option it mentions.
+    static const QRegularExpression option(R"(^  (?:(-[a-z]), )?(--[a-z-]+))",
                                            QRegularExpression::MultilineOption);
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
