@@ -3,6 +3,6 @@
 namespace zqv::cli {
 
 // The subcommands; Options.cpp's table names them.
-enum class Command { Ports, Read, Diff, Apply, Default, Identify, Check };
+enum class Command { Ports, Read, Diff, Apply, Default, Identify, Check, History, Undo };
 
 }  // namespace zqv::cli

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "cli/ExitStatus.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ports/IdentifyAll.h"
 #include "cli/ports/ListPorts.h"
 #include "cli/ports/RunOnPorts.h"
@@ -49,12 +50,20 @@ const QCommandLineOption kDryRun("dry-run",
                                  "Read the flowmeter and show what would change; send nothing.");
 const QCommandLineOption kQuiet({"q", "quiet"}, "No progress and no summary table.");
 const QCommandLineOption kVerbose({"v", "verbose"}, "Show each exchange with the flowmeter.");
+const QCommandLineOption kSerial("serial", "history: only the flowmeter with this serial number.",
+                                 "SN");
+const QCommandLineOption kCount({"n", "number"}, "history: only the newest N records.", "N");
+const QCommandLineOption kShow(
+    "show",
+    "history: write the settings from before the Nth change listed as a settings file "
+    "(to standard output, or to -o FILE).",
+    "N");
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 const QCommandLineOption kVersion("version", "Show the version.");
 
-const QCommandLineOption* const kAllOptions[] = {&kPort,   &kAll,    &kPortsFrom, &kExclude,
-                                                 &kJobs,   &kOutput, &kYes,       &kVerify,
-                                                 &kDryRun, &kJson,   &kQuiet,     &kVerbose};
+const QCommandLineOption* const kAllOptions[] = {
+    &kPort,   &kAll,  &kPortsFrom, &kExclude, &kJobs,   &kOutput, &kYes, &kVerify,
+    &kDryRun, &kJson, &kQuiet,     &kVerbose, &kSerial, &kCount,  &kShow};
 
 // What a command's positional argument is, for its help.
 const char* ArgumentDescription(const char* argument)
@@ -193,6 +202,27 @@ const std::vector<Subcommand>& Subcommands()
          "FOLDER",
          true,
          RunOnPorts},
+        {"history",
+         Command::History,
+         "the changes made to flowmeters, newest first",
+         "Lists the recorded changes made to flowmeters by apply, default, undo and the "
+         "window, newest first: time, port, serial number, model, operation, outcome and "
+         "each changed field as KEY OLD -> NEW. --port P keeps the records of one port; "
+         "--json prints the records themselves, as one array.",
+         {"port", "serial", "number", "json", "show", "output"},
+         nullptr,
+         false,
+         ShowHistory},
+        {"undo",
+         Command::Undo,
+         "put back the settings from before the flowmeter's last change",
+         "Reads the flowmeter, finds the newest recorded change of its serial number that "
+         "may have changed its saved settings, shows what would change back and sends the "
+         "settings from before that change, with SAVE, as apply does.",
+         {"port", "yes", "dry-run", "json", "quiet", "verbose"},
+         nullptr,
+         false,
+         RunOnPorts},
     };
     return commands;
 }
@@ -273,10 +303,24 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     if (files)
         (command->command == Command::Check ? options.folder : options.file) =
             positional.at(1).toStdString();
-    if (command->options.contains("port")) {
+    options.serial = parser.value(kSerial).toStdString();
+    for (const auto& [option, value] :
+         {std::pair{&kCount, &options.count}, {&kShow, &options.show}}) {
+        if (!parser.isSet(*option)) continue;
+        bool number = false;
+        *value = parser.value(*option).toInt(&number);
+        if (!number || *value < 1)
+            return Usage(name + ": --" + option->names().constLast().toStdString() +
+                         " takes a number from 1 up");
+    }
+    // history's --port only picks records; every other command with ports works on them.
+    if (command->command != Command::History && command->options.contains("port")) {
         const int ways =
             int(!options.ports.empty()) + int(options.all) + int(parser.isSet(kPortsFrom));
-        if (ways == 0) return Usage(name + " needs --port, --all or --ports-from");
+        if (ways == 0)
+            return Usage(name + (command->options.contains("all")
+                                     ? " needs --port, --all or --ports-from"
+                                     : " needs --port"));
         if (ways > 1) return Usage(name + ": give one of --port, --all and --ports-from");
     }
     if (options.portsFrom == kStandardInput && options.file == kStandardInput)

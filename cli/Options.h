@@ -43,6 +43,9 @@ struct Options {
     bool dryRun = false;
     bool quiet = false;
     bool verbose = false;
+    std::string serial;  // history: only this flowmeter's records
+    int count = 0;       // history: at most this many; 0: all
+    int show = 0;        // history: the record whose settings before to write; 0: none
 };
 
 // What the command line asks for, or the text to print and the status to leave with

@@ -22,6 +22,7 @@ SavedSettings SetupForm::RestoreDefaults()
     if (!Confirm(m_window, text::kConfirmDefaults)) return SavedSettings::NotChanged;
 
     const SavedSettings saved = RestoreAndReadBack(portNumber);
+    m_window.SettingsOperationEnded(Activity::RestoringDefaults, *this, saved);
     ShowSaveOutcome(m_window, saved, m_line.cancelled());
     return saved;
 }

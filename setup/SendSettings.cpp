@@ -132,7 +132,9 @@ SavedSettings SetupForm::SendSettings()
     }
     if (!Confirm(m_window, text::kConfirmSend)) return SavedSettings::NotChanged;
 
+    const FormTexts asked = *this;
     const SavedSettings saved = SendToFlowmeter(portNumber);
+    m_window.SettingsOperationEnded(Activity::Sending, asked, saved);
     // After a lost line the window's own warning says what became of the save.
     if (!m_report.lineLost) ShowSaveOutcome(m_window, saved, m_line.cancelled());
     return saved;

@@ -9,6 +9,7 @@ namespace zqv {
 enum class MessageIcon { Error, Warning, Question, Information };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
+enum class SavedSettings;  // SetupForm.h
 
 // What an operation is doing, for the window to show while it runs: the exchange in progress
 // (the probe is step 1) out of the most the operation makes. The default value: nothing runs.
@@ -60,6 +61,11 @@ public:
 
     // Before each exchange of an operation, and once with the default value at its end.
     virtual void ShowProgress(const Progress&) {}
+
+    // A Send (Activity::Sending) or Restore defaults has been through the flowmeter and is
+    // about to tell the user how it went: what became of the saved settings, and the form as
+    // the Send took it to send (for Restore defaults, the form as the operation left it).
+    virtual void SettingsOperationEnded(Activity, const FormTexts&, SavedSettings) {}
 };
 
 }  // namespace zqv

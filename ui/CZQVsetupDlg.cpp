@@ -17,7 +17,9 @@
 #include "AppIcon.h"
 #include "CAboutDlg.h"
 #include "CSettings.h"
+#include "history/HistoryFile.h"
 #include "HelpBox.h"
+#include "HistoryDialog.h"
 #include "ui/builder/Latin1.h"
 #include "ui/builder/NumberKeyFilter.h"
 #include "Tooltips.h"
@@ -89,7 +91,7 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
 }  // namespace
 
 CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
-    : TemplateDialog(res::kMainDialog, parent), m_form(*this, m_line)
+    : TemplateDialog(res::kMainDialog, parent), m_form(*this, m_recording)
 {
     // Its own taskbar entry, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -112,6 +114,9 @@ CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
     m_openAction->setShortcut(QKeySequence::Open);
     connect(m_openAction, &QAction::triggered, this, &CZQVsetupDlg::OnOpenSettings);
     addActions({m_saveAction, m_openAction});
+    // The context menu's alone: it needs no Read.
+    m_historyAction = new QAction(tr("History..."), this);
+    connect(m_historyAction, &QAction::triggered, this, &CZQVsetupDlg::OnHistory);
     UpdateFileActions();
 }
 
@@ -381,6 +386,8 @@ void CZQVsetupDlg::RunOperation(const std::function<void()>& operation)
     if (m_operationRunning) return;
     m_operationRunning = true;
     m_cancel.Clear();
+    m_recording.Clear();
+    m_known.Refresh(m_form.lastRead());
     qApp->installEventFilter(&m_busyInput);
     operation();
     qApp->removeEventFilter(&m_busyInput);
@@ -391,6 +398,20 @@ void CZQVsetupDlg::RunOperation(const std::function<void()>& operation)
 void CZQVsetupDlg::CancelOperation()
 {
     if (m_operationRunning) m_cancel.Raise();
+}
+
+void CZQVsetupDlg::SettingsOperationEnded(Activity activity, const FormTexts& asked,
+                                          SavedSettings saved)
+{
+    const int port = StoredPort();
+    const std::optional<HistoryRecord> record =
+        WindowRecord({activity, &asked, saved, m_recording.commands(), m_known, m_form.lastRead(),
+                      port, DevicePathForPort(port)});
+    if (!record) return;
+    m_known.Recorded(*record);
+    // Before the operation's own box: the user learns of the change and of its record alike.
+    if (const std::string error = AppendRecord(HistoryPath(), *record); !error.empty())
+        ShowMessage(kNotRecorded, MessageIcon::Warning, MessageButtons::Ok, error);
 }
 
 // --- closing and About --------------------------------------------------------------------
@@ -431,6 +452,7 @@ void CZQVsetupDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     menu.addAction(m_saveAction);
     menu.addAction(m_openAction);
+    menu.addAction(m_historyAction);
     menu.exec(event->globalPos());
 }
 
@@ -482,10 +504,18 @@ void CZQVsetupDlg::OnOpenSettings()
     const auto parsed = LoadSettingsFile(path);
     if (const auto* error = std::get_if<SettingsFileError>(&parsed))
         return refuse(QString::fromStdString(error->message));
-    const SettingsRecord& record = std::get<SettingsRecord>(parsed);
-    const std::string mismatch =
+    if (const std::string refusal = LoadIntoForm(std::get<SettingsRecord>(parsed));
+        !refusal.empty())
+        refuse(QString::fromStdString(refusal));
+}
+
+std::string CZQVsetupDlg::LoadIntoForm(const SettingsRecord& record)
+{
+    const auto& read = m_form.lastRead();
+    if (!read) return "no flowmeter has been read";
+    std::string mismatch =
         MismatchWithFlowmeter(record, read->hasScrollModes, read->offersCm3Units);
-    if (!mismatch.empty()) return refuse(QString::fromStdString(mismatch));
+    if (!mismatch.empty()) return mismatch;
 
     // As if the user had typed and picked each value: the picks run their reactions (the O2
     // and scroll-rate boxes follow), and the edit marks the form modified and enables Send.
@@ -495,6 +525,20 @@ void CZQVsetupDlg::OnOpenSettings()
     if (record.settings.contains("gas")) m_form.OnGasPicked();
     if (record.settings.contains("scroll_mode")) m_form.OnScrollModePicked();
     m_form.OnEditChanged();
+    return {};
+}
+
+void CZQVsetupDlg::OnHistory()
+{
+    if (m_operationRunning) return;
+    const HistoryContents history = ReadHistory(HistoryPath());
+    const auto& read = m_form.lastRead();
+    const std::string serial =
+        read ? RecordFromForm(read->texts, {}).Identity("serial_number") : std::string();
+    HistoryDialog dialog(
+        history.records, history.warnings, serial,
+        [this](const SettingsRecord& record) { return LoadIntoForm(record); }, this);
+    dialog.exec();
 }
 
 void CZQVsetupDlg::OnAbout()

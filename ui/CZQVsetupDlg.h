@@ -1,11 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "BackgroundLine.h"
 #include "BusyInputFilter.h"
 #include "ui/builder/TemplateDialog.h"
+#include "history/RecordingLine.h"
+#include "history/WindowRecord.h"
 #include "serial/CancelSignal.h"
+#include "settingsfile/SettingsRecord.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 #include "setup/SetupWindow.h"
@@ -51,6 +56,9 @@ private:
     void EndWaitCursor() override;
     int StoredPort() override;
     void ShowProgress(const Progress& progress) override;
+    // Appends the record of a Send or Restore defaults that wrote to the flowmeter.
+    void SettingsOperationEnded(Activity activity, const FormTexts& asked,
+                                SavedSettings saved) override;
 
     // Runs one of the form's operations with the window's input held off and the cancel
     // armed; a close asked for meanwhile follows it, under the usual closing rules.
@@ -70,11 +78,16 @@ private:
     void OnOpenSettings();
     // Both need a Read first.
     void UpdateFileActions();
+    // Puts settings into the inputs as the user would, after the checks against the last
+    // Read; why not, or empty when done.
+    std::string LoadIntoForm(const SettingsRecord& record);
+    void OnHistory();
 
     // Declared in the order they are built: each takes the one before.
     CancelSignal m_cancel;
     PortLine m_portLine{m_cancel.token()};
     BackgroundLine m_line{m_portLine};
+    RecordingLine m_recording{m_line};
     SetupForm m_form;
     BusyInputFilter m_busyInput{*this, [this] { CancelOperation(); }};
     QString m_title;
@@ -83,6 +96,9 @@ private:
     int m_waitCursorDepth = 0;
     QAction* m_saveAction = nullptr;
     QAction* m_openAction = nullptr;
+    QAction* m_historyAction = nullptr;
+    // What the flowmeter held as the running operation began: what a change changed from.
+    KnownFlowmeter m_known;
 };
 
 }  // namespace zqv

@@ -1,3 +1,4 @@
+#include "cli/jobs/ChangeRecord.h"
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
 
@@ -5,15 +6,16 @@ namespace zqv::cli {
 namespace {
 
 // The flowmeter, and what the file would change on it, as a list before the question.
-std::string ChangeList(const PortJob& job, const SettingsRecord& found)
+std::string ChangeList(const PortSession& session, const SettingsRecord& found)
 {
+    const PortJob& job = session.job();
     const auto identity = [&](const char* key) {
         const std::string value = found.Identity(key);
         return value.empty() ? std::string("?") : value;
     };
     std::string list = job.portLabel + ": flowmeter " + identity("serial_number") + ", model " +
                        identity("model_number") + "\n";
-    const std::vector<FieldDifference> changes = DifferencesFromFile(found, job.file);
+    const std::vector<FieldDifference> changes = DifferencesFromFile(found, session.file());
     if (changes.empty()) list += "  nothing changes; the settings are sent and saved again\n";
     for (const FieldDifference& change : changes)
         list += "  " + change.key + ": " +
@@ -55,7 +57,7 @@ void Verify(PortSession& session, int steps)
                             ? "verified: the flowmeter holds the file's settings\n"
                             : "verified: the flowmeter holds the file's settings that it "
                               "took\n";
-        if (outcome.status == ExitStatus::Done) outcome.result = "applied, verified";
+        if (outcome.status == ExitStatus::Done) outcome.result += ", verified";
     } else {
         session.Fail(ExitStatus::VerifyFailed, "verify failed");
     }
@@ -67,18 +69,24 @@ void Verify(PortSession& session, int steps)
 // the flowmeter; with --dry-run only the differences; with --verify read back after the save.
 void ApplyPort(PortSession& session)
 {
-    const PortJob& job = session.job();
-    PortOutcome& outcome = session.outcome();
-    SetupForm& form = session.form();
-    const int steps = job.verify ? 3 : 2;
-    session.Step(1, steps, "read");
+    session.Step(1, session.job().verify ? 3 : 2, "read");
     SettingsRecord found;
     if (session.ReadFlowmeter(found) != PortSession::ReadEnd::Complete)
         return;  // nothing is sent then
+    SendFile(session, found, "apply");
+}
+
+void SendFile(PortSession& session, const SettingsRecord& found, const char* operation)
+{
+    const PortJob& job = session.job();
+    const SettingsRecord& file = session.file();
+    PortOutcome& outcome = session.outcome();
+    SetupForm& form = session.form();
+    const int steps = job.verify ? 3 : 2;
     const SetupForm::ReadFindings& read = *form.lastRead();
     if (!session.FileFits(found)) return;
 
-    if (job.ask && !job.ask(ChangeList(job, found))) {
+    if (job.ask && !job.ask(ChangeList(session, found))) {
         outcome.errors += "Cancelled; nothing was sent.\n";
         session.Fail(ExitStatus::Cancelled, "declined");
         return;
@@ -95,28 +103,33 @@ void ApplyPort(PortSession& session)
     // The file's settings go into the form as the user would type and pick them; Send
     // then runs as the button does.
     form.TakeForm();
-    PutSettingsIntoForm(job.file, form);
-    // A rate the file gives is the user's choice, 2 ms included.
-    if (job.file.settings.contains(std::string(key::kSampleRate))) form.SampleRateChosen();
+    PutSettingsIntoForm(file, form);
+    // A rate the file gives is the user's choice, 2 ms included (undo's too: the user asked
+    // for the settings from before a change, as they were).
+    if (file.settings.contains(std::string(key::kSampleRate))) form.SampleRateChosen();
     form.ShowForm();
     form.TakeForm();
+    const FormTexts asked = form;
     session.Step(2, steps, "send");
+    session.recording().Clear();
     const SavedSettings saved = form.SendSettings();
+    NoteChange(session, operation, found, &asked, saved);
     const std::vector<Exchange> exchanges = session.line().TakeExchanges();
     const bool messagesOk = session.ReportMessages();
     FieldReports reports;
     if (messagesOk) {
-        reports = SendResults(exchanges, job.file, read.hasScrollModes,
+        reports = SendResults(exchanges, file, read.hasScrollModes,
                               job.cancel.raised() ? "cancelled" : session.EndedReason());
         session.Report(reports);
         session.CheckRatePutBack(exchanges);
         if (!job.cancel.raised()) session.SummarizeSend(reports, saved);
     }
-    session.ReportSave(saved, WrittenFieldNames(reports, job.file), exchanges);
+    session.ReportSave(saved, WrittenFieldNames(reports, file), exchanges);
     if (!messagesOk || saved != SavedSettings::Saved) return;
     if (outcome.status == ExitStatus::Done) {
-        outcome.result = "applied";
-        outcome.text = "applied: sent and saved\n";
+        const std::string done = operation == std::string("undo") ? "undone" : "applied";
+        outcome.result = done;
+        outcome.text = done + ": sent and saved\n";
     }
     if (job.verify) Verify(session, steps);
 }

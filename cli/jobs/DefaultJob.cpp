@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "cli/jobs/ChangeRecord.h"
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
 #include "protocol/SettingCommands.h"
@@ -7,11 +8,19 @@
 
 namespace zqv::cli {
 
-// The window's Restore defaults, and the settings it read back.
+// The window's Restore defaults, and the settings it read back. A read first learns what the
+// flowmeter held, for the history; where no flowmeter answers, nothing is sent.
 void DefaultPort(PortSession& session)
 {
-    session.Step(1, 1, "restore defaults and read");
+    session.Step(1, 2, "read");
+    SettingsRecord found;
+    if (session.ReadFlowmeter(found, "before_fields") == PortSession::ReadEnd::Nothing ||
+        session.line().ended())
+        return;
+    session.Step(2, 2, "restore defaults and read");
+    session.recording().Clear();
     const SavedSettings saved = session.form().RestoreDefaults();
+    NoteChange(session, "default", found, nullptr, saved);
     const std::vector<Exchange> exchanges = session.line().TakeExchanges();
     const bool messagesOk = session.ReportMessages();
     PortOutcome& outcome = session.outcome();
@@ -37,6 +46,7 @@ void DefaultPort(PortSession& session)
     const SettingsRecord record = session.ReadRecord();
     session.ReportRead(exchanges, record);
     session.CheckRatePutBack(exchanges);
+    if (session.change()) session.change()->after = record.settings;
     outcome.text = WriteSettingsFile(record);
     if (outcome.status == ExitStatus::Done) outcome.result = "defaults restored";
 }

@@ -1,5 +1,6 @@
 #include "cli/jobs/PortJob.h"
 
+#include "cli/jobs/ChangeRecord.h"
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
 
@@ -15,8 +16,12 @@ PortOutcome RunPortJob(const PortJob& job)
     case Command::Apply: ApplyPort(session); break;
     case Command::Default: DefaultPort(session); break;
     case Command::Check: CheckPort(session); break;
-    case Command::Ports: break;  // no flowmeter job
+    case Command::Undo: UndoPort(session); break;
+    case Command::History: break;  // no flowmeter job
+    case Command::Ports: break;    // no flowmeter job
     }
+    // Before zqv prints the outcome, so that a change it reports is in the history.
+    RecordChange(session);
     return std::move(session.outcome());
 }
 

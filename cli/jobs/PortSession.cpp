@@ -26,7 +26,10 @@ PortSession::PortSession(const PortJob& job)
       m_line(job.cancel),
       m_jobLine(m_line, job.portNumber),
       m_watched(m_jobLine, job.exchanged),
-      m_form(m_window, m_watched)
+      m_recording(m_watched),
+      m_form(m_window, m_recording),
+      m_file(job.file),
+      m_fileName(job.fileName)
 {
 }
 
@@ -86,9 +89,9 @@ bool PortSession::FileFits(const SettingsRecord& found)
     const auto& read = m_form.lastRead();
     if (!read) return true;  // a read cut short: its fields' results tell it
     const std::string mismatch =
-        FileMismatch(m_job.file, found, read->hasScrollModes, read->offersCm3Units);
+        FileMismatch(m_file, found, read->hasScrollModes, read->offersCm3Units);
     if (mismatch.empty()) return true;
-    m_outcome.errors += m_job.fileName + ": " + mismatch + "; nothing was sent\n";
+    m_outcome.errors += m_fileName + ": " + mismatch + "; nothing was sent\n";
     Fail(ExitStatus::Usage, "file does not fit");
     return false;
 }
@@ -128,7 +131,7 @@ void PortSession::SummarizeSend(const FieldReports& reports, SavedSettings saved
 {
     std::map<FieldResult, std::string> names;
     for (const FieldReport& report : reports) {
-        if (!m_job.file.settings.contains(report.key)) continue;
+        if (!m_file.settings.contains(report.key)) continue;
         std::string& list = names[report.result];
         list += (list.empty() ? "" : ", ") + report.key;
     }
@@ -271,7 +274,7 @@ bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)
 
 bool PortSession::Compare(const SettingsRecord& flowmeter)
 {
-    std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_job.file);
+    std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_file);
     // A field that was not read or not taken is no difference: its result names it.
     std::erase_if(differences,
                   [&](const FieldDifference& d) { return m_notAsAsked.contains(d.key); });

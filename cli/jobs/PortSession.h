@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "cli/ports/JobPortLine.h"
 #include "cli/WatchedLine.h"
 #include "cli/jobs/PortJob.h"
+#include "history/HistoryRecord.h"
+#include "history/RecordingLine.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 
@@ -37,6 +40,18 @@ public:
     const PortJob& job() const { return m_job; }
     SetupForm& form() { return m_form; }
     WatchedLine& line() { return m_watched; }
+    // The setting commands since the last Clear, for the history.
+    RecordingLine& recording() { return m_recording; }
+    // The change the job made, recorded once its outcome is known (ChangeRecord.h).
+    std::optional<HistoryRecord>& change() { return m_change; }
+    // The settings file the job sends and compares with: the job's, or one it chose itself.
+    const SettingsRecord& file() const { return m_file; }
+    const std::string& fileName() const { return m_fileName; }
+    void UseFile(SettingsRecord file, std::string name)
+    {
+        m_file = std::move(file);
+        m_fileName = std::move(name);
+    }
     PortOutcome& outcome() { return m_outcome; }
     // The fields not read, or not taken, as asked: a comparison leaves them out, as their
     // own results already say what became of them.
@@ -105,6 +120,7 @@ private:
     PortLine m_line;
     JobPortLine m_jobLine;
     WatchedLine m_watched;
+    RecordingLine m_recording;
     SetupForm m_form;
     PortOutcome m_outcome;
     std::set<std::string> m_notAsAsked;
@@ -112,6 +128,9 @@ private:
     // Set once the first operation's messages are in: a flowmeter not found after that was
     // found before, and is no port to leave out.
     bool m_firstOperationTold = false;
+    std::optional<HistoryRecord> m_change;
+    SettingsRecord m_file;
+    std::string m_fileName;
 };
 
 }  // namespace zqv::cli

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace zqv {
+struct SettingsRecord;
+}
+
 namespace zqv::cli {
 
 class PortSession;
@@ -12,5 +16,10 @@ void DiffPort(PortSession& session);
 void ApplyPort(PortSession& session);
 void DefaultPort(PortSession& session);
 void CheckPort(PortSession& session);
+void UndoPort(PortSession& session);
+
+// Apply's work after its read found the flowmeter: the session's file checked against it,
+// asked, sent and saved, and read back with --verify; recorded in the history as `operation`.
+void SendFile(PortSession& session, const SettingsRecord& found, const char* operation);
 
 }  // namespace zqv::cli

@@ -110,7 +110,8 @@ std::string CheckOutput(const Options& options, bool several)
 // terminal.
 bool NeedsQuestion(const Options& options)
 {
-    const bool changes = (options.command == Command::Apply && !options.dryRun) ||
+    const bool changes = ((options.command == Command::Apply || options.command == Command::Undo) &&
+                          !options.dryRun) ||
                          options.command == Command::Default;
     return changes && !options.yes;
 }
@@ -122,7 +123,7 @@ std::optional<int> Confirm(const Options& options, const std::vector<ChosenPort>
     if (!NeedsQuestion(options)) return std::nullopt;
     if (!IsTerminal(stdin))
         return UsageError(options.name + " changes the flowmeter: confirm with --yes");
-    if (options.command == Command::Apply) return std::nullopt;
+    if (options.command == Command::Apply || options.command == Command::Undo) return std::nullopt;
     std::string where;
     for (const ChosenPort& port : ports) where += (where.empty() ? "" : ", ") + port.label;
     if (AskYes("Restore the factory settings of " + where + "?")) return std::nullopt;
@@ -168,6 +169,13 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
                 std::lock_guard lock(terminalMutex);
                 std::cerr << TerminalText(changes);
                 return AskYes("Send the settings of " + file + "?");
+            };
+        }
+        if (options.command == Command::Undo && NeedsQuestion(options)) {
+            job.ask = [&terminalMutex](const std::string& changes) {
+                std::lock_guard lock(terminalMutex);
+                std::cerr << TerminalText(changes);
+                return AskYes("Put these settings back?");
             };
         }
         jobs.push_back(std::move(job));

@@ -31,13 +31,15 @@ QSet<QString> Completions(const QStringList& words)
 TEST(ZqvCompletion, OffersEachCommandsOptionsAsItsHelpListsThemAndThePorts)
 {
     for (const QString command :
-         {"ports", "read", "diff", "apply", "default", "identify", "check"}) {
+         {"ports", "read", "diff", "apply", "default", "identify", "check", "history", "undo"}) {
         SCOPED_TRACE(command.toStdString());
         const testing::ZqvRun help = testing::RunZqv(ZQV_CLI, {"help", command});
         QSet<QString> listed;
         QRegularExpressionMatchIterator it =
-            QRegularExpression("--[a-z-]+").globalMatch(QString::fromStdString(help.out));
-        while (it.hasNext()) listed.insert(it.next().captured());
+            // Each option's own line, not the options its text mentions.
+            QRegularExpression(R"(^  (?:-\w, )?(--[a-z-]+))", QRegularExpression::MultilineOption)
+                .globalMatch(QString::fromStdString(help.out));
+        while (it.hasNext()) listed.insert(it.next().captured(1));
         ASSERT_FALSE(listed.isEmpty()) << help.out;
         EXPECT_EQ(Completions({"zqv", command, "--"}), listed);
     }
@@ -86,8 +88,9 @@ TEST(ZqvManualPage, SynopsisListsEveryCommandWithEachOptionItsHelpLists)
     const QMap<QString, QString> synopsis = SynopsisLines();
     const QStringList commands = Commands();
     ASSERT_GE(commands.size(), 6);
-    // "-q, --quiet" in the help: the synopsis may give either name.
-    static const QRegularExpression option(R"(^\s+(?:(-[a-z]), )?(--[a-z-]+))",
+    // "-q, --quiet" in the help: the synopsis may give either name. Each option's own line,
+    // not a wrapped description that starts with an option it mentions.
+    static const QRegularExpression option(R"(^  (?:(-[a-z]), )?(--[a-z-]+))",
                                            QRegularExpression::MultilineOption);
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());

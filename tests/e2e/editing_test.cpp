@@ -186,7 +186,7 @@ TEST_F(Editing, AboutMenuItemAndAboutButtonOpenTheSameDialog)
             QStringList items;
             for (QAction* action : menu->actions()) items << action->text();
             EXPECT_EQ(items, (QStringList{"&About ZQVsetup...", "", "Save Settings As...",
-                                          "Open Settings..."}));
+                                          "Open Settings...", "History..."}));
             QAction* item = menu->actions().front();
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });

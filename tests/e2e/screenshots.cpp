@@ -7,10 +7,11 @@
 // the context menu open after a Read, its settings-file items enabled; the warnings after an
 // operation: rate-not-put-back.png after a Read whose sample rate could not be set back,
 // defaults-refused.png after Restore defaults that the flowmeter refused, line-lost.png after
-// a Send during which the line was lost.
+// a Send during which the line was lost; history.png with the History dialog after two Sends.
 // The profile is a temporary one with port 1 stored; COM1 is the simulator.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScreen>
@@ -35,6 +36,7 @@
 #include "tests/support/ScreenshotMain.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/CZQVsetupDlg.h"
+#include "ui/HistoryDialog.h"
 
 namespace {
 
@@ -290,6 +292,42 @@ bool ShootContextMenu(const QString& path)
     return saved;
 }
 
+// Two Sends after a Read, then the History dialog from the context menu's item, the newest
+// change selected.
+bool ShootHistory(const QString& path)
+{
+    testing::SimulatorOnCom simulator(testing::ModelOptions(sim::Model::Series597));
+    CZQVsetupDlg window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not shown\n");
+    Click(window, control::kRead);
+    for (const char* span : {"150", "120"}) {
+        auto* box = window.GetDlgItemAs<QLineEdit>(control::kAnalogSpan);
+        box->selectAll();
+        QTest::keyClicks(box, span);
+        AnswerYesToNextMessage();
+        Click(window, control::kSend);
+    }
+    bool saved = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<HistoryDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        QTimer::singleShot(200, [&, dialog] {
+            saved = dialog->grab().save(path);
+            dialog->reject();
+        });
+    });
+    poll.start();
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == "History...") action->trigger();
+    window.reject();
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
 bool ShootMainWindow(const QDir& out)
 {
     const auto read = [](CZQVsetupDlg& window) { Click(window, control::kRead); };
@@ -311,6 +349,7 @@ bool ShootMainWindow(const QDir& out)
     ok &= ShootSaveNotConfirmed(out.filePath("save-not-confirmed.png"));
     ok &= ShootContextMenu(out.filePath("main-menu-settings.png"));
     ok &= ShootWarnings(out);
+    ok &= ShootHistory(out.filePath("history.png"));
     return ok;
 }
 

@@ -24,6 +24,7 @@ inline int ScreenshotMain(int argc, char** argv, int commPort,
     }
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(config.filePath("state")));  // the history
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZQVsetup");
     WriteProfileInt("Settings", "CommPort", commPort);

@@ -1,0 +1,165 @@
+#include "history/HistoryRecord.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <charconv>
+
+#include "settingsfile/SettingsRecord.h"
+
+namespace zqv {
+namespace {
+
+constexpr char kUnknown[] = "unknown";
+
+const SettingField* FieldOf(const std::string& key)
+{
+    for (const SettingField& field : SettingFields())
+        if (field.key == key) return &field;
+    return nullptr;
+}
+
+// A number field as a JSON number, as the settings files write it; anything else as text.
+QJsonValue ValueToJson(const std::string& key, const std::string& value)
+{
+    const SettingField* field = FieldOf(key);
+    int number = 0;
+    const char* end = value.data() + value.size();
+    if (field && field->names.empty()) {
+        const auto [stop, error] = std::from_chars(value.data(), end, number);
+        if (!value.empty() && error == std::errc() && stop == end) return number;
+    }
+    return QString::fromStdString(value);
+}
+
+std::string ValueFromJson(const QJsonValue& value)
+{
+    if (value.isDouble()) return std::to_string(value.toInteger());
+    return value.toString().toStdString();
+}
+
+QJsonObject SettingsToJson(const Settings& settings)
+{
+    QJsonObject object;
+    for (const auto& [key, value] : settings)
+        object.insert(QString::fromStdString(key), ValueToJson(key, value));
+    return object;
+}
+
+Settings SettingsFromJson(const QJsonValue& value)
+{
+    Settings settings;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        settings[it.key().toStdString()] = ValueFromJson(it.value());
+    return settings;
+}
+
+std::optional<Settings> OptionalSettingsFromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    return SettingsFromJson(value);
+}
+
+std::string Text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+}  // namespace
+
+QJsonObject RecordToJson(const HistoryRecord& record)
+{
+    QJsonArray commands;
+    for (const std::string& command : record.commands)
+        commands.append(QString::fromStdString(command));
+    QJsonObject object{
+        {"time", QString::fromStdString(record.time)},
+        {"program", QString::fromStdString(record.program)},
+        {"version", QString::fromStdString(record.version)},
+        {"user", QString::fromStdString(record.user)},
+        {"host", QString::fromStdString(record.host)},
+        {"port", QString::fromStdString(record.port)},
+        {"device", QString::fromStdString(record.device)},
+        {"serial_number", QString::fromStdString(record.serialNumber)},
+        {"model_number", QString::fromStdString(record.modelNumber)},
+        {"operation", QString::fromStdString(record.operation)},
+        {"before", record.before ? QJsonValue(SettingsToJson(*record.before)) : kUnknown},
+        {"sent", SettingsToJson(record.sent)},
+        {"commands", commands},
+        {"fields", SettingsToJson(record.fields)},
+        {"saved", QString::fromStdString(record.saved)},
+        {"outcome", QString::fromStdString(record.outcome)},
+    };
+    if (record.after) object.insert("after", SettingsToJson(*record.after));
+    return object;
+}
+
+HistoryRecord RecordFromJson(const QJsonObject& object)
+{
+    HistoryRecord record;
+    record.time = Text(object, "time");
+    record.program = Text(object, "program");
+    record.version = Text(object, "version");
+    record.user = Text(object, "user");
+    record.host = Text(object, "host");
+    record.port = Text(object, "port");
+    record.device = Text(object, "device");
+    record.serialNumber = Text(object, "serial_number");
+    record.modelNumber = Text(object, "model_number");
+    record.operation = Text(object, "operation");
+    record.before = OptionalSettingsFromJson(object.value("before"));
+    record.sent = SettingsFromJson(object.value("sent"));
+    for (const QJsonValue& command : object.value("commands").toArray())
+        record.commands.push_back(command.toString().toStdString());
+    record.fields = SettingsFromJson(object.value("fields"));
+    record.after = OptionalSettingsFromJson(object.value("after"));
+    record.saved = Text(object, "saved");
+    record.outcome = Text(object, "outcome");
+    return record;
+}
+
+bool MayHaveChangedSaved(const HistoryRecord& record)
+{
+    return record.saved == saved::kSaved || record.saved == saved::kNotConfirmed;
+}
+
+std::vector<ChangedField> ChangedFields(const HistoryRecord& record)
+{
+    const Settings& now = record.after ? *record.after : record.sent;
+    std::vector<ChangedField> changed;
+    for (const SettingField& field : SettingFields()) {
+        const auto to = now.find(std::string(field.key));
+        if (to == now.end()) continue;
+        std::string from = "?";
+        if (record.before) {
+            const auto it = record.before->find(to->first);
+            from = it == record.before->end() ? std::string() : it->second;
+        }
+        if (from != to->second) changed.push_back({to->first, from, to->second});
+    }
+    return changed;
+}
+
+std::string ChangeText(const ChangedField& change)
+{
+    const auto shown = [](const std::string& value) {
+        const bool quoted = value.empty() || value.find(' ') != std::string::npos;
+        return quoted ? '"' + value + '"' : value;
+    };
+    return change.key + " " + shown(change.from) + " -> " + shown(change.to);
+}
+
+std::vector<HistoryRecord> NewestFirst(std::vector<HistoryRecord> records,
+                                       const std::string& serialFirst)
+{
+    std::reverse(records.begin(), records.end());
+    if (!serialFirst.empty()) {
+        std::stable_partition(records.begin(), records.end(), [&](const HistoryRecord& record) {
+            return record.serialNumber == serialFirst;
+        });
+    }
+    return records;
+}
+
+}  // namespace zqv

@@ -1,0 +1,201 @@
+// The window's history: a record of each Send and Restore defaults that wrote to the
+// flowmeter, checked against what the simulated flowmeter received and kept, and the History
+// dialog that lists them and loads the settings from before a change into the form.
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include "MainWindowTesting.h"
+#include "history/HistoryFile.h"
+#include "history/OperationRecord.h"
+#include "serial/PortAssignment.h"
+#include "setup/FormMessages.h"
+#include "ui/HistoryDialog.h"
+
+namespace zqv::e2e {
+namespace {
+
+// The setting commands the flowmeter received, in order, without their carriage returns.
+std::vector<std::string> SettingCommands(const std::string& transcript)
+{
+    std::vector<std::string> commands;
+    std::size_t start = 0;
+    for (std::size_t end; (end = transcript.find('\r', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = transcript.substr(start, end - start);
+        if ((line.starts_with('S') && line != "SN") || line == "DEFAULT") commands.push_back(line);
+    }
+    return commands;
+}
+
+class History : public MainWindowTest {
+public:
+    History()
+    {
+        QFile::remove(HistoryPath());
+        QFile::remove(HistoryPath() + ".1");
+        StorePort(1);
+        Show();
+    }
+    ~History() override { QDir(QFileInfo(HistoryPath()).absolutePath()).removeRecursively(); }
+
+    std::vector<HistoryRecord> Records() const { return ReadHistory(HistoryPath()).records; }
+
+    // Reads, changes the sample rate and the gas, and sends: the flowmeter kept them.
+    Settings SendChanges()
+    {
+        Read();
+        const Settings before = SettingsOfForm(window->form().lastRead()->texts);
+        Type(control::kSampleRate, "100");
+        Pick(control::kGasList, "Nitrogen");
+        flowmeter.clearTranscript();
+        messages.Answer(QMessageBox::Yes);
+        Click(control::kSend);
+        return before;
+    }
+};
+
+TEST_F(History, ASendIsRecordedAsTheFlowmeterReceivedAndKeptIt)
+{
+    const Settings before = SendChanges();
+    ASSERT_EQ(flowmeter.saved().sampleRate, 100);
+
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const HistoryRecord& record = records[0];
+    EXPECT_EQ(record.program, "ZQVsetup");
+    EXPECT_EQ(record.operation, "send");
+    EXPECT_EQ(record.port, "COM1");
+    EXPECT_EQ(record.device, DevicePathForPort(1));
+    EXPECT_EQ(record.serialNumber, RecordFromForm(Taken(), {}).Identity("serial_number"));
+    EXPECT_FALSE(record.serialNumber.empty());
+    EXPECT_EQ(record.before, before);
+    EXPECT_EQ(record.commands, SettingCommands(flowmeter.transcript()));
+    EXPECT_EQ(record.sent.at("sample_rate"), "100");
+    EXPECT_EQ(record.sent.at("gas"), "Nitrogen");
+    EXPECT_EQ(record.fields.at("sample_rate"), "acknowledged");
+    EXPECT_EQ(record.saved, "saved");
+    EXPECT_EQ(record.outcome, "saved");
+    const std::vector<ChangedField> changed = ChangedFields(record);
+    EXPECT_EQ(changed,
+              (std::vector<ChangedField>{{"gas", before.at("gas"), "Nitrogen"},
+                                         {"sample_rate", before.at("sample_rate"), "100"}}));
+}
+
+TEST_F(History, ARefusedSaveIsRecordedAsNotConfirmed)
+{
+    flowmeter.refuse("SAVE");
+    Read();
+    const sim::Settings savedBefore = flowmeter.saved();
+    Type(control::kSampleRate, "100");
+    flowmeter.clearTranscript();
+    messages.Answer(QMessageBox::Yes);
+    messages.Answer(QMessageBox::Ok);
+    Click(control::kSend);
+    ASSERT_EQ(messages.TakeSeen().back().text, QString::fromLatin1(text::kSaveNotConfirmed));
+
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].saved, "not confirmed");
+    EXPECT_EQ(records[0].commands, SettingCommands(flowmeter.transcript()));
+    EXPECT_EQ(records[0].commands.back(), "SAVE");
+    EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
+TEST_F(History, RestoreDefaultsRecordsWhatItReadBack)
+{
+    SendChanges();
+    flowmeter.clearTranscript();
+    messages.Answer(QMessageBox::Yes);
+    Click(control::kDefault);
+
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    const HistoryRecord& restore = records[1];
+    EXPECT_EQ(restore.operation, "default");
+    EXPECT_EQ(restore.commands, SettingCommands(flowmeter.transcript()));
+    EXPECT_TRUE(restore.sent.empty());
+    ASSERT_TRUE(restore.after);
+    EXPECT_EQ(*restore.after, SettingsOfForm(window->form().lastRead()->texts));
+    // It started from what the Send left, not from the Read before the Send.
+    ASSERT_TRUE(restore.before);
+    EXPECT_EQ(restore.before->at("sample_rate"), "100");
+    EXPECT_EQ(restore.before->at("gas"), "Nitrogen");
+}
+
+TEST_F(History, NothingIsRecordedOfAReadOrASendDeclined)
+{
+    Read();
+    Type(control::kSampleRate, "100");
+    messages.Answer(QMessageBox::No);
+    Click(control::kSend);
+    EXPECT_FALSE(QFile::exists(HistoryPath()));
+}
+
+TEST_F(History, AHistoryThatCannotBeWrittenStopsNothingAndIsToldOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(HistoryPath()));  // a folder where the file should be
+    Read();
+    Type(control::kSampleRate, "100");
+    messages.Answer(QMessageBox::Yes);
+    messages.Answer(QMessageBox::Ok);
+    Click(control::kSend);
+
+    EXPECT_EQ(flowmeter.saved().sampleRate, 100);
+    const std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, QString(kNotRecorded));
+    EXPECT_EQ(seen[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(seen[1].informativeText, HistoryPath() + ": cannot open: Is a directory");
+}
+
+TEST_F(History, TheRecordIsWrittenBeforeTheOperationTellsItsOutcome)
+{
+    ASSERT_TRUE(QDir().mkpath(HistoryPath()));
+    flowmeter.refuse("SAVE");
+    Read();
+    Type(control::kSampleRate, "100");
+    for (int box = 0; box < 3; ++box)
+        messages.Answer(box == 0 ? QMessageBox::Yes : QMessageBox::Ok);
+    Click(control::kSend);
+    const std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].text, QString(kNotRecorded));
+    EXPECT_EQ(seen[2].text, QString::fromLatin1(text::kSaveNotConfirmed));
+}
+
+TEST_F(History, TheDialogLoadsTheSettingsFromBeforeAChangeIntoTheForm)
+{
+    const Settings before = SendChanges();
+    ASSERT_FALSE(window->form().m_modified);
+
+    QAction* history = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == "History...") history = action;
+    ASSERT_NE(history, nullptr);
+    bool shown = false;
+    WhenModalOpens<HistoryDialog>([&](HistoryDialog& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.list()->count(), 1);
+        EXPECT_TRUE(dialog.details()->toPlainText().contains(
+            QString::fromStdString("sample_rate " + before.at("sample_rate") + " -> 100")));
+        EXPECT_TRUE(dialog.loadButton()->isEnabled());
+        QTest::keyClick(dialog.list(), Qt::Key_Return);  // the list's row activated
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.reject();
+        }
+    });
+    history->trigger();
+    ASSERT_TRUE(shown);
+
+    EXPECT_EQ(Edit(control::kSampleRate)->text().toStdString(), before.at("sample_rate"));
+    EXPECT_EQ(List(control::kGasList)->currentText().toStdString(), before.at("gas"));
+    EXPECT_TRUE(window->form().m_modified);
+    EXPECT_TRUE(Enabled(control::kSend));
+    EXPECT_EQ(flowmeter.saved().sampleRate, 100);  // nothing is sent until Send
+}
+
+}  // namespace
+}  // namespace zqv::e2e
