@@ -18,6 +18,7 @@
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/SettingCommands.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv {
@@ -35,18 +36,7 @@ QString Port(const sim::PtyFlowmeter& flowmeter)
     return QString::fromStdString(flowmeter.devicePath());
 }
 
-// The setting commands the flowmeter received, in order, without their carriage returns.
-std::vector<std::string> SettingCommands(const std::string& transcript)
-{
-    std::vector<std::string> commands;
-    std::size_t start = 0;
-    for (std::size_t end; (end = transcript.find('\r', start)) != std::string::npos;
-         start = end + 1) {
-        const std::string line = transcript.substr(start, end - start);
-        if ((line.starts_with('S') && line != "SN") || line == "DEFAULT") commands.push_back(line);
-    }
-    return commands;
-}
+using testing::SettingCommands;
 
 // The setting commands after the read that each operation starts with (its 2 ms and the rate
 // put back).

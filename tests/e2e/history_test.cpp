@@ -11,23 +11,13 @@
 #include "history/OperationRecord.h"
 #include "serial/PortAssignment.h"
 #include "setup/FormMessages.h"
+#include "tests/support/SettingCommands.h"
 #include "ui/HistoryDialog.h"
 
 namespace zqv::e2e {
 namespace {
 
-// The setting commands the flowmeter received, in order, without their carriage returns.
-std::vector<std::string> SettingCommands(const std::string& transcript)
-{
-    std::vector<std::string> commands;
-    std::size_t start = 0;
-    for (std::size_t end; (end = transcript.find('\r', start)) != std::string::npos;
-         start = end + 1) {
-        const std::string line = transcript.substr(start, end - start);
-        if ((line.starts_with('S') && line != "SN") || line == "DEFAULT") commands.push_back(line);
-    }
-    return commands;
-}
+using testing::SettingCommands;
 
 class History : public MainWindowTest {
 public:
