@@ -183,7 +183,9 @@ TEST(ZqvFleet, AMeterWithoutAFileFailsTheCheckUnlessLeftOut)
     const ZqvRun leftOut =
         Zqv({"check", approved.Path(), "--ports-from", listFile, "--exclude", plant.Port(1), "-q"});
     EXPECT_EQ(leftOut.status, 0) << leftOut.err << leftOut.out;
-    EXPECT_EQ(leftOut.out.find(plant.Port(1).toStdString()), std::string::npos) << leftOut.out;
+    // A port's line begins with its name and a colon: /dev/pts/2 is not /dev/pts/27.
+    EXPECT_EQ(leftOut.out.find(plant.Port(1).toStdString() + ":"), std::string::npos)
+        << leftOut.out;
 }
 
 // Usage errors come before any port is opened: no byte on any wire.
