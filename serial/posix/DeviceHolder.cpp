@@ -6,7 +6,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zqv {
@@ -142,6 +145,14 @@ std::vector<dev_t> DevicesUsed(int proc, const std::string& pid)
     return used;
 }
 
+bool StillUses(int pid, dev_t device)
+{
+    const Directory proc(AT_FDCWD, "/proc");
+    if (!proc.isOpen()) return true;  // nothing can be told: the first look stands
+    const std::vector<dev_t> used = DevicesUsed(proc.fd(), std::to_string(pid));
+    return std::ranges::find(used, device) != used.end();
+}
+
 // Who uses each character device: the first process found for each, this one left out.
 using Users = std::map<dev_t, int>;
 
@@ -244,9 +255,17 @@ DeviceHolder FindDeviceHolder(const std::string& devicePath)
         !S_ISCHR(device.st_mode) || !IsTerminal(device.st_rdev))
         return {};
 
-    const int pid = Looks().UserOf(device.st_rdev);
-    if (pid == 0) return {};
-    return {pid, ProcessName(pid)};
+    // A process between fork and exec holds its parent's descriptors until exec has closed
+    // them one by one: caught halfway, the child of a simulated instrument or a network server
+    // holds the device side without the other end it would be left out for. A holder is named
+    // only when it still holds the device a moment later; one that has let go is looked past.
+    for (int look = 0; look < 3; ++look) {
+        const int pid = Looks().UserOf(device.st_rdev);
+        if (pid == 0) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (StillUses(pid, device.st_rdev)) return {pid, ProcessName(pid)};
+    }
+    return {};
 }
 
 }  // namespace zqv

@@ -327,16 +327,18 @@ TEST_F(ZqvHistory, EightAppliesAtOnceLoseAndMixNoRecord)
     }
     const QString file = Write("f.json", kRateAndGas);
     std::vector<std::jthread> loops;
-    std::vector<int> failures(kMeters, 0);
+    std::vector<std::string> failures(kMeters);
     for (int i = 0; i < kMeters; ++i) {
         loops.emplace_back([&, i] {
-            for (int run = 0; run < kRuns; ++run)
-                if (Zqv({"apply", "--yes", "-q", "-p", Port(*meters[i]), file}).status != 0)
-                    ++failures[i];
+            for (int run = 0; run < kRuns; ++run) {
+                const ZqvRun apply = Zqv({"apply", "--yes", "-v", "-p", Port(*meters[i]), file});
+                if (apply.status != 0)
+                    failures[i] += "status " + std::to_string(apply.status) + ": " + apply.err;
+            }
         });
     }
     loops.clear();
-    EXPECT_EQ(failures, std::vector<int>(kMeters, 0));
+    EXPECT_EQ(failures, std::vector<std::string>(kMeters));
 
     const HistoryContents history = ReadHistory(HistoryPath());
     EXPECT_TRUE(history.warnings.empty());

@@ -94,6 +94,32 @@ TEST(FindDeviceHolder, TheLookingProcessIsNoHolderAndAnotherIs)
     ::close(ours);
 }
 
+// A process between fork and exec holds its parent's descriptors for a moment: a program that
+// lets go of the device at once is not named, as the one that keeps it is.
+TEST(FindDeviceHolder, AProgramThatLetsGoAtOnceIsNoHolder)
+{
+    const FarEnd farEnd;
+    ASSERT_FALSE(farEnd.devicePath().empty());
+    int holding[2];
+    ASSERT_EQ(::pipe(holding), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int device = ::open(farEnd.devicePath().c_str(), O_RDWR | O_NOCTTY);
+        (void)!::write(holding[1], "h", 1);
+        ::usleep(10000);
+        ::close(device);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(holding[0], &held, 1), 1);
+    EXPECT_EQ(FindDeviceHolder(farEnd.devicePath()).pid, 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(holding[0]);
+    ::close(holding[1]);
+}
+
 // Operations on several ports at once share looks; each still gets its own device's answer.
 TEST(FindDeviceHolder, CallsAtOnceEachGetTheirOwnDevicesHolder)
 {
