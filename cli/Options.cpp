@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <utility>
+
 #include "cli/ExitStatus.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ports/IdentifyAll.h"
@@ -58,6 +60,22 @@ const QCommandLineOption kShow(
     "history: write the settings from before the Nth change listed as a settings file "
     "(to standard output, or to -o FILE).",
     "N");
+// history works on the records, not on ports: the options it shares with the port commands
+// read otherwise in its help.
+const QCommandLineOption kHistoryPort(kPort.names(),
+                                      "history: only the records of this port, named as it was "
+                                      "when the change was made.",
+                                      "P");
+const QCommandLineOption kHistoryOutput(kOutput.names(),
+                                        "history --show: write the settings file here instead "
+                                        "of standard output.",
+                                        "FILE");
+const QCommandLineOption kHistoryJson("json",
+                                      "The records themselves on standard output, as one JSON "
+                                      "array, newest first.");
+const std::pair<const QCommandLineOption*, const QCommandLineOption*> kHistoryWording[] = {
+    {&kPort, &kHistoryPort}, {&kOutput, &kHistoryOutput}, {&kJson, &kHistoryJson}};
+
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 const QCommandLineOption kVersion("version", "Show the version.");
 
@@ -77,11 +95,16 @@ constexpr char kDescription[] =
     "Reads, compares and applies flowmeter settings files on serial ports, as the ZQVsetup "
     "window does, one port or several at once.";
 
-void AddOptions(QCommandLineParser& parser, const QStringList& names)
+void AddOptions(QCommandLineParser& parser, const Subcommand& command)
 {
     parser.addOption(kHelp);
     for (const QCommandLineOption* option : kAllOptions) {
-        if (names.contains(option->names().constLast())) parser.addOption(*option);
+        if (!command.options.contains(option->names().constLast())) continue;
+        if (command.command == Command::History) {
+            for (const auto& [shared, worded] : kHistoryWording)
+                if (option == shared) option = worded;
+        }
+        parser.addOption(*option);
     }
 }
 
@@ -94,7 +117,7 @@ std::string CommandHelp(const Subcommand& command)
         parser.addPositionalArgument(command.fileArgument,
                                      ArgumentDescription(command.fileArgument),
                                      command.fileRequired ? command.fileArgument : "");
-    AddOptions(parser, command.options);
+    AddOptions(parser, command);
     return parser.helpText().toStdString();
 }
 

@@ -385,6 +385,12 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
         EXPECT_EQ(command.status, 0);
         EXPECT_NE(command.out.find("--verify"), std::string::npos) << command.out;
     }
+    // history's --port picks records and its --json prints records: its help says so, and
+    // not what the same options do for the commands that work on ports.
+    const std::string history = Zqv({"help", "history"}).out;
+    EXPECT_NE(history.find("only the records of this port"), std::string::npos) << history;
+    EXPECT_EQ(history.find("run at once"), std::string::npos) << history;
+    EXPECT_EQ(history.find("one object per port"), std::string::npos) << history;
 }
 
 TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
