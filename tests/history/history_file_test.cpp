@@ -50,6 +50,30 @@ protected:
         return lines;
     }
 
+    // Eight processes append 50 records each at once, each record's serial number
+    // "WRITER-I"; every process must have had each append succeed.
+    void EightProcessesAppend(std::uint64_t cap)
+    {
+        std::vector<pid_t> writers;
+        for (int writer = 0; writer < 8; ++writer) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                for (int i = 0; i < 50; ++i) {
+                    const std::string serial = std::to_string(writer) + "-" + std::to_string(i);
+                    if (!AppendRecord(Path(), Sample(serial), cap).empty()) ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            writers.push_back(pid);
+        }
+        for (const pid_t pid : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+
     QTemporaryDir dir;
 };
 
@@ -144,28 +168,8 @@ TEST_F(HistoryFile, PastTheCapTheFileBecomesTheOneOldGeneration)
 
 TEST_F(HistoryFile, EightProcessesAppendingAtOnceLoseAndMixNoLine)
 {
-    constexpr int kWriters = 8;
-    constexpr int kRecords = 50;
     // A cap the writers pass several times over, so that rotations meet appends.
-    const std::uint64_t cap = 64 * 1024;
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < kWriters; ++writer) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0; i < kRecords; ++i) {
-                const std::string serial = std::to_string(writer) + "-" + std::to_string(i);
-                if (!AppendRecord(Path(), Sample(serial), cap).empty()) ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        writers.push_back(pid);
-    }
-    for (const pid_t pid : writers) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EightProcessesAppend(64 * 1024);
 
     // The two generations hold the latest appends in whole lines: of each writer, an unbroken
     // run of its records (the earlier ones went with the generations dropped).
@@ -187,23 +191,7 @@ TEST_F(HistoryFile, EightProcessesAppendingAtOnceLoseAndMixNoLine)
 
 TEST_F(HistoryFile, EightProcessesAppendingAtOnceBelowTheCapKeepEveryLine)
 {
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < 8; ++writer) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0; i < 50; ++i)
-                if (!AppendRecord(Path(), Sample(std::to_string(writer * 100 + i))).empty())
-                    ::_exit(1);
-            ::_exit(0);
-        }
-        writers.push_back(pid);
-    }
-    for (const pid_t pid : writers) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EightProcessesAppend(kHistoryRotateBytes);
     const HistoryContents read = ReadHistory(Path());
     EXPECT_TRUE(read.warnings.empty());
     std::set<std::string> serials;
