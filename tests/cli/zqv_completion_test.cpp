@@ -1,5 +1,6 @@
 // The bash completion and the manual page's SYNOPSIS offer what zqv takes: each subcommand's
-// options as its help lists them.
+// options as its help lists them; the manual page and the README give the exit statuses its
+// help gives.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -110,6 +111,44 @@ TEST(ZqvManualPage, SynopsisListsEveryCommandWithEachOptionItsHelpLists)
                 << synopsis[command].toStdString();
         }
     }
+}
+
+// The exit statuses a text lists: the first number of each line that `line` picks out, in
+// the part of the text from `from` to the next `to`.
+QList<int> Statuses(const QString& text, const QString& from, const QString& to,
+                    const QRegularExpression& line)
+{
+    const qsizetype start = text.indexOf(from);
+    EXPECT_GE(start, 0) << from.toStdString();
+    const QString part = text.mid(start, text.indexOf(to, start + from.size()) - start);
+    QList<int> statuses;
+    for (auto it = line.globalMatch(part); it.hasNext();) statuses << it.next().captured(1).toInt();
+    return statuses;
+}
+
+QString FileText(const char* path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return QString::fromUtf8(file.readAll());
+}
+
+// A status added to zqv and not to its pages (or one the pages keep after it went) is caught
+// here; what each says is worded for its page.
+TEST(ZqvManualPage, TheManualAndTheReadmeGiveTheExitStatusesTheHelpGives)
+{
+    const QString help = QString::fromStdString(testing::RunZqv(ZQV_CLI, {"--help"}).out);
+    const QList<int> statuses =
+        Statuses(help, "Exit status:\n", "\n\n",
+                 QRegularExpression(R"(^  (\d+) +\S)", QRegularExpression::MultilineOption));
+    ASSERT_GE(statuses.size(), 8) << help.toStdString();
+    EXPECT_EQ(
+        Statuses(FileText(ZQV_MANUAL), "\n.SH EXIT STATUS\n", "\n.SH ",
+                 QRegularExpression(R"(^\.TP\n\.B (\d+)\n)", QRegularExpression::MultilineOption)),
+        statuses);
+    EXPECT_EQ(Statuses(FileText(ZQV_README), "| Exit status | Meaning |", "\n\n",
+                       QRegularExpression(R"(^\| (\d+) \|)", QRegularExpression::MultilineOption)),
+              statuses);
 }
 
 }  // namespace
