@@ -66,6 +66,18 @@ std::string Text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString().toStdString();
 }
 
+// The flowmeter's own numbers are whatever bytes it sent: each is kept as the character of
+// that code, as the settings files and the window take them, and so comes back byte for byte.
+QString FlowmeterText(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::string FlowmeterBytes(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toLatin1().toStdString();
+}
+
 }  // namespace
 
 QJsonObject RecordToJson(const HistoryRecord& record)
@@ -81,8 +93,8 @@ QJsonObject RecordToJson(const HistoryRecord& record)
         {"host", QString::fromStdString(record.host)},
         {"port", QString::fromStdString(record.port)},
         {"device", QString::fromStdString(record.device)},
-        {"serial_number", QString::fromStdString(record.serialNumber)},
-        {"model_number", QString::fromStdString(record.modelNumber)},
+        {"serial_number", FlowmeterText(record.serialNumber)},
+        {"model_number", FlowmeterText(record.modelNumber)},
         {"operation", QString::fromStdString(record.operation)},
         {"before", record.before ? QJsonValue(SettingsToJson(*record.before)) : kUnknown},
         {"sent", SettingsToJson(record.sent)},
@@ -105,8 +117,8 @@ HistoryRecord RecordFromJson(const QJsonObject& object)
     record.host = Text(object, "host");
     record.port = Text(object, "port");
     record.device = Text(object, "device");
-    record.serialNumber = Text(object, "serial_number");
-    record.modelNumber = Text(object, "model_number");
+    record.serialNumber = FlowmeterBytes(object, "serial_number");
+    record.modelNumber = FlowmeterBytes(object, "model_number");
     record.operation = Text(object, "operation");
     record.before = OptionalSettingsFromJson(object.value("before"));
     record.sent = SettingsFromJson(object.value("sent"));

@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "ui/builder/Latin1.h"
+
 namespace zqv {
 namespace {
 
@@ -24,8 +26,8 @@ QString Text(const std::string& text)
 QString HistoryListLine(const HistoryRecord& record)
 {
     return QStringLiteral("%1  %2  %3  %4  %5: %6")
-        .arg(Text(record.time), Text(record.port), Text(record.serialNumber),
-             Text(record.modelNumber), Text(record.operation), Text(record.outcome));
+        .arg(Text(record.time), Text(record.port), FromLatin1(record.serialNumber),
+             FromLatin1(record.modelNumber), Text(record.operation), Text(record.outcome));
 }
 
 QString HistoryDetails(const HistoryRecord& record)

@@ -123,6 +123,21 @@ TEST_F(ZqvHistory, ApplyRecordsWhatTheFlowmeterReceivedAndKeptAndUndoPutsItBack)
     EXPECT_EQ(flowmeter.saved().sampleRate, 100);
 }
 
+// A serial number is the flowmeter's bytes, not text in any encoding: undo finds the record
+// of one that is not ASCII as it finds any other.
+TEST_F(ZqvHistory, UndoFindsAFlowmeterWhoseSerialNumberIsNotAscii)
+{
+    flowmeter.setIdentity({"59-\xE9\xFF", "5975", "01/01/2026"});
+    const sim::Settings savedBefore = flowmeter.saved();
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), Write("f.json", kRateAndGas)}).status,
+              0);
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].serialNumber, "59-\xE9\xFF");
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
 TEST_F(ZqvHistory, DefaultRecordsWhatItReadBeforeAndAfter)
 {
     const ZqvRun apply =

@@ -82,21 +82,30 @@ TEST_F(HistoryFile, ARecordIsOneLineThatReadsBackAsWritten)
     HistoryRecord unknownBefore = Sample("58-100200");
     unknownBefore.before.reset();
     unknownBefore.after = Settings{{"analog_zero", "-5"}};
+    // A flowmeter's numbers are its bytes, whatever they are: each is kept as the character
+    // of that code, as the settings files and the window take them, so that undo still finds
+    // the record by the serial number the flowmeter sends.
+    HistoryRecord bytes = Sample("59-\xE9\xC3\xA9\xFF");
+    bytes.modelNumber = "59\x80";
     ASSERT_EQ(AppendRecord(Path(), Sample()), "");
     ASSERT_EQ(AppendRecord(Path(), unknownBefore), "");
+    ASSERT_EQ(AppendRecord(Path(), bytes), "");
 
     const std::vector<std::string> lines = Lines(Path());
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     // Numbers are numbers and the unread settings say so, as a settings file would have it.
     EXPECT_NE(lines[0].find(R"("sample_rate":250)"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(R"("before":"unknown")"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find(R"("after":{"analog_zero":-5})"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"serial_number\":\"59-\u00e9\u00c3\u00a9\u00ff\""), std::string::npos)
+        << lines[2];
 
     const HistoryContents read = ReadHistory(Path());
     EXPECT_TRUE(read.warnings.empty());
-    ASSERT_EQ(read.records.size(), 2u);
+    ASSERT_EQ(read.records.size(), 3u);
     EXPECT_EQ(read.records[0], Sample());
     EXPECT_EQ(read.records[1], unknownBefore);
+    EXPECT_EQ(read.records[2], bytes);
     EXPECT_FALSE(read.records[0].time.empty());
     EXPECT_FALSE(read.records[0].user.empty());
 }
