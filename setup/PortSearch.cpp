@@ -5,23 +5,28 @@
 #include "protocol/Queries.h"
 #include "serial/CommPort.h"
 #include "serial/network/NetworkAddress.h"
+#include "serial/PortCheck.h"
 #include "serial/PortPresence.h"
 #include "setup/FlowmeterLine.h"
 
 namespace zqv {
 namespace {
 
-// A device that is not there is not opened at all. One that another program holds (a lock
-// file, a holder this user can see) is turned away by the probe's open before it opens
-// anything, with the one look through the processes that the probe's line then shares with
-// the numbers' open. A network address has no such look-out: its server turns a second
-// client away itself.
+// Why a port is not to be opened at all, found without opening it: a device that is not
+// there, not a serial device, not this user's to open, or locked by another program. A
+// program that holds it without a lock is looked for by the probe's open, before it opens
+// anything: that one look is shared with the numbers' open. A network address has no such
+// look-out: its server turns a second client away itself.
 OpenFailure LookBeforeOpening(const PortAssignment& port)
 {
     OpenFailure failure;
     failure.device = port.path;
-    if (!IsNetworkAddress(port.path) && !IsPresent(port)) failure.error = OpenError::Missing;
-    return failure;
+    if (IsNetworkAddress(port.path)) return failure;
+    if (!IsPresent(port)) {
+        failure.error = OpenError::Missing;
+        return failure;
+    }
+    return CheckPortDevice(port.path, HolderLook::LeftToTheOpen);
 }
 
 // The flowmeter's numbers, on a port where the probe found one. The queries are the Read's,

@@ -77,7 +77,8 @@ std::optional<OpenFailure> HeldBeforeOpen(const std::string& path,
 
 }  // namespace
 
-OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::path& lockRoot)
+OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::path& lockRoot,
+                             bool lookForHolders)
 {
     if (path.empty()) return Failure(OpenError::NoDevice, path);
     struct stat device {};
@@ -87,7 +88,7 @@ OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::pat
         return Failure(ErrorOfOpen(error), path, error);
     }
     if (!IsTerminalDevice(path)) return Failure(OpenError::NotSerial, path, ENOTTY);
-    if (auto held = HeldBeforeOpen(path, lockRoot)) return std::move(*held);
+    if (auto held = HeldBeforeOpen(path, lockRoot, lookForHolders)) return std::move(*held);
     return Failure(OpenError::None, path);
 }
 

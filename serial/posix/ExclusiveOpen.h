@@ -24,7 +24,8 @@ int OpenDeviceExclusively(const std::string& path, OpenFailure* failure = nullpt
 // Whether OpenDeviceExclusively would take the device now, by the same rules, without opening
 // it: the reason it would not (error None when it would). What only the open itself can tell,
 // such as another program's exclusive mode, is not seen.
-OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::path& lockRoot = "/");
+OpenFailure CheckDeviceOpens(const std::string& path, const std::filesystem::path& lockRoot = "/",
+                             bool lookForHolders = true);
 
 // Closes a descriptor from OpenDeviceExclusively. The terminal's exclusive mode belongs to
 // the device, not the descriptor: it outlives the close while anyone else (a pseudo-

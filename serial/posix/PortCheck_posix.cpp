@@ -5,9 +5,9 @@
 
 namespace zqv {
 
-OpenFailure CheckPortDevice(const std::string& path)
+OpenFailure CheckPortDevice(const std::string& path, HolderLook look)
 {
-    return CheckDeviceOpens(path, SystemRoot());
+    return CheckDeviceOpens(path, SystemRoot(), look == HolderLook::Made);
 }
 
 }  // namespace zqv

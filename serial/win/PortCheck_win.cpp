@@ -7,8 +7,9 @@
 namespace zqv {
 
 // Windows keeps no record of who holds a port that could be read without asking: a trial
-// open, without sharing as CommPort opens, is the one way to know.
-OpenFailure CheckPortDevice(const std::string& path)
+// open, without sharing as CommPort opens, is the one way to know, whatever the caller does
+// next.
+OpenFailure CheckPortDevice(const std::string& path, HolderLook)
 {
     if (path.empty()) return WindowsOpenFailure(path, true, ERROR_FILE_NOT_FOUND);
     const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +122,27 @@ TEST_F(PortSearchTest, TwoFlowmetersAreBothNamed)
     EXPECT_EQ(findings[1].serialNumber, "59-315620");
     EXPECT_EQ(first->transcript(), kSearchTraffic);
     EXPECT_EQ(second->transcript(), kSearchTraffic);
+}
+
+// A port mapped to something that is not a serial device is not even opened: opening some
+// devices does something by itself, and a search must not open what it cannot ask.
+TEST_F(PortSearchTest, WhatIsNotASerialDeviceIsNotOpened)
+{
+    const std::string file = (computer.root() / "not-a-serial-device").string();
+    ASSERT_TRUE(std::ofstream(file).good());
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(::inotify_add_watch(opens, file.c_str(), IN_OPEN), 0);
+    Map(5, file);
+
+    const auto findings = SearchPorts(AssignPorts(), kBaud);
+
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].answer, PortAnswer::NotAsked);
+    EXPECT_EQ(findings[0].failure.error, OpenError::NotSerial);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(opens, events, sizeof events), 0) << "the file was opened";
+    ::close(opens);
 }
 
 // Every port waits at once: the short probe answer of a real instrument costs its whole wait
