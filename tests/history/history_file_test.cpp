@@ -79,6 +79,7 @@ protected:
 
 TEST_F(HistoryFile, ARecordIsOneLineThatReadsBackAsWritten)
 {
+    const HistoryRecord sample = Sample();  // made once: a record's time is the second it is made
     HistoryRecord unknownBefore = Sample("58-100200");
     unknownBefore.before.reset();
     unknownBefore.after = Settings{{"analog_zero", "-5"}};
@@ -87,7 +88,7 @@ TEST_F(HistoryFile, ARecordIsOneLineThatReadsBackAsWritten)
     // the record by the serial number the flowmeter sends.
     HistoryRecord bytes = Sample("59-\xE9\xC3\xA9\xFF");
     bytes.modelNumber = "59\x80";
-    ASSERT_EQ(AppendRecord(Path(), Sample()), "");
+    ASSERT_EQ(AppendRecord(Path(), sample), "");
     ASSERT_EQ(AppendRecord(Path(), unknownBefore), "");
     ASSERT_EQ(AppendRecord(Path(), bytes), "");
 
@@ -103,7 +104,7 @@ TEST_F(HistoryFile, ARecordIsOneLineThatReadsBackAsWritten)
     const HistoryContents read = ReadHistory(Path());
     EXPECT_TRUE(read.warnings.empty());
     ASSERT_EQ(read.records.size(), 3u);
-    EXPECT_EQ(read.records[0], Sample());
+    EXPECT_EQ(read.records[0], sample);
     EXPECT_EQ(read.records[1], unknownBefore);
     EXPECT_EQ(read.records[2], bytes);
     EXPECT_FALSE(read.records[0].time.empty());
