@@ -48,7 +48,10 @@ int Refuse(OpenFailure* failure, OpenFailure why)
 OpenFailure Failure(OpenError cause, const std::string& path, int error = 0,
                     DeviceHolder holder = {})
 {
-    OpenFailure failure{.error = cause, .device = path, .systemError = error};
+    OpenFailure failure;
+    failure.error = cause;
+    failure.device = path;
+    failure.systemError = error;
     if (cause == OpenError::Busy) {
         failure.holderPid = holder.pid;
         failure.holderName = std::move(holder.name);
