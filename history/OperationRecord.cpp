@@ -10,33 +10,11 @@
 namespace zqv {
 namespace {
 
-constexpr std::string_view kSampleRate = "sample_rate";
-
-// The first letters of the setting commands and the field each sets.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kCommandFields{{
-    {"SSR", kSampleRate},
-    {"SUR", "display_update_rate"},
-    {"SAS", "analog_span"},
-    {"SAZ", "analog_zero"},
-    {"SUS", key::kFlowUnits},
-    {"SUV", key::kFlowUnits},
-    {"SDU", key::kFlowUnits},
-    {"SG", key::kGas},
-    {"SDM", key::kScrollMode},
-}};
-
 // The fields that go out in the command of another.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kCompanions{{
     {key::kGas, key::kO2Percent},
     {key::kScrollMode, key::kScrollRate},
 }};
-
-std::string_view FieldOfCommand(std::string_view command)
-{
-    for (const auto& [prefix, field] : kCommandFields)
-        if (command.starts_with(prefix)) return field;
-    return {};
-}
 
 // Worst last: a field whose commands met several fates is described by the worst.
 int Rank(const WrittenCommand& command)
@@ -100,7 +78,7 @@ void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& 
 {
     const Settings askedSettings = asked ? SettingsOfForm(*asked) : Settings();
     std::string askedRate;
-    if (const auto it = askedSettings.find(std::string(kSampleRate)); it != askedSettings.end())
+    if (const auto it = askedSettings.find(key::kSampleRate); it != askedSettings.end())
         askedRate = SampleRateCommand(std::stoi(it->second));
     if (!askedRate.empty()) askedRate.pop_back();  // the carriage return
 
@@ -108,7 +86,7 @@ void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& 
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const WrittenCommand& command = commands[i];
         if (Written(command)) record.commands.push_back(command.command);
-        const std::string_view field = FieldOfCommand(command.command);
+        const std::string_view field = SettingKeyOfCommand(command.command);
         if (field.empty() || IsTemporaryRate(commands, i, askedRate)) continue;
         const WrittenCommand*& kept = worst[std::string(field)];
         if (!kept || Rank(command) > Rank(*kept)) kept = &command;

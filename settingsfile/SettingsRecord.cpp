@@ -60,6 +60,24 @@ std::span<const SettingField> SettingFields()
 {
     return kSettings;
 }
+
+std::string_view SettingKeyOfCommand(std::string_view command)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kPrefixes{{
+        {"SSR", key::kSampleRate},
+        {"SUR", "display_update_rate"},
+        {"SAS", "analog_span"},
+        {"SAZ", "analog_zero"},
+        {"SUS", key::kFlowUnits},
+        {"SUV", key::kFlowUnits},
+        {"SDU", key::kFlowUnits},
+        {"SG", key::kGas},
+        {"SDM", key::kScrollMode},
+    }};
+    for (const auto& [prefix, key] : kPrefixes)
+        if (command.starts_with(prefix)) return key;
+    return {};
+}
 std::span<const IdentityField> IdentityFields()
 {
     return kIdentity;

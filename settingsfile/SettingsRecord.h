@@ -56,6 +56,11 @@ inline constexpr int kNoUpperBound = 0x7fffffff;
 // In the order the file writes them.
 std::span<const SettingField> SettingFields();
 
+// The key of the setting a setting command sets, told by the command's first letters ("SG1":
+// gas, "SSR0250": sample_rate); empty for any other command. A percentage and a scroll rate
+// go out in the command of their list, which names the list's key.
+std::string_view SettingKeyOfCommand(std::string_view command);
+
 // The identity fields: key and the label caption that the form puts before the value (with
 // a carriage return between them after a Read).
 struct IdentityField {

@@ -27,20 +27,6 @@ constexpr std::array<std::pair<std::string_view, Member>, 10> kReadQueries{{
     {query::kScrollMode, &FormTexts::m_scrollMode},
 }};
 
-// The first letters of the setting commands, and the field each sets. The sample rate's
-// command also sets the 2 ms rate and puts the rate back; SendResults tells those apart.
-constexpr std::array<std::pair<std::string_view, Member>, 8> kSettingPrefixes{{
-    {"SUR", &FormTexts::m_displayUpdateRate},
-    {"SAS", &FormTexts::m_analogSpan},
-    {"SAZ", &FormTexts::m_analogZero},
-    {"SUS", &FormTexts::m_flowUnits},
-    {"SUV", &FormTexts::m_flowUnits},
-    {"SDU", &FormTexts::m_flowUnits},
-    {"SG", &FormTexts::m_gas},
-    {"SDM", &FormTexts::m_scrollMode},
-}};
-constexpr std::string_view kSampleRatePrefix = "SSR";
-
 std::string KeyOf(Member member)
 {
     for (const IdentityField& field : IdentityFields())
@@ -125,19 +111,17 @@ FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsR
     bool rateSent = false;
     for (const Exchange& exchange : exchanges) {
         if (exchange.afterCancel) continue;  // the rate found, not the form's
-        Member member = nullptr;
-        for (const auto& [prefix, field] : kSettingPrefixes)
-            if (exchange.command.starts_with(prefix)) member = field;
-        if (member) {
-            otherSettingSent = true;
-        } else if (exchange.command.starts_with(kSampleRatePrefix) && otherSettingSent &&
-                   !rateSent) {
-            member = &FormTexts::m_sampleRate;
+        std::string_view key = SettingKeyOfCommand(exchange.command);
+        if (key == key::kSampleRate) {
+            if (!otherSettingSent || rateSent) continue;
             rateSent = true;
+        } else if (!key.empty()) {
+            otherSettingSent = true;
+        } else {
+            continue;
         }
-        if (!member) continue;
         const FieldResult result = FromReply(exchange.reply, FieldResult::Sent);
-        Merge(found, KeyOf(member), result,
+        Merge(found, std::string(key), result,
               result == FieldResult::Refused   ? RefusedReason(exchange)
               : result == FieldResult::NotSent ? notSentReason
                                                : "");
