@@ -1,20 +1,12 @@
 #include "history/OperationRecord.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "protocol/SettingCommands.h"
 #include "settingsfile/SettingsRecord.h"
 
 namespace zqv {
 namespace {
-
-// The fields that go out in the command of another.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kCompanions{{
-    {key::kGas, key::kO2Percent},
-    {key::kScrollMode, key::kScrollRate},
-}};
 
 // Worst last: a field whose commands met several fates is described by the worst.
 int Rank(const WrittenCommand& command)
@@ -94,13 +86,9 @@ void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& 
     for (const auto& [field, command] : worst) {
         record.fields[field] = Described(*command);
         if (!Written(*command)) continue;
-        const auto value = askedSettings.find(field);
-        if (value != askedSettings.end()) record.sent[field] = value->second;
-        for (const auto& [main, companion] : kCompanions) {
-            const auto other = askedSettings.find(std::string(companion));
-            if (field == main && other != askedSettings.end())
-                record.sent[other->first] = other->second;
-        }
+        // The field's own value, and a percentage or a scroll rate its command carried.
+        for (const auto& [key, value] : askedSettings)
+            if (CarrierKeyOf(key) == field) record.sent[key] = value;
     }
     const auto save = std::find_if(commands.rbegin(), commands.rend(), [](const auto& command) {
         return command.command + '\r' == command::kSave;

@@ -26,14 +26,6 @@ bool Cancelled(const std::vector<WrittenCommand>& commands)
     return false;
 }
 
-// The field whose command carries the key's value.
-std::string CommandFieldOf(const std::string& key)
-{
-    if (key == key::kO2Percent) return key::kGas;
-    if (key == key::kScrollRate) return key::kScrollMode;
-    return key;
-}
-
 }  // namespace
 
 void KnownFlowmeter::Refresh(const std::optional<SetupForm::ReadFindings>& lastRead)
@@ -91,7 +83,7 @@ std::optional<Settings> SettingsAfter(const HistoryRecord& record)
     if (!record.before) return std::nullopt;
     Settings settings = *record.before;
     for (const auto& [key, value] : record.sent) {
-        const auto result = record.fields.find(CommandFieldOf(key));
+        const auto result = record.fields.find(std::string(CarrierKeyOf(key)));
         if (result != record.fields.end() && result->second == kAcknowledged) settings[key] = value;
     }
     return settings;

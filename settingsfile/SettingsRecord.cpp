@@ -78,6 +78,13 @@ std::string_view SettingKeyOfCommand(std::string_view command)
         if (command.starts_with(prefix)) return key;
     return {};
 }
+
+std::string_view CarrierKeyOf(std::string_view key)
+{
+    if (key == key::kO2Percent) return key::kGas;
+    if (key == key::kScrollRate) return key::kScrollMode;
+    return key;
+}
 std::span<const IdentityField> IdentityFields()
 {
     return kIdentity;

@@ -61,6 +61,10 @@ std::span<const SettingField> SettingFields();
 // go out in the command of their list, which names the list's key.
 std::string_view SettingKeyOfCommand(std::string_view command);
 
+// The key whose command carries this key's value: gas for o2_percent, scroll_mode for
+// scroll_rate, the key itself for every other.
+std::string_view CarrierKeyOf(std::string_view key);
+
 // The identity fields: key and the label caption that the form puts before the value (with
 // a carriage return between them after a Read).
 struct IdentityField {

@@ -131,9 +131,7 @@ FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsR
         const std::string name(field.key);
         // A percentage and a scroll rate go out in the command of their list, and are told
         // only for a file that holds them.
-        const std::string carrier = name == key::kO2Percent    ? key::kGas
-                                    : name == key::kScrollRate ? key::kScrollMode
-                                                               : name;
+        const std::string carrier(CarrierKeyOf(name));
         if (carrier != name && !file.settings.contains(name)) continue;
         const auto sent = std::find_if(found.begin(), found.end(),
                                        [&](const FieldReport& r) { return r.key == carrier; });
