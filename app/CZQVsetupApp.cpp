@@ -1,5 +1,9 @@
 #include "CZQVsetupApp.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "profile/StoredPort.h"
 #include "ui/CZQVsetupDlg.h"
 
@@ -12,10 +16,36 @@ char* ProgramName(const char* given)
     return given && *given ? const_cast<char*>(given) : fallback;
 }
 
+bool RunningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
+// Under Wine, Qt's native (GDI) font engine draws labels and lists but no text at all in a line
+// edit: the window's number fields would look empty after a Read. Qt for Windows carries the
+// FreeType engine too, which Wine draws in full; Windows itself keeps the native engine.
+CZQVsetupApp::Arguments CZQVsetupApp::ToolkitArguments(const char* programName)
+{
+    static char platform[] = "-platform";
+    static char freeType[] = "windows:fontengine=freetype";
+    Arguments arguments;
+    arguments.argv[0] = ProgramName(programName);
+    if (RunningUnderWine()) {
+        arguments.argv[arguments.argc++] = platform;
+        arguments.argv[arguments.argc++] = freeType;
+    }
+    return arguments;
+}
+
 CZQVsetupApp::CZQVsetupApp(const char* programName)
-    : m_argv{ProgramName(programName), nullptr}, m_toolkit(m_argc, m_argv)
+    : m_arguments(ToolkitArguments(programName)), m_toolkit(m_arguments.argc, m_arguments.argv)
 {
     // The profile: organisation "ZQV", application name from the executable's file name
     // (Qt's default), so differently named executables keep separate profiles.

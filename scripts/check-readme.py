@@ -5,8 +5,8 @@
 
 - Every path under build-program/ that the README names exists in BUILD_DIR (the folder
   ./run makes for its own profile, build-program/run/, only once ./run has run).
-- Every `cmake --preset P` and `cmake --build --preset P --target T...` names a preset of
-  CMakePresets.json, and for the program preset targets that its build has.
+- Every `cmake --preset P`, `cmake --build --preset P --target T...` and
+  `cmake --workflow --preset P` names a preset of CMakePresets.json, and for the program preset targets that its build has.
 - Every program the README names under build-program/ that takes --help answers it with
   exit status 0 and no display, and the simulator's command in the README's code block
   starts as written, with its link made in a temporary folder.
@@ -72,6 +72,7 @@ def main():
     presets = json.loads((ROOT / "CMakePresets.json").read_text())
     configure = {p["name"] for p in presets["configurePresets"] if not p.get("hidden")}
     build_presets = {p["name"] for p in presets["buildPresets"]}
+    workflows = {p["name"] for p in presets.get("workflowPresets", [])}
     targets = subprocess.run(["ninja", "-C", str(build), "-t", "targets", "all"],
                              capture_output=True, text=True).stdout
     built_targets = {line.split(":")[0] for line in targets.splitlines()}
@@ -80,7 +81,8 @@ def main():
         if "--preset" not in words:
             continue
         preset = words[words.index("--preset") + 1]
-        check(preset in (build_presets if "--build" in words else configure),
+        named = build_presets if "--build" in words else workflows if "--workflow" in words else configure
+        check(preset in named,
               f"`{line}`: preset {preset} exists")
         if "--target" in words and preset == "program":
             wanted = words[words.index("--target") + 1:]

@@ -2,9 +2,13 @@
 # The Windows stage of ./test: checks that the Qt layers compile for Windows
 # (scripts/windows-qt-syntax.sh), cross-builds the layers without Qt and their tests for 64-bit
 # Windows with mingw-w64, and runs them under Wine, each program that talks to a flowmeter
-# with a simulator (zqvsim, built for this machine) behind a COM port of its own. Prints its
-# own summary lines; fails on any failure.
-#   scripts/windows-stage.sh [ZQVSIM]     default: build/sim/zqvsim
+# with a simulator (zqvsim, built for this machine) behind a COM port of its own. Then the
+# programs themselves: with the Qt for Windows that scripts/windows-qt-build.sh keeps (built
+# first when missing, on a machine of at least 4 cores), ZQVsetup.exe, zqv.exe and their
+# installer are built and run under Wine (scripts/windows-wine-programs.sh). Prints its own
+# summary lines; fails on any failure.
+#   scripts/windows-stage.sh [ZQVSIM]     default: build/sim/zqvsim; the Linux zqv and
+#                                         bench_read_port are taken from the same build
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$ZQV_ROOT"
@@ -14,7 +18,8 @@ zqvsim=$(realpath "${1:-build/sim/zqvsim}")
 build=$ZQV_ROOT/build-windows  # the binary folder of the windows-cross preset
 com_ports=(5 6 7 8)  # one per test program that talks to the simulator
 
-zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ser2net ||
+zqv_install_packages g++-mingw-w64-x86-64-posix wine64 googletest ser2net nsis xvfb xauth xdotool \
+  imagemagick ||
   { echo "windows: package installation failed"; exit 1; }
 [ -x "$zqvsim" ] || { echo "windows: no simulator at $zqvsim"; exit 1; }
 
@@ -121,6 +126,29 @@ failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests* failed out of.*/\1/p' "$bui
 total=${total:-0} failed=${failed:-?}
 [ "$total" -gt 0 ] || status=1
 [ "$qt_syntax" -eq 0 ] || status=1
+cleanup
+
+echo "== the programs for Windows: Qt for Windows, ZQVsetup.exe, zqv.exe and the installer, under Wine"
+programs_started=$SECONDS
+programs="skipped"
+if ! scripts/windows-qt-build.sh --installed && [ "$(nproc)" -lt 4 ]; then
+  echo "== windows programs: skipped, no Qt for Windows built and only $(nproc) cores (4 wanted):" \
+       "build it with scripts/windows-qt-build.sh"
+elif ! scripts/windows-qt-build.sh -j "$(nproc)"; then
+  programs="not run, Qt for Windows failed to build"; status=1
+elif ! { zqv_build windows-qt-cross >"$build/programs-build.log" 2>&1 &&
+         cmake --build --preset windows-installer >>"$build/programs-build.log" 2>&1; }; then
+  tail -n 40 "$build/programs-build.log"
+  programs="not run, the build failed"; status=1
+else
+  linux_build=$(dirname "$(dirname "$zqvsim")")
+  scripts/windows-wine-programs.sh "$zqvsim" "$linux_build/cli/zqv" "$linux_build/bench/bench_read_port" \
+    "$build/bench/bench_read_port.exe" "$ZQV_ROOT/build-windows-qt-cross" | tee "$build/programs.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  programs=$(sed -n 's/^== windows programs: \([0-9]* passed, [0-9]* failed\).*/\1 checks/p' "$build/programs.log")
+  programs=${programs:-"no summary"}
+fi
 echo "== windows: $((total - skipped - ${failed/\?/0})) passed, $skipped skipped, $failed failed" \
-     "of $total tests under Wine, in $((SECONDS - started)) s"
+     "of $total tests under Wine; the programs: $programs, in $((SECONDS - programs_started)) s;" \
+     "in $((SECONDS - started)) s in all"
 exit $status

@@ -4,7 +4,8 @@
 ; publisher and that removes exactly the files installed. The target passes VERSION,
 ; VERSION_NUMBERS, PUBLISHER, ICON, FILES (the lists InstallerFiles.cmake writes) and
 ; OUTFILE.
-Unicode true
+; A 64-bit installer for 64-bit programs: it also runs where no 32-bit layer is installed.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "${FILES}"
 
