@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 
 namespace zqv {
@@ -47,9 +48,27 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+std::string LastLineOf(int fd, off_t size)
+{
+    return LastLine(
+        static_cast<std::uint64_t>(size), [fd](std::uint64_t offset, std::size_t count) {
+            std::string bytes(count, '\0');
+            std::size_t got = 0;
+            while (got < count) {
+                const ssize_t read =
+                    ::pread(fd, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+                if (read < 0 && errno == EINTR) continue;
+                if (read <= 0) break;
+                got += static_cast<std::size_t>(read);
+            }
+            bytes.resize(got);
+            return bytes;
+        });
+}
+
 }  // namespace
 
-std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes)
+std::string AppendLine(const QString& path, const LineAfter& line, std::uint64_t rotateBytes)
 {
     const std::string name = QFile::encodeName(path).toStdString();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return name + ": its folder cannot be made";
@@ -57,7 +76,7 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
     // the generation renamed away, and we open the new file again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         Descriptor file(
-            ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+            ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (file.get() < 0) return Failure(name, "cannot open", errno);
         while (::flock(file.get(), LOCK_EX) != 0)
             if (errno != EINTR) return Failure(name, "cannot lock", errno);
@@ -74,9 +93,12 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
                 return Failure(name, "cannot rename to .1", errno);
             continue;
         }
+        // The line names the one before it, read under the lock (HistoryChain.h).
+        const std::string text = line(held.st_size > 0 ? LastLineOf(file.get(), held.st_size)
+                                                       : LastLineOfFile(path + ".1"));
         // O_APPEND puts the whole line at the end in one write on a local file system; the lock
         // keeps writers that need several writes (a full disk, a signal) from interleaving.
-        if (!WriteAll(file.get(), line)) return Failure(name, "cannot write", errno);
+        if (!WriteAll(file.get(), text)) return Failure(name, "cannot write", errno);
         if (::fsync(file.get()) != 0) return Failure(name, "cannot flush to disk", errno);
         return {};
     }

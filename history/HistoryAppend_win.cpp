@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 
 namespace zqv {
@@ -36,7 +37,7 @@ private:
 
 }  // namespace
 
-std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes)
+std::string AppendLine(const QString& path, const LineAfter& line, std::uint64_t rotateBytes)
 {
     const std::string name = QDir::toNativeSeparators(path).toStdString();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return name + ": its folder cannot be made";
@@ -45,7 +46,7 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
     // The file is opened without delete sharing, so it cannot be renamed while another writer
     // holds it: the writer that rotates closes it first and opens the new one.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Handle file(CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+        Handle file(CreateFileW(wide.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.get() == INVALID_HANDLE_VALUE) {
@@ -69,10 +70,27 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
                 return Failure(name, "cannot rename to .1");
             continue;
         }
+        // The line names the one before it, read under the lock through the locked handle
+        // itself: the lock keeps other handles from reading it (HistoryChain.h).
+        const std::string text = line(
+            size.QuadPart > 0 ? LastLine(static_cast<std::uint64_t>(size.QuadPart),
+                                         [&file](std::uint64_t offset, std::size_t count) {
+                                             std::string bytes(count, '\0');
+                                             OVERLAPPED at{};
+                                             at.Offset = static_cast<DWORD>(offset);
+                                             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+                                             DWORD got = 0;
+                                             if (!ReadFile(file.get(), bytes.data(),
+                                                           static_cast<DWORD>(count), &got, &at))
+                                                 got = 0;
+                                             bytes.resize(got);
+                                             return bytes;
+                                         })
+                              : LastLineOfFile(path + QStringLiteral(".1")));
         DWORD written = 0;
-        if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
+        if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
                        nullptr) ||
-            written != line.size())
+            written != text.size())
             return Failure(name, "cannot write");
         if (!FlushFileBuffers(file.get())) return Failure(name, "cannot flush to disk");
         return {};

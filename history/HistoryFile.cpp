@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "history/HistoryChain.h"
 #include "settingsfile/SettingsRecord.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
@@ -32,8 +33,10 @@ void ReadLines(const QString& path, HistoryContents& contents)
     }
     int number = 0;
     while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+        QByteArray raw = file.readLine();
         ++number;
+        if (raw.endsWith('\n')) raw.chop(1);
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty()) continue;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
@@ -43,6 +46,7 @@ void ReadLines(const QString& path, HistoryContents& contents)
             continue;
         }
         contents.records.push_back(RecordFromJson(document.object()));
+        contents.records.back().link.hash = LineHash(std::string_view(raw.constData(), raw.size()));
     }
 }
 
@@ -76,9 +80,15 @@ QString HistoryPath()
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
                          std::uint64_t rotateBytes)
 {
-    QByteArray line = QJsonDocument(RecordToJson(record)).toJson(QJsonDocument::Compact);
-    line.append('\n');
-    return AppendLine(path, std::string_view(line.constData(), line.size()), rotateBytes);
+    // Made under the writers' lock, once the line it follows is known.
+    const auto line = [&record](std::string_view lastLine) {
+        HistoryRecord linked = record;
+        linked.link = {LinkAfter(lastLine), {}};
+        QByteArray text = QJsonDocument(RecordToJson(linked)).toJson(QJsonDocument::Compact);
+        text.append('\n');
+        return text.toStdString();
+    };
+    return AppendLine(path, line, rotateBytes);
 }
 
 HistoryContents ReadHistory(const QString& path)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,10 @@ std::string AppendRecord(const QString& path, const HistoryRecord& record,
 // Said once by an operation whose record could not be appended, with the reason under it.
 inline constexpr char kNotRecorded[] = "The change was made but not recorded in the history.";
 
-// The platform's part: appends `line` (ending in a line feed) as described above.
-std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes);
+// The platform's part: appends the line that `line` makes, given the last line already there
+// (HistoryChain.h: of the older generation when the file is new), as described above.
+using LineAfter = std::function<std::string(std::string_view lastLine)>;
+std::string AppendLine(const QString& path, const LineAfter& line, std::uint64_t rotateBytes);
 // And the account this process runs as; empty when the system does not say.
 std::string AccountName();
 
