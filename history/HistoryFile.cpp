@@ -78,17 +78,20 @@ QString HistoryPath()
 }
 
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
-                         std::uint64_t rotateBytes)
+                         std::uint64_t rotateBytes, HistoryRecord::Link* written)
 {
+    HistoryRecord::Link link;
     // Made under the writers' lock, once the line it follows is known.
-    const auto line = [&record](std::string_view lastLine) {
+    const auto line = [&record, &link](std::string_view lastLine) {
         HistoryRecord linked = record;
         linked.link = {LinkAfter(lastLine), {}};
-        QByteArray text = QJsonDocument(RecordToJson(linked)).toJson(QJsonDocument::Compact);
-        text.append('\n');
-        return text.toStdString();
+        const QByteArray text = QJsonDocument(RecordToJson(linked)).toJson(QJsonDocument::Compact);
+        link = {linked.link.previous, LineHash(std::string_view(text.constData(), text.size()))};
+        return text.toStdString() + '\n';
     };
-    return AppendLine(path, line, rotateBytes);
+    std::string error = AppendLine(path, line, rotateBytes);
+    if (error.empty() && written) *written = link;
+    return error;
 }
 
 HistoryContents ReadHistory(const QString& path)

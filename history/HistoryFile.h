@@ -23,8 +23,10 @@ inline constexpr std::uint64_t kHistoryRotateBytes = 10 * 1024 * 1024;
 // Appends the record as one line, whole, under an advisory lock that every writer takes, and
 // flushes it to disk before returning. The folders are made as needed and a new file is the
 // user's alone (mode 0600). Empty on success, else why it failed, naming the file.
+// `written`, when given, gets the line's link and hash (HistoryChain.h) once it is appended.
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
-                         std::uint64_t rotateBytes = kHistoryRotateBytes);
+                         std::uint64_t rotateBytes = kHistoryRotateBytes,
+                         HistoryRecord::Link* written = nullptr);
 
 // Said once by an operation whose record could not be appended, with the reason under it.
 inline constexpr char kNotRecorded[] = "The change was made but not recorded in the history.";
