@@ -20,7 +20,7 @@ constexpr Caption kCaptions[] = {
     {"flow_units", "Flow units"},
     {"analog_span", "Analog span"},
     {"analog_zero", "Analog zero"},
-    {"display_update_rate", "Display update rate (ms)"},
+    {"display_update_rate", "Display update (ms)"},
     {"scroll_mode", "Scroll mode"},
     {"scroll_rate", "Scroll rate"},
 };
@@ -63,8 +63,7 @@ std::vector<RecordRow> RecordRows(const HistoryRecord& record)
 
         if (record.after) {
             row.asLeft = readBack ? *readBack : kUnknownValue;
-            row.result =
-                readBack ? "read back after restoring the factory settings" : "not read back";
+            row.result = readBack ? "restored and read back" : "not read back";
         } else if (fate && *fate == "acknowledged" && sent) {
             row.asLeft = *sent;
             row.result = AcknowledgedWords(record.saved);

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHashSeed>
+#include <QScopeGuard>
 #include <QLocale>
 #include <QPageSize>
 #include <QPainter>
@@ -56,8 +58,8 @@ QString SettingsTable(const HistoryRecord& record)
 {
     QString html = QStringLiteral(
         "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\">"
-        "<tr><th width=\"22%\" align=\"left\">Setting</th><th width=\"22%\" align=\"left\">As "
-        "found</th><th width=\"22%\" align=\"left\">As left</th><th width=\"34%\" "
+        "<tr><th width=\"26%\" align=\"left\">Setting</th><th width=\"20%\" align=\"left\">As "
+        "found</th><th width=\"20%\" align=\"left\">As left</th><th width=\"34%\" "
         "align=\"left\">Result</th></tr>");
     for (const RecordRow& row : RecordRows(record)) {
         const QString mark = row.changed ? QStringLiteral("* ") : QString();
@@ -142,6 +144,11 @@ std::optional<Paper> PaperNamed(std::string_view name)
 
 QByteArray RecordPdf(const HistoryRecord& record, const RecordOptions& options)
 {
+    // The writer keeps its fonts in hash tables, whose order (and so the order of the fonts in
+    // the file) follows the process's random seed: the same record would give another file in
+    // the next process. A fixed seed for the tables made while writing keeps it the same.
+    QHashSeed::setDeterministicGlobalSeed();
+    const auto randomAgain = qScopeGuard([] { QHashSeed::resetRandomGlobalSeed(); });
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {

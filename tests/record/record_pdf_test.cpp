@@ -10,11 +10,12 @@
 
 #include "record/RecordPdf.h"
 #include "settingsfile/SettingsRecord.h"
-#include "tests/record/PdfText.h"
+#include "tests/support/PdfText.h"
 
 namespace zqv {
 namespace {
 
+using testing::PdfInfo;
 using testing::PdfText;
 using testing::Poppler;
 
@@ -52,16 +53,6 @@ protected:
     QTemporaryDir dir;
 };
 
-// "Pages: N", "Title: ..." and the like, as pdfinfo gives them.
-std::string Info(const QString& path, const std::string& field)
-{
-    const std::string info = Poppler("pdfinfo", {path});
-    const std::size_t at = info.find(field + ":");
-    if (at == std::string::npos) return {};
-    const std::size_t value = info.find_first_not_of(' ', at + field.size() + 1);
-    return info.substr(value, info.find('\n', value) - value);
-}
-
 bool Holds(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -83,12 +74,12 @@ TEST_F(RecordPdfFile, ItsTextHoldsTheInstrumentTheChangeAndEverySetting)
                             R"(\n *Sample rate \(ms\) +250 +250 +refused: ERR05)",
                             R"(\n *Analog zero +0 +0 +not sent)"})
         EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << " not in\n" << text;
-    EXPECT_EQ(Info(path, "Pages"), "1");
-    EXPECT_EQ(Info(path, "Title"), "Flowmeter configuration record 0123456789ab");
-    EXPECT_EQ(Info(path, "Creator"), "zqv 1.2.0");
-    EXPECT_TRUE(Holds(Info(path, "Page size"), "(A4)"));
-    EXPECT_TRUE(
-        Holds(Info(Write(Sample(), {"", Paper::Letter, "zqv"}, "l.pdf"), "Page size"), "(letter)"));
+    EXPECT_EQ(PdfInfo(path, "Pages"), "1");
+    EXPECT_EQ(PdfInfo(path, "Title"), "Flowmeter configuration record 0123456789ab");
+    EXPECT_EQ(PdfInfo(path, "Creator"), "zqv 1.2.0");
+    EXPECT_TRUE(Holds(PdfInfo(path, "Page size"), "(A4)"));
+    EXPECT_TRUE(Holds(PdfInfo(Write(Sample(), {"", Paper::Letter, "zqv"}, "l.pdf"), "Page size"),
+                      "(letter)"));
 }
 
 TEST_F(RecordPdfFile, AnOperatorNamedIsShownBesideTheAccount)
@@ -148,7 +139,7 @@ TEST_F(RecordPdfFile, ALongSerialNumberAndEverySettingStayOnThePage)
         std::string text = PdfText(path);
         for (std::size_t i = 1; i <= SettingFields().size(); ++i)
             EXPECT_TRUE(Holds(text, "found" + std::to_string(i))) << i;
-        const int pages = std::stoi(Info(path, "Pages"));
+        const int pages = std::stoi(PdfInfo(path, "Pages"));
         for (int i = 1; i <= pages; ++i)
             EXPECT_TRUE(Holds(text, "page " + std::to_string(i) + " of " + std::to_string(pages)))
                 << text;

@@ -59,7 +59,7 @@ TEST(RecordRows, ARestoreIsWhatWasReadBackAndUnreadSettingsAreUnknown)
     restore.operation = "default";
     restore.after = Settings{{"gas", "Air"}, {"sample_rate", "1"}};
     restore.saved = saved::kSaved;
-    const std::string readBack = "read back after restoring the factory settings";
+    const std::string readBack = "restored and read back";
     EXPECT_EQ(RecordRows(restore),
               (std::vector<RecordRow>{
                   {"gas", "Gas", "unknown", "Air", readBack, true},

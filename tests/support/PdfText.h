@@ -28,4 +28,15 @@ inline std::string PdfText(const QString& path)
     return Poppler("pdftotext", {"-layout", path, "-"});
 }
 
+// A field of what pdfinfo says of a PDF ("Pages", "Title", "Creator"); empty when it has none.
+inline std::string PdfInfo(const QString& path, const std::string& field)
+{
+    const std::string info = Poppler("pdfinfo", {path});
+    const std::size_t at = info.find("\n" + field + ":");
+    if (at == std::string::npos && !info.starts_with(field + ":")) return {};
+    const std::size_t start = at == std::string::npos ? 0 : at + 1;
+    const std::size_t value = info.find_first_not_of(' ', start + field.size() + 1);
+    return info.substr(value, info.find('\n', value) - value);
+}
+
 }  // namespace zqv::testing
