@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -128,6 +130,21 @@ void WhenModalOpens(std::function<void(Dialog&)> act)
         }
     });
     poll->start();
+}
+
+// Answers the next file dialog with a path, as the user would pick it; `proposed`, when
+// given, first gets the name the dialog proposed.
+inline void AnswerFileDialog(const QString& path, QString* proposed = nullptr)
+{
+    WhenModalOpens<QFileDialog>([path, proposed](QFileDialog& dialog) {
+        if (proposed && !dialog.selectedFiles().isEmpty())
+            *proposed = QFileInfo(dialog.selectedFiles().constFirst()).fileName();
+        dialog.selectFile(path);
+        // A dialog that proposed a name keeps it in its name field otherwise.
+        if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QFileInfo(path).fileName());
+        static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+    });
 }
 
 // The main window over a simulated flowmeter on COM1, with port 1 stored (or none).
