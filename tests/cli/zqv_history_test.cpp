@@ -124,7 +124,7 @@ TEST_F(ZqvHistory, ApplyRecordsWhatTheFlowmeterReceivedAndKeptAndUndoPutsItBack)
 }
 
 // A serial number is the flowmeter's bytes, not text in any encoding: undo finds the record
-// of one that is not ASCII as it finds any other.
+// of one that is not ASCII as it finds any other, and the terminal is shown them in UTF-8.
 TEST_F(ZqvHistory, UndoFindsAFlowmeterWhoseSerialNumberIsNotAscii)
 {
     flowmeter.setIdentity({"59-\xE9\xFF", "5975", "01/01/2026"});
@@ -133,6 +133,13 @@ TEST_F(ZqvHistory, UndoFindsAFlowmeterWhoseSerialNumberIsNotAscii)
               0);
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].serialNumber, "59-\xE9\xFF");
+    // The listing shows the bytes as the Latin-1 characters they are, in UTF-8, as identify does.
+    const ZqvRun listing = Zqv({"history"});
+    EXPECT_NE(listing.out.find("  59-\xC3\xA9\xC3\xBF  5975  apply  "), std::string::npos)
+        << listing.out;
+    const ZqvRun identify = Zqv({"identify", "-p", Port(flowmeter)});
+    EXPECT_NE(identify.out.find("Serial number: 59-\xC3\xA9\xC3\xBF\n"), std::string::npos)
+        << identify.out;
     const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(flowmeter.saved(), savedBefore);
