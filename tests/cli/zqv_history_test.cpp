@@ -105,6 +105,13 @@ TEST_F(ZqvHistory, ApplyRecordsWhatTheFlowmeterReceivedAndKeptAndUndoPutsItBack)
     EXPECT_EQ(applied.saved, "saved");
     EXPECT_EQ(applied.outcome, "applied");
 
+    // A dry run names the settings it would put back as what they are, not as a file's.
+    const ZqvRun dryRun = Zqv({"undo", "--dry-run", "-p", Port(flowmeter)});
+    EXPECT_EQ(dryRun.status, 1) << dryRun.err;
+    EXPECT_NE(dryRun.out.find("gas: flowmeter \"Nitrogen\", before the change \""),
+              std::string::npos)
+        << dryRun.out;
+
     flowmeter.clearTranscript();
     const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
     ASSERT_EQ(undo.status, 0) << undo.err;
