@@ -53,7 +53,8 @@ private:
 // the appends elsewhere.
 std::string NotOwnedAlone(const std::string& name, const struct stat& status)
 {
-    if (status.st_uid != ::geteuid()) return name + ": not yours; the history is kept only in your own";
+    if (status.st_uid != ::geteuid())
+        return name + ": not yours; the history is kept only in your own";
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return name + ": others may write to it; the history is kept only where you alone can";
     return {};
@@ -77,9 +78,10 @@ Folder OpenFolder(const QString& path, bool make)
     const std::string name = QFile::encodeName(folderPath).toStdString();
     const QString statePath = QFileInfo(folderPath).absolutePath();
     const QByteArray base = QFile::encodeName(QFileInfo(folderPath).fileName());
-    if (make && !QDir().mkpath(statePath)) return Refused(name + ": its folder cannot be made");
-    Descriptor state(::open(QFile::encodeName(statePath).constData(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (make && !QDir().mkpath(statePath))
+        return Refused(QFile::encodeName(statePath).toStdString() + ": cannot be made");
+    Descriptor state(
+        ::open(QFile::encodeName(statePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (state.get() < 0) {
         if (!make && errno == ENOENT) return {};
         return Refused(Failure(name, "cannot open", errno));
@@ -92,14 +94,14 @@ Folder OpenFolder(const QString& path, bool make)
         if (!make && errno == ENOENT) return {};
         // A link opened as a folder without following it says "not a folder".
         struct stat link {};
-        if (errno == ENOTDIR && ::fstatat(state.get(), base.constData(), &link,
-                                          AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
+        if (errno == ENOTDIR &&
+            ::fstatat(state.get(), base.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(link.st_mode))
             errno = ELOOP;
         return Refused(Failure(name, "cannot open", errno));
     }
     struct stat status {};
-    if (::fstat(folder.get(), &status) != 0)
-        return Refused(Failure(name, "cannot examine", errno));
+    if (::fstat(folder.get(), &status) != 0) return Refused(Failure(name, "cannot examine", errno));
     if (std::string refused = NotOwnedAlone(name, status); !refused.empty())
         return Refused(std::move(refused));
     return {std::move(folder), {}};
@@ -137,7 +139,8 @@ bool WriteAll(int fd, std::string_view bytes)
 // says whether this call made it.
 int OpenForAppend(int folder, const char* base, bool& made)
 {
-    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    // Without blocking, so that a FIFO in the file's place is refused, not waited on.
+    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const int fd = ::openat(folder, base, flags | O_CREAT | O_EXCL, 0600);
     made = fd >= 0;
     if (made || errno != EEXIST) return fd;
@@ -153,6 +156,9 @@ bool EndsInFragment(const std::string& name, int fd, off_t size, std::string& er
         error = Failure(name, "cannot read its end", errno);
     return last != '\n';
 }
+
+// Without blocking, so that a FIFO in a file's place is refused, not waited on.
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 QByteArray ReadAll(const std::string& name, int fd, std::string& error)
 {
@@ -175,7 +181,7 @@ QByteArray ReadOlder(int folder, const std::string& base, const std::string& nam
                      std::string& error)
 {
     const std::string olderName = name + ".1";
-    Descriptor older(::openat(folder, (base + ".1").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor older(::openat(folder, (base + ".1").c_str(), kReadFlags));
     if (older.get() < 0) {
         if (errno != ENOENT) error = Failure(olderName, "cannot open", errno);
         return {};
@@ -278,7 +284,7 @@ HistoryGenerations ReadGenerations(const QString& path)
     // generations are read as they were at one moment, none hidden by a rename between the
     // two reads.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Descriptor file(::openat(dir, base.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor file(::openat(dir, base.c_str(), kReadFlags));
         if (file.get() < 0 && errno == ENOENT) {
             // None yet, or just rotated: the older generation is all there is.
             read.older = ReadOlder(dir, base, name, read.failure);

@@ -99,8 +99,8 @@ bool IsHistoryRecord(const QJsonObject& object)
     const auto text = [](const QJsonValue& value) { return value.isString(); };
     for (const char* key : {"time", "operation"})
         if (object.value(QLatin1String(key)).toString().isEmpty()) return false;
-    for (const char* key : {"program", "version", "user", "host", "port", "device",
-                            "serial_number", "model_number", "saved", "outcome"})
+    for (const char* key : {"program", "version", "user", "host", "port", "device", "serial_number",
+                            "model_number", "saved", "outcome"})
         if (!absentOr(key, text)) return false;
     for (const char* key : {"sent", "fields", "after"})
         if (!absentOr(key, IsSettings)) return false;

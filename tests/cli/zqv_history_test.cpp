@@ -268,8 +268,8 @@ TEST_F(ZqvHistory, ATornLastLineTakesNoRecordWithIt)
         std::ofstream torn(HistoryPath().toStdString(), std::ios::app);
         torn << R"({"time":"2026-12-16T08:00:00Z","program":"zqv","commands":["SSR0002)";
     }
-    const QString rate200 = Write(
-        "g.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 200}})");
+    const QString rate200 =
+        Write("g.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 200}})");
     ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), rate200}).status, 0);
 
     const ZqvRun list = Zqv({"history"});

@@ -232,8 +232,7 @@ TEST_F(HistoryAppendFaults, AFullDiskLeavesNoFragment)
         QFile filler(state + "/filler");
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) {}
     }
     std::string failure;
     std::string before;

@@ -149,7 +149,9 @@ TEST_F(HistoryFile, AMissingFileHoldsNothingAndALineThatIsNoRecordIsSkippedWithA
     {
         std::ofstream out(Path().toStdString(), std::ios::app);
         for (const char* line : notRecords) out << line << "\n";
-        out << "\n" << R"({"time":"2026-12-16T08:00:00Z","operation":"apply","later":[]})" << "\n";
+        out << "\n"
+            << R"({"time":"2026-12-16T08:00:00Z","operation":"apply","later":[]})"
+            << "\n";
     }
     ASSERT_EQ(AppendRecord(Path(), Sample("2")), "");
 
@@ -175,7 +177,7 @@ TEST_F(HistoryFile, AFolderInTheFilesPlaceFailsTheAppendWithAReason)
 
 // A folder or file that another account owns or may write to could hold records planted for
 // undo to send, and a link planted in the path takes the appends elsewhere: each part below
-// the state folder must be the user's alone, and none a link.
+// the state folder must be the user's alone, none a link, and the file a plain file.
 TEST_F(HistoryFile, AFolderOrFileNotTheUsersAloneIsRefusedToWritersAndReaders)
 {
     const auto run = [](const std::string& command) { return std::system(command.c_str()); };
@@ -205,6 +207,9 @@ TEST_F(HistoryFile, AFolderOrFileNotTheUsersAloneIsRefusedToWritersAndReaders)
         {"the file another's", true,
          "mkdir -m 0700 ZQV && install -m 0600 -o 65534 /dev/null ZQV/history.jsonl",
          "ZQV/history.jsonl", ": not yours; the history is kept only in your own"},
+        {"the file a FIFO, never waited on", false,
+         "mkdir -m 0700 ZQV && mkfifo -m 0600 ZQV/history.jsonl", "ZQV/history.jsonl",
+         ": not a regular file"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -333,7 +338,8 @@ TEST(HistoryPath, FollowsTheStateFolderOfTheBaseDirectoryRules)
     qunsetenv("HOME");
     const struct passwd* account = ::getpwuid(::geteuid());
     ASSERT_NE(account, nullptr);
-    EXPECT_EQ(HistoryPath(), QFile::decodeName(account->pw_dir) + "/.local/state/ZQV/history.jsonl");
+    EXPECT_EQ(HistoryPath(),
+              QFile::decodeName(account->pw_dir) + "/.local/state/ZQV/history.jsonl");
     qputenv("HOME", savedHome);
     if (!savedState.isEmpty()) qputenv("XDG_STATE_HOME", savedState);
 }

@@ -114,8 +114,7 @@ TEST(DescribeCommands, TheRatePutBackIsNoSettingOfTheUsers)
     HistoryRecord record;
     DescribeCommands(record, {Cmd("SSR0002"), Cmd("SUR0500"), Cmd("SSR0250"), Cmd("SAVE")}, &asked,
                      SavedSettings::Saved);
-    EXPECT_EQ(record.commands,
-              (std::vector<std::string>{"SSR0002", "SUR0500", "SSR0250", "SAVE"}));
+    EXPECT_EQ(record.commands, (std::vector<std::string>{"SSR0002", "SUR0500", "SSR0250", "SAVE"}));
     EXPECT_EQ(record.fields, (Settings{{"display_update_rate", "acknowledged"}}));
     EXPECT_EQ(record.sent, (Settings{{"display_update_rate", "500"}}));
 }
