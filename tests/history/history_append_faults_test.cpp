@@ -82,6 +82,19 @@ protected:
         failFileFlush = false;
     }
     std::string name() const { return Path().toStdString(); }
+
+    // Takes the lock every writer takes, on a descriptor of its own, as another writer would.
+    int HoldTheLock() const
+    {
+        const int holder = ::open(name().c_str(), O_RDONLY | O_CLOEXEC);
+        if (holder < 0 || ::flock(holder, LOCK_EX) != 0) ADD_FAILURE() << "cannot hold the lock";
+        return holder;
+    }
+    std::future<std::string> AppendOnAThread(std::string serial) const
+    {
+        return std::async(std::launch::async,
+                          [this, serial] { return AppendRecord(Path(), Sample(serial)); });
+    }
 };
 
 TEST_F(HistoryAppendFaults, AWriteCutShortTakesBackWhatItWrote)
@@ -164,10 +177,8 @@ TEST_F(HistoryAppendFaults, AFragmentLeftByAKilledWriterTakesNoRecordWithIt)
 TEST_F(HistoryAppendFaults, AnAppendWaitsForTheLockAnotherHolds)
 {
     ASSERT_EQ(AppendRecord(Path(), Sample("1")), "");
-    const int holder = ::open(name().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    auto append = std::async(std::launch::async, [&] { return AppendRecord(Path(), Sample("2")); });
+    const int holder = HoldTheLock();
+    auto append = AppendOnAThread("2");
     const bool waited = append.wait_for(500ms) == std::future_status::timeout;
     const std::size_t linesWhileHeld = Lines(Path()).size();
     ::close(holder);
@@ -193,10 +204,8 @@ bool OpenedElsewhere(const std::string& path, int except)
 TEST_F(HistoryAppendFaults, AWriterWhoseFileWasRotatedUnderItAppendsToTheNewOne)
 {
     ASSERT_EQ(AppendRecord(Path(), Sample("1")), "");
-    const int holder = ::open(name().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    auto append = std::async(std::launch::async, [&] { return AppendRecord(Path(), Sample("2")); });
+    const int holder = HoldTheLock();
+    auto append = AppendOnAThread("2");
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!OpenedElsewhere(name(), holder) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
