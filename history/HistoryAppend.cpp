@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,6 +49,40 @@ private:
     int m_fd = -1;
 };
 
+// The account this process runs as, in the system's own words; empty when it does not say.
+struct AccountEntry {
+    std::string name;
+    std::string home;
+    gid_t group = 0;
+};
+AccountEntry Account()
+{
+    std::vector<char> buffer(4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return {found->pw_name, found->pw_dir, found->pw_gid};
+}
+
+// Whether the group is the user's alone: the user's primary group of the user's own name,
+// with no other member (the group a system that makes one for each user gives its folders,
+// writable by the group under a umask of 002).
+bool UsersOwnGroup(gid_t group)
+{
+    const AccountEntry account = Account();
+    if (account.name.empty() || group != account.group) return false;
+    std::vector<char> buffer(64 * 1024);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        account.name != found->gr_name)
+        return false;
+    for (char** member = found->gr_mem; *member; ++member)
+        if (account.name != *member) return false;
+    return true;
+}
+
 // The history decides what undo sends to a flowmeter: a folder or file that another account
 // owns or may write to could hold records planted there, or be swapped for a link to take
 // the appends elsewhere.
@@ -55,7 +90,9 @@ std::string NotOwnedAlone(const std::string& name, const struct stat& status)
 {
     if (status.st_uid != ::geteuid())
         return name + ": not yours; the history is kept only in your own";
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    const bool othersWrite = (status.st_mode & S_IWOTH) != 0 ||
+                             ((status.st_mode & S_IWGRP) != 0 && !UsersOwnGroup(status.st_gid));
+    if (othersWrite)
         return name + ": others may write to it; the history is kept only where you alone can";
     return {};
 }
@@ -189,21 +226,6 @@ QByteArray ReadOlder(int folder, const std::string& base, const std::string& nam
     struct stat status {};
     if (error = CheckFile(olderName, older.get(), status); !error.empty()) return {};
     return ReadAll(olderName, older.get(), error);
-}
-
-// The account this process runs as, in the system's own words; empty when it does not say.
-struct AccountEntry {
-    std::string name;
-    std::string home;
-};
-AccountEntry Account()
-{
-    std::vector<char> buffer(4096);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return {};
-    return {found->pw_name, found->pw_dir};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -192,8 +193,8 @@ TEST_F(HistoryFile, AFolderOrFileNotTheUsersAloneIsRefusedToWritersAndReaders)
          ": a symbolic link; the history follows none"},
         {"the folder writable by others", false, "mkdir -m 0777 ZQV", "ZQV",
          ": others may write to it; the history is kept only where you alone can"},
-        {"the folder writable by its group", false, "mkdir -m 0770 ZQV", "ZQV",
-         ": others may write to it; the history is kept only where you alone can"},
+        {"the folder writable by a group of others", true, "mkdir -m 0770 ZQV && chgrp 65534 ZQV",
+         "ZQV", ": others may write to it; the history is kept only where you alone can"},
         {"the folder another's", true, "mkdir -m 0700 ZQV && chown 65534 ZQV", "ZQV",
          ": not yours; the history is kept only in your own"},
         {"the file a link", false,
@@ -227,6 +228,20 @@ TEST_F(HistoryFile, AFolderOrFileNotTheUsersAloneIsRefusedToWritersAndReaders)
         // Nothing was written anywhere, the planted target included.
         EXPECT_EQ(run("grep -rqs 59-315620 '" + state.toStdString() + "'"), 256) << c.name;
     }
+}
+
+// Where each user has a group of their own, folders are made writable by it (umask 002): that
+// group is the user alone, and the history is kept there as anywhere else.
+TEST_F(HistoryFile, AFolderWritableByTheUsersOwnGroupIsTheUsersAlone)
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    const struct group* group = account ? ::getgrgid(account->pw_gid) : nullptr;
+    if (!group || std::string(group->gr_name) != account->pw_name || group->gr_mem[0])
+        GTEST_SKIP() << "this account has no group of its own";
+    ASSERT_TRUE(QDir().mkpath(Path("state")));
+    ASSERT_EQ(std::system(("mkdir -m 0770 '" + Path("state/ZQV").toStdString() + "'").c_str()), 0);
+    ASSERT_EQ(AppendRecord(Path(), Sample()), "");
+    EXPECT_EQ(Serials(), std::vector<std::string>{"59-315620"});
 }
 
 TEST_F(HistoryFile, AFileThatReachedTheCapIsRotated)
