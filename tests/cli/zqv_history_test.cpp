@@ -272,6 +272,33 @@ TEST_F(ZqvHistory, AHistoryThatCannotBeWrittenIsToldOnceAndChangesNoStatus)
     EXPECT_EQ(flowmeter.saved().sampleRate, 100);
 }
 
+// An append cut short by a killed writer leaves a fragment with no line feed: the next apply's
+// record starts on a line of its own, and history and undo both find it.
+TEST_F(ZqvHistory, ATornLastLineTakesNoRecordWithIt)
+{
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), Write("f.json", kRateAndGas)}).status,
+              0);
+    {
+        std::ofstream torn(HistoryPath().toStdString(), std::ios::app);
+        torn << R"({"time":"2026-12-16T08:00:00Z","program":"zqv","commands":["SSR0002)";
+    }
+    const QString rate200 =
+        Write("g.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 200}})");
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), rate200}).status, 0);
+
+    const ZqvRun list = Zqv({"history"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "zqv: warning: " + HistoryPath().toStdString() +
+                            ":2: not a history record; skipped\n");
+    EXPECT_TRUE(list.out.starts_with("1  ")) << list.out;
+    EXPECT_NE(list.out.find("sample_rate 100 -> 200"), std::string::npos) << list.out;
+
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.out, "undone: sent and saved\n");
+    EXPECT_EQ(flowmeter.saved().sampleRate, 100);
+}
+
 TEST_F(ZqvHistory, UndoWithoutARecordOrWithOneThatDoesNotFitSendsNothing)
 {
     ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
