@@ -1,5 +1,7 @@
 #include "history/HistoryChain.h"
 
+#include "history/HistoryFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -20,19 +22,14 @@ struct Line {
     QByteArray bytes;
 };
 
-// The lines of a file that are not blank, with their numbers in it.
-std::vector<Line> LinesOf(const QString& path)
+// The lines of a generation that are not blank, with their numbers in it.
+std::vector<Line> LinesOf(const QString& path, const QByteArray& bytes)
 {
     std::vector<Line> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return lines;
     int number = 0;
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
+    for (const QByteArray& line : bytes.split('\n')) {
         ++number;
-        if (bytes.endsWith('\n')) bytes.chop(1);
-        if (bytes.trimmed().isEmpty()) continue;
-        lines.push_back({path, number, std::move(bytes)});
+        if (!line.trimmed().isEmpty()) lines.push_back({path, number, line});
     }
     return lines;
 }
@@ -102,14 +99,19 @@ std::string LastLineOfFile(const QString& path)
 
 ChainCheck VerifyChain(const QString& path)
 {
-    const QString older = path + QStringLiteral(".1");
-    std::vector<Line> lines = LinesOf(older);
+    // Both generations as they were at one moment, no rotation between them.
+    const HistoryGenerations read = ReadGenerations(path);
+    ChainCheck check;
+    if (!read.failure.empty()) {
+        check.broken = read.failure;
+        return check;
+    }
+    std::vector<Line> lines = LinesOf(path + QStringLiteral(".1"), read.older);
     // The older generation's first line follows one rotated away before it, which can no
     // longer be checked; the newer generation's first follows the older one's last.
     const bool predecessorGone = !lines.empty();
-    for (Line& line : LinesOf(path)) lines.push_back(std::move(line));
+    for (Line& line : LinesOf(path, read.current)) lines.push_back(std::move(line));
 
-    ChainCheck check;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::optional<std::string> link = LinkOf(lines[i].bytes);
         if (!link) {
