@@ -15,6 +15,7 @@
 
 #include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
+#include "tests/support/FileLines.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/TranscriptLines.h"
 #include "tests/support/PdfText.h"
@@ -37,19 +38,8 @@ QString Port(const sim::PtyFlowmeter& flowmeter)
     return QString::fromStdString(flowmeter.devicePath());
 }
 
-std::vector<std::string> Lines(const QString& path)
-{
-    std::ifstream in(path.toStdString());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-void Rewrite(const QString& path, const std::vector<std::string>& lines)
-{
-    std::ofstream out(path.toStdString(), std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-}
+using testing::FileLines;
+using testing::RewriteLines;
 
 QByteArray Bytes(const QString& path)
 {
@@ -136,7 +126,7 @@ TEST_F(ZqvRecord, ApplyWritesTheRecordOfWhatTheFlowmeterAcknowledgedAndKept)
              record.time.substr(0, 10), "A. Tester (account " + record.user + ")",
              "zqv " + record.version, Port(flowmeter).toStdString(), "page 1 of " + pages})
         EXPECT_TRUE(Holds(text, part)) << part << " not in\n" << text;
-    EXPECT_EQ(record.link.hash, LineHash(Lines(HistoryPath()).back()));
+    EXPECT_EQ(record.link.hash, LineHash(FileLines(HistoryPath()).back()));
     const std::string notSaved = "acknowledged; not saved";
     for (const std::string& row : std::vector<std::string>{
              R"(\* Display update \(ms\) +500 +700 +)" + notSaved,
@@ -244,7 +234,7 @@ TEST_F(ZqvRecord, HistoryVerifyNamesTheFirstChangedOrMissingLine)
     sim::PtyFlowmeter flowmeter;
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(Zqv({"default", "--yes", "-q", "-p", Port(flowmeter)}).status, 0);
-    const std::vector<std::string> lines = Lines(HistoryPath());
+    const std::vector<std::string> lines = FileLines(HistoryPath());
     ASSERT_EQ(lines.size(), 5u);
     const std::string name = HistoryPath().toStdString();
 
@@ -254,7 +244,7 @@ TEST_F(ZqvRecord, HistoryVerifyNamesTheFirstChangedOrMissingLine)
 
     std::vector<std::string> edited = lines;
     edited[2][edited[2].find("\"default\"") + 1] = 'D';  // one byte of line 3
-    Rewrite(HistoryPath(), edited);
+    RewriteLines(HistoryPath(), edited);
     run = Zqv({"history", "--verify"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
@@ -262,7 +252,7 @@ TEST_F(ZqvRecord, HistoryVerifyNamesTheFirstChangedOrMissingLine)
 
     edited = lines;
     edited.erase(edited.begin() + 1);
-    Rewrite(HistoryPath(), edited);
+    RewriteLines(HistoryPath(), edited);
     run = Zqv({"history", "--verify"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <regex>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -19,6 +18,7 @@
 #include "history/OperationRecord.h"
 #include "serial/PortAssignment.h"
 #include "setup/FormMessages.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/SettingCommands.h"
 #include "tests/support/ZqvProgram.h"
@@ -260,16 +260,9 @@ TEST_F(History, TheDialogWarnsOfALinkThatDoesNotHold)
     messages.Answer(QMessageBox::Yes);
     Click(control::kSend);
     ASSERT_EQ(Records().size(), 2u);
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(HistoryPath().toStdString());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
+    std::vector<std::string> lines = testing::FileLines(HistoryPath());
     lines[0][lines[0].find("\"send\"") + 1] = 'S';
-    {
-        std::ofstream out(HistoryPath().toStdString(), std::ios::trunc);
-        for (const std::string& line : lines) out << line << '\n';
-    }
+    testing::RewriteLines(HistoryPath(), lines);
     InHistoryDialog([&](HistoryDialog& dialog) {
         EXPECT_TRUE(dialog.chainWarning()->isVisibleTo(&dialog));
         EXPECT_EQ(dialog.chainWarning()->text().toStdString(),

@@ -6,11 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fstream>
-#include <sstream>
-
 #include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
+#include "tests/support/FileLines.h"
 
 namespace zqv {
 namespace {
@@ -27,19 +25,8 @@ HistoryRecord Sample(int number)
     return record;
 }
 
-std::vector<std::string> Lines(const QString& path)
-{
-    std::ifstream in(path.toStdString());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-void Rewrite(const QString& path, const std::vector<std::string>& lines)
-{
-    std::ofstream out(path.toStdString(), std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-}
+using testing::FileLines;
+using testing::RewriteLines;
 
 class HistoryChain : public ::testing::Test {
 protected:
@@ -57,7 +44,7 @@ protected:
 TEST_F(HistoryChain, EachRecordNamesTheLineBeforeItAndTheFirstTheStart)
 {
     Append(5);
-    const std::vector<std::string> lines = Lines(Path());
+    const std::vector<std::string> lines = FileLines(Path());
     ASSERT_EQ(lines.size(), 5u);
     const HistoryContents read = ReadHistory(Path());
     ASSERT_EQ(read.records.size(), 5u);
@@ -94,14 +81,14 @@ TEST_F(HistoryChain, AChangedOrMissingLineIsTheFirstBrokenLink)
          ":5: does not follow line 4" + changed},
     };
     Append(5);
-    const std::vector<std::string> original = Lines(Path());
+    const std::vector<std::string> original = FileLines(Path());
     for (const Edit& edit : edits) {
         std::vector<std::string> lines = original;
         edit.edit(lines);
-        Rewrite(Path(), lines);
+        RewriteLines(Path(), lines);
         EXPECT_EQ(VerifyChain(Path()).broken, Name() + edit.broken) << edit.what;
     }
-    Rewrite(Path(), original);
+    RewriteLines(Path(), original);
     EXPECT_EQ(VerifyChain(Path()).broken, "");
 }
 
@@ -110,7 +97,7 @@ TEST_F(HistoryChain, RotationKeepsTheChainAcrossBothGenerations)
     const std::uint64_t cap = 1500;
     while (!QFile::exists(Path() + ".1")) Append(1, cap);
     Append(2, cap);
-    const std::vector<std::string> older = Lines(Path() + ".1");
+    const std::vector<std::string> older = FileLines(Path() + ".1");
     ASSERT_GT(older.size(), 1u);
     EXPECT_EQ(ReadHistory(Path()).records[older.size()].link.previous, LineHash(older.back()));
     EXPECT_EQ(VerifyChain(Path()).broken, "");
@@ -118,16 +105,16 @@ TEST_F(HistoryChain, RotationKeepsTheChainAcrossBothGenerations)
     // The older generation's last line is what the newer one's first follows.
     std::vector<std::string> edited = older;
     edited.back()[edited.back().find("\"user\"") + 1] = 'U';
-    Rewrite(Path() + ".1", edited);
+    RewriteLines(Path() + ".1", edited);
     EXPECT_EQ(VerifyChain(Path()).broken,
               Name() + ":1: does not follow line " + std::to_string(older.size()) +
                   " of history.jsonl.1: the history was changed after it was written");
-    Rewrite(Path() + ".1", older);
+    RewriteLines(Path() + ".1", older);
 
     // Once the generation before the older one is gone, its first line follows what can no
     // longer be read, and the walk starts there.
     const int firstRotation = appended;
-    while (Lines(Path()).size() > 1 || appended <= firstRotation + 3) Append(1, cap);
+    while (FileLines(Path()).size() > 1 || appended <= firstRotation + 3) Append(1, cap);
     EXPECT_NE(ReadHistory(Path()).records.front().link.previous, kChainStart);
     const ChainCheck check = VerifyChain(Path());
     EXPECT_EQ(check.broken, "");
@@ -137,13 +124,13 @@ TEST_F(HistoryChain, RotationKeepsTheChainAcrossBothGenerations)
 TEST_F(HistoryChain, LinesFromBeforeTheLinksAreCountedNotFailedAndTheNextFollowsThem)
 {
     Append(1);
-    std::vector<std::string> lines = Lines(Path());
+    std::vector<std::string> lines = FileLines(Path());
     // As an earlier version wrote them: no "previous".
     const std::size_t link = lines[0].find(",\"previous\"");
     ASSERT_NE(link, std::string::npos);
     lines[0].erase(link, lines[0].find(',', link + 1) - link);
     lines.push_back(lines[0]);
-    Rewrite(Path(), lines);
+    RewriteLines(Path(), lines);
     Append(2);
     ChainCheck check = VerifyChain(Path());
     EXPECT_EQ(check.broken, "");
@@ -151,9 +138,9 @@ TEST_F(HistoryChain, LinesFromBeforeTheLinksAreCountedNotFailedAndTheNextFollows
     EXPECT_EQ(check.linked, 2);
 
     // The first linked line still covers the old one before it.
-    lines = Lines(Path());
+    lines = FileLines(Path());
     lines[1][lines[1].find("59-1") + 3] = '7';
-    Rewrite(Path(), lines);
+    RewriteLines(Path(), lines);
     EXPECT_EQ(VerifyChain(Path()).broken,
               Name() + ":3: does not follow line 2: the history was changed after it was written");
 }
