@@ -13,13 +13,17 @@
 namespace {
 
 // A PDF record needs Qt Gui's fonts, and so a QGuiApplication; starting one costs every other
-// command time, so only `record` and --record get one. Any argument that reads so counts (the
-// value of another option too): at worst a command starts a little slower.
+// command time, so only the command `record` and the option --record get one. The first word
+// that is no option names the command; any --record counts, the value of another option too:
+// at worst a command starts a little slower.
 bool MayWritePdf(int argc, char* argv[])
 {
+    bool commandSeen = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "record") == 0 || std::strncmp(argv[i], "--record", 8) == 0)
-            return true;
+        if (std::strncmp(argv[i], "--record", 8) == 0) return true;
+        if (argv[i][0] == '-' || commandSeen) continue;
+        commandSeen = true;
+        if (std::strcmp(argv[i], "record") == 0) return true;
     }
     return false;
 }
