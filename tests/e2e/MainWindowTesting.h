@@ -133,7 +133,9 @@ enum class Answer {
 template <class Dialog>
 void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    struct Watch {
+    // A child of the application, so that a watch whose deletion the event loop never got to
+    // (the last test of a program) goes with it rather than leak.
+    struct Watch : QObject {
         QTimer timer;
         QDeadlineTimer deadline{kDialogWait};
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -142,6 +144,7 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
         bool failed = false;
     };
     auto* watch = new Watch;
+    watch->setParent(QCoreApplication::instance());
     const auto stop = [watch] {
         watch->timer.stop();
         QTimer::singleShot(0, [watch] { delete watch; });
