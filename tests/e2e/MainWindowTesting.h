@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -133,21 +134,19 @@ enum class Answer {
 template <class Dialog>
 void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    // A child of the application, so that a watch whose deletion the event loop never got to
-    // (the last test of a program) goes with it rather than leak.
+    // A QObject, so that it goes as the timers of the tests always went, by deleteLater.
     struct Watch : QObject {
-        QTimer timer;
+        QTimer timer{this};
         QDeadlineTimer deadline{kDialogWait};
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QDeadlineTimer again;  // when an answer that did not close the dialog is given again
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QPointer<Dialog> answered;
         bool failed = false;
     };
     auto* watch = new Watch;
-    watch->setParent(QCoreApplication::instance());
     const auto stop = [watch] {
         watch->timer.stop();
-        QTimer::singleShot(0, [watch] { delete watch; });
+        watch->deleteLater();
     };
     watch->timer.setInterval(10);
     QObject::connect(&watch->timer, &QTimer::timeout, [watch, stop, act, answer] {
@@ -170,6 +169,9 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
             watch->answered = dialog;
             watch->deadline.setRemainingTime(kDialogWait);
             watch->again.setRemainingTime(kAnswerAgain);
+            // Done the moment the dialog closes, whether an event loop runs after it or not.
+            if (answer == Answer::UntilItCloses)
+                QObject::connect(static_cast<QDialog*>(dialog), &QDialog::finished, watch, stop);
             act(*dialog);
             if (answer == Answer::Once) stop();
             return;
