@@ -1,7 +1,6 @@
 #include "history/HistoryFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStandardPaths>
@@ -9,6 +8,7 @@
 
 #include <chrono>
 
+#include "history/HistoryChain.h"
 #include "settingsfile/SettingsRecord.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
@@ -22,27 +22,24 @@ namespace {
 constexpr char kFolder[] = "ZQV";
 constexpr char kFileName[] = "history.jsonl";
 
-void ReadLines(const QString& path, HistoryContents& contents)
+void ReadLines(const QString& path, const QByteArray& bytes, HistoryContents& contents)
 {
-    QFile file(path);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        contents.warnings.push_back(path.toStdString() + ": " + file.errorString().toStdString());
-        return;
-    }
     int number = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray& untrimmed : bytes.split('\n')) {
         ++number;
+        const QByteArray line = untrimmed.trimmed();
         if (line.isEmpty()) continue;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error.error != QJsonParseError::NoError || !document.isObject() ||
+            !IsHistoryRecord(document.object())) {
             contents.warnings.push_back(path.toStdString() + ":" + std::to_string(number) +
                                         ": not a history record; skipped");
             continue;
         }
         contents.records.push_back(RecordFromJson(document.object()));
+        contents.records.back().link.hash =
+            LineHash(std::string_view(untrimmed.constData(), untrimmed.size()));
     }
 }
 
@@ -66,26 +63,41 @@ QString HistoryPath()
 #else
     // The base-directory rules: a relative value is to be ignored.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
+    if (state.isEmpty() || QDir::isRelativePath(state)) {
+        // Without HOME the home folder is the account's, not the root folder.
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) home = AccountHome();
+        state = home + QStringLiteral("/.local/state");
+    }
 #endif
     return state + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/') +
            QLatin1String(kFileName);
 }
 
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
-                         std::uint64_t rotateBytes)
+                         std::uint64_t rotateBytes, HistoryRecord::Link* written)
 {
-    QByteArray line = QJsonDocument(RecordToJson(record)).toJson(QJsonDocument::Compact);
-    line.append('\n');
-    return AppendLine(path, std::string_view(line.constData(), line.size()), rotateBytes);
+    HistoryRecord::Link link;
+    // Made under the writers' lock, once the line it follows is known.
+    const auto line = [&record, &link](std::string_view lastLine) {
+        HistoryRecord linked = record;
+        linked.link = {LinkAfter(lastLine), {}};
+        const QByteArray text = QJsonDocument(RecordToJson(linked)).toJson(QJsonDocument::Compact);
+        link = {linked.link.previous, LineHash(std::string_view(text.constData(), text.size()))};
+        return text.toStdString() + '\n';
+    };
+    std::string error = AppendLine(path, line, rotateBytes);
+    if (error.empty() && written) *written = link;
+    return error;
 }
 
 HistoryContents ReadHistory(const QString& path)
 {
     HistoryContents contents;
-    ReadLines(path + QStringLiteral(".1"), contents);
-    ReadLines(path, contents);
+    const HistoryGenerations read = ReadGenerations(path);
+    if (!read.failure.empty()) contents.warnings.push_back(read.failure);
+    ReadLines(path + QStringLiteral(".1"), read.older, contents);
+    ReadLines(path, read.current, contents);
     return contents;
 }
 

@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "AppIcon.h"
 #include "CAboutDlg.h"
 #include "CSettings.h"
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 #include "HelpBox.h"
 #include "HistoryDialog.h"
@@ -44,6 +46,9 @@ constexpr char kFormTextProperty[] = "formText";
 
 constexpr int kEdits[] = {kSampleRate, kDisplayUpdateRate, kAnalogSpan,
                           kAnalogZero, kO2Percent,         kScrollRate};
+
+// How long the title says that a Read was cancelled.
+constexpr int kCancelledShownMs = 3000;
 
 constexpr char kClosePrompt[] =
     "Are you sure you want to close?\n\nThe changes have not been saved.";
@@ -117,6 +122,9 @@ CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
     // The context menu's alone: it needs no Read.
     m_historyAction = new QAction(tr("History..."), this);
     connect(m_historyAction, &QAction::triggered, this, &CZQVsetupDlg::OnHistory);
+    m_lastRecordAction = new QAction(tr("Save Record of the Last Change as PDF..."), this);
+    m_lastRecordAction->setEnabled(false);
+    connect(m_lastRecordAction, &QAction::triggered, this, &CZQVsetupDlg::OnSaveLastRecord);
     UpdateFileActions();
 }
 
@@ -375,6 +383,7 @@ void CZQVsetupDlg::ShowProgress(const Progress& progress)
         setWindowTitle(m_title);
         return;
     }
+    m_lastActivity = progress.activity;
     setWindowTitle(QString("%1 - %2 (%3 of %4)")
                        .arg(m_title, doing(progress.activity))
                        .arg(progress.step)
@@ -389,9 +398,17 @@ void CZQVsetupDlg::RunOperation(const std::function<void()>& operation)
     m_recording.Clear();
     m_known.Refresh(m_form.lastRead());
     qApp->installEventFilter(&m_busyInput);
+    m_lastActivity = Activity::None;
     operation();
     qApp->removeEventFilter(&m_busyInput);
     m_operationRunning = false;
+    // A cancelled Read asks nothing and shows no box: the title says so for a moment.
+    if (m_cancel.raised() && m_lastActivity == Activity::Reading) {
+        setWindowTitle(m_title + " - Read cancelled.");
+        QTimer::singleShot(kCancelledShownMs, this, [this] {
+            if (!m_operationRunning) setWindowTitle(m_title);
+        });
+    }
     if (std::exchange(m_closeAfterOperation, false)) close();
 }
 
@@ -409,8 +426,12 @@ void CZQVsetupDlg::SettingsOperationEnded(Activity activity, const FormTexts& as
                       port, DevicePathForPort(port)});
     if (!record) return;
     m_known.Recorded(*record);
+    m_lastChange = record;
+    m_lastRecordAction->setEnabled(true);
     // Before the operation's own box: the user learns of the change and of its record alike.
-    if (const std::string error = AppendRecord(HistoryPath(), *record); !error.empty())
+    if (const std::string error =
+            AppendRecord(HistoryPath(), *record, kHistoryRotateBytes, &m_lastChange->link);
+        !error.empty())
         ShowMessage(kNotRecorded, MessageIcon::Warning, MessageButtons::Ok, error);
 }
 
@@ -453,6 +474,7 @@ void CZQVsetupDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(m_saveAction);
     menu.addAction(m_openAction);
     menu.addAction(m_historyAction);
+    menu.addAction(m_lastRecordAction);
     menu.exec(event->globalPos());
 }
 
@@ -537,8 +559,15 @@ void CZQVsetupDlg::OnHistory()
         read ? RecordFromForm(read->texts, {}).Identity("serial_number") : std::string();
     HistoryDialog dialog(
         history.records, history.warnings, serial,
-        [this](const SettingsRecord& record) { return LoadIntoForm(record); }, this);
+        [this](const SettingsRecord& record) { return LoadIntoForm(record); }, this,
+        VerifyChain(HistoryPath()).broken);
     dialog.exec();
+}
+
+void CZQVsetupDlg::OnSaveLastRecord()
+{
+    if (m_operationRunning || !m_lastChange) return;
+    SaveRecordAsPdf(this, *m_lastChange, m_lastChange->user);
 }
 
 void CZQVsetupDlg::OnAbout()

@@ -11,15 +11,6 @@
 namespace zqv::e2e {
 namespace {
 
-// Answers the next file dialog with a path, as the user would pick it.
-void AnswerFileDialog(const QString& path)
-{
-    WhenModalOpens<QFileDialog>([path](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
-    });
-}
-
 std::string ReadText(const QString& path)
 {
     QFile file(path);
