@@ -31,8 +31,12 @@ bool MayWritePdf(int argc, char* argv[])
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[])
 {
     if (!MayWritePdf(argc, argv)) return std::make_unique<QCoreApplication>(argc, argv);
-    // zqv shows no window: it needs no display, whatever the environment names.
+#ifndef _WIN32
+    // zqv shows no window: it needs no display, whatever the environment names. On Windows
+    // the system's own platform needs none either, and it alone finds the system's fonts:
+    // the offscreen platform there writes every letter of a record as a box.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -23,7 +23,8 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 list(REMOVE_DUPLICATES zqv_dll_dirs)
 
-# Qt finds its plugins in these folders beside the program.
+# Qt finds its plugins in these folders beside the program: the platform (zqv's PDF records
+# are written on it too) and the style.
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 

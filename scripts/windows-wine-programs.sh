@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows programs as a user runs them, under Wine and Xvfb, against simulators: zqv.exe
 # read, apply --verify and history on COM1 beside the Linux zqv on a twin simulator (the same
-# commands on the wire, the same files and exit statuses); ZQVsetup.exe's port dialog (the port
+# commands on the wire, the same files and exit statuses), and the change's PDF record; ZQVsetup.exe's port dialog (the port
 # stored in Wine's registry), a Read and a Send pressed with the mouse (xdotool: Wine has no
 # accessibility bus), checked against the simulator's transcript and what the flowmeter then
 # holds; and the installer: silent into a fresh prefix, the installed program reads, the
@@ -93,7 +93,7 @@ prefix_with_ports() {
 }
 winpath() { echo "Z:${1//\//\\}"; }
 
-zqv_install_packages xvfb xauth xdotool imagemagick wine64 || fail "package installation failed"
+zqv_install_packages xvfb xauth xdotool imagemagick wine64 poppler-utils || fail "package installation failed"
 [ -f "$installer" ] && [ -x "$stage/zqv.exe" ] || fail "no programs in $stage: build the windows-installer target"
 
 # A display of its own, on the first free number, which Xvfb writes once it listens.
@@ -156,6 +156,12 @@ check "zqv history: exit status 0, the Linux zqv's record" \
         [ "$(record "$out/history.wine.txt")" = "$(record "$out/history.linux.txt")" ]'
 check "zqv history: kept in the user's application data" \
   eval 'find "$WINEPREFIX/drive_c/users" -path "*AppData*" -name "history.jsonl" | grep -q .'
+# The change's record as a PDF, its text in the system's fonts: read back, it names the
+# flowmeter and the change.
+on wine record wine_zqv record 1 -o "$(winpath "$out/record.pdf")"
+check "zqv record: the change's PDF record, its text readable" \
+  eval '[ "$(cat "$out/record.wine.status")" = 0 ] &&
+        pdftotext "$out/record.pdf" - | grep -q "$(sed -n "s/.*\"serial_number\": \"\(.*\)\".*/\1/p" "$out/apply.json")"'
 
 echo "== ZQVsetup.exe under Wine"
 # The window's layout is the template's, in dialog units that the font scales: a control is
@@ -271,9 +277,10 @@ check "installer: every file in the user's programs folder, in Add/Remove Progra
         wine64 reg query "$uninstall_key" /v DisplayVersion | grep -q "$version" &&
         wine64 reg query "$uninstall_key" /v Publisher | grep -q REG_SZ &&
         find "$WINEPREFIX/drive_c/users" -name ZQVsetup.lnk -path "*Start Menu*" | grep -q .'
-wine64 reg add 'HKCU\Software\ZQV\ZQVsetup\Settings' /v CommPort /t REG_DWORD /d 1 /f >/dev/null 2>&1
+# The port stored as a hand or an older program may have spelled it: the program finds it.
+wine64 reg add 'HKCU\Software\ZQV\ZQVsetup\Settings' /v Commport /t REG_DWORD /d 1 /f >/dev/null 2>&1
 reference_read
-check "installer: the installed program starts and reads" \
+check "installer: the installed program starts and reads COM1, stored as Commport" \
   eval 'window_read "$installed" yes && since wine "$read_mark" | cmp -s - "$out/read.linux.wire"'
 close_window
 wine64 "$installed/Uninstall.exe" /S >"$out/uninstall.log" 2>&1
