@@ -1,10 +1,7 @@
 #include "CZQVsetupApp.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "profile/StoredPort.h"
+#include "serial/UnderWine.h"
 #include "ui/CZQVsetupDlg.h"
 
 namespace zqv {
@@ -14,16 +11,6 @@ char* ProgramName(const char* given)
 {
     static char fallback[] = "ZQVsetup";
     return given && *given ? const_cast<char*>(given) : fallback;
-}
-
-bool RunningUnderWine()
-{
-#ifdef _WIN32
-    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
 }
 
 }  // namespace

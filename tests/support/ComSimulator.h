@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "serial/UnderWine.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -19,17 +21,8 @@ inline int SimulatorComPort()
 
 inline const char* kNoSimulator = "no simulated flowmeter on a COM port (set ZQV_SIM_COM)";
 
-// Wine runs Windows programs on a POSIX system and differs from Windows in what its serial
-// ports can prove (exclusive opens, hang-ups): tests say so and skip there.
-inline bool RunningUnderWine()
-{
-#ifdef _WIN32
-    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
+// Tests under Wine say what it cannot prove, and skip there.
+using zqv::RunningUnderWine;
 
 #ifdef _WIN32
 // A COM port that names nothing on this system, for the tests of a missing device. A fixed
