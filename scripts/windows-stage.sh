@@ -130,7 +130,7 @@ cleanup
 
 echo "== the programs for Windows: Qt for Windows, ZQVsetup.exe, zqv.exe and the installer, under Wine"
 programs_started=$SECONDS
-programs="skipped"
+programs="skipped, no Qt for Windows"
 if ! scripts/windows-qt-build.sh --installed && [ "$(nproc)" -lt 4 ]; then
   echo "== windows programs: skipped, no Qt for Windows built and only $(nproc) cores (4 wanted):" \
        "build it with scripts/windows-qt-build.sh"
