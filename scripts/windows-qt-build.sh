@@ -102,8 +102,9 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
   [ -f "$file" ] && sed -n 's/^deb \(.*\)/deb-src \1/p' "$file" >"$work/sources.list.d/$(basename "$file").list"
 done
 apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources.list.d"
-             -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
-             -o APT::Sandbox::User=root)  # the folders are root's own
+             -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache")
+# As root, apt downloads as its own user, who cannot write to root's folders: it keeps root.
+[ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
 sources=$cache/sources
 mkdir -p "$sources"
 if ! ls "$sources"/qt6-base_"${qt_package_version#*:}".dsc >/dev/null 2>&1; then
