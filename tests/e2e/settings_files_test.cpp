@@ -102,7 +102,7 @@ TEST_F(SettingsFiles, SaveNeverWritesThroughALink)
     const std::vector<SeenMessage> seen = messages.TakeSeen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "The settings could not be saved.\n" + link +
-                                ": a symbolic link; settings files are never written through one");
+                                ": a symbolic link; files are never written through one");
     EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
