@@ -28,7 +28,7 @@ public:
         m_path = folder;
         if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
             m_why = std::string("a tmpfs cannot be mounted here (") + std::strerror(errno) +
-                    "), so the full-disk cases are left to the file size limit's";
+                    "); a file size limit stands in for a full disk";
     }
     ~SmallDisk()
     {
@@ -91,8 +91,8 @@ private:
     sighandler_t m_savedHandler = SIG_DFL;
 };
 
-// For a child between fork and exec (QProcess::setChildProcessModifier): only calls that are
-// safe there. An ignored signal stays ignored across exec.
+// The same limit for a child between fork and exec (QProcess::setChildProcessModifier), with
+// only calls that are safe there; an ignored signal stays ignored across exec.
 inline void LimitChildFileSize(rlim_t bytes)
 {
     ::signal(SIGXFSZ, SIG_IGN);
