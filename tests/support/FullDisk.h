@@ -66,8 +66,8 @@ private:
 
 // A write that fails after `bytes`: the file size limit (RLIMIT_FSIZE) makes every write past
 // it fail with EFBIG ("File too large"), on any file system and without root. SIGXFSZ, which
-// would end the process instead, is ignored. For this process while it lives; LimitChildFile
-// Size sets it in a child before it starts the program.
+// would end the process instead, is ignored. For this process while it lives; LimitChildFileSize
+// sets it in a child before it starts the program.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
