@@ -11,9 +11,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "settingsfile/SettingsFile.h"
 #include "sim/PtyFlowmeter.h"
@@ -37,22 +40,11 @@ ZqvRun Zqv(const QStringList& arguments)
 // failing (the fault seam where no disk can be mounted).
 ZqvRun ZqvWith(const QStringList& arguments, const QString& output, rlim_t limit = RLIM_INFINITY)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!output.isEmpty()) process.setStandardOutputFile(output);
-    if (limit != RLIM_INFINITY)
-        process.setChildProcessModifier([limit] { testing::LimitChildFileSize(limit); });
-    process.start(ZQV_CLI, arguments);
-    ZqvRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return testing::RunZqv(ZQV_CLI, arguments, 120000, [&](QProcess& process) {
+        if (!output.isEmpty()) process.setStandardOutputFile(output);
+        if (limit != RLIM_INFINITY)
+            process.setChildProcessModifier([limit] { testing::LimitChildFileSize(limit); });
+    });
 }
 
 QString Port(const sim::PtyFlowmeter& flowmeter)
@@ -62,10 +54,8 @@ QString Port(const sim::PtyFlowmeter& flowmeter)
 
 std::string Content(const fs::path& path)
 {
-    std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 // The names in a folder, the hidden and the special ones too: a temporary left behind shows.

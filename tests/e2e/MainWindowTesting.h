@@ -131,7 +131,9 @@ enum class Answer {
 template <class Dialog>
 void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    struct Watch {
+    // A child of the application, so that a watch whose dialog closed as the test ended,
+    // before its timer could see it and stop, goes with the application and is no leak.
+    struct Watch : QObject {
         QTimer timer;
         QDeadlineTimer deadline{kDialogWait};
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -140,9 +142,10 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
         bool failed = false;
     };
     auto* watch = new Watch;
+    watch->setParent(QCoreApplication::instance());
     const auto stop = [watch] {
         watch->timer.stop();
-        QTimer::singleShot(0, [watch] { delete watch; });
+        watch->deleteLater();
     };
     watch->timer.setInterval(10);
     QObject::connect(&watch->timer, &QTimer::timeout, [watch, stop, act, answer] {
