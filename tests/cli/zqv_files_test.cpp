@@ -132,6 +132,36 @@ TEST(ZqvFiles, AReadWhoseWritesFailAfterAFewBytesKeepsEveryFileItWouldHaveReplac
     EXPECT_EQ(Names(dir.path().toStdString()), std::vector<std::string>({"many", "one.json"}));
 }
 
+// The settings before a recorded change, written over a file of the same name.
+TEST(ZqvFiles, HistoryShowKeepsTheFileItWouldHaveReplacedWhenItsWriteFails)
+{
+    sim::PtyFlowmeter flowmeter;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("f.json");
+    std::ofstream(file.toStdString())
+        << R"({"format": "zqvsetup/1", "settings": {"sample_rate": 100}})";
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), file}).status, 0);  // a record
+    const auto expectKept = [](const fs::path& folder, const std::string& cause, rlim_t limit,
+                               const std::function<void()>& spoil) {
+        const std::string path = (folder / "before.json").string();
+        std::ofstream(path) << "a file kept before";
+        spoil();
+        const ZqvRun run =
+            ZqvWith({"history", "--show", "1", "-o", QString::fromStdString(path)}, {}, limit);
+        EXPECT_EQ(run.status, kNotWritten);
+        EXPECT_EQ(run.err, "zqv: " + path + ": cannot write: " + cause + "\n");
+        EXPECT_EQ(Content(path), "a file kept before");
+    };
+    const fs::path folder = dir.path().toStdString();
+    expectKept(folder, "File too large", 10, [] {});
+    EXPECT_EQ(Names(folder), std::vector<std::string>({"before.json", "f.json"}));
+
+    testing::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    expectKept(disk.path(), "No space left on device", RLIM_INFINITY, [&] { disk.Fill(); });
+    EXPECT_EQ(Names(disk.path()), std::vector<std::string>({".filler", "before.json"}));
+}
+
 // Standard output that cannot take what zqv prints: the command's own status would say all
 // was done, and the output is not there.
 TEST(ZqvFiles, StandardOutputThatCannotBeWrittenExitsEightWithTheCause)
@@ -145,7 +175,9 @@ TEST(ZqvFiles, StandardOutputThatCannotBeWrittenExitsEightWithTheCause)
 
     testing::SmallDisk disk;
     if (disk.mounted()) disk.Fill();
-    const QString onFullDisk = QString::fromStdString(disk.File("x.json"));
+    // A file on the full disk, as the shell opens it; /dev/full where no disk can be mounted.
+    const QString onFullDisk =
+        disk.mounted() ? QString::fromStdString(disk.File("x.json")) : QString("/dev/full");
     const struct {
         QStringList arguments;
         QString output;
@@ -159,7 +191,6 @@ TEST(ZqvFiles, StandardOutputThatCannotBeWrittenExitsEightWithTheCause)
         {{"default", "--yes", "--json", "-p", Port(flowmeter)}, onFullDisk},
     };
     for (const auto& r : runs) {
-        if (r.output == onFullDisk && !disk.mounted()) continue;
         const ZqvRun run = ZqvWith(r.arguments, r.output);
         EXPECT_EQ(run.status, kNotWritten) << r.arguments.join(" ").toStdString();
         EXPECT_TRUE(
