@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,18 +132,16 @@ enum class Answer {
 template <class Dialog>
 void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    // A child of the application, so that a watch whose dialog closed as the test ended,
-    // before its timer could see it and stop, goes with the application and is no leak.
+    // A QObject, so that it goes as the timers of the tests always went, by deleteLater.
     struct Watch : QObject {
-        QTimer timer;
+        QTimer timer{this};
         QDeadlineTimer deadline{kDialogWait};
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QDeadlineTimer again;  // when an answer that did not close the dialog is given again
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QPointer<Dialog> answered;
         bool failed = false;
     };
     auto* watch = new Watch;
-    watch->setParent(QCoreApplication::instance());
     const auto stop = [watch] {
         watch->timer.stop();
         watch->deleteLater();
@@ -168,6 +167,9 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
             watch->answered = dialog;
             watch->deadline.setRemainingTime(kDialogWait);
             watch->again.setRemainingTime(kAnswerAgain);
+            // Done the moment the dialog closes, whether an event loop runs after it or not.
+            if (answer == Answer::UntilItCloses)
+                QObject::connect(static_cast<QDialog*>(dialog), &QDialog::finished, watch, stop);
             act(*dialog);
             if (answer == Answer::Once) stop();
             return;
