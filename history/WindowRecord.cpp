@@ -9,7 +9,6 @@ namespace zqv {
 namespace {
 
 constexpr char kProgram[] = "ZQVsetup";
-constexpr char kAcknowledged[] = "acknowledged";
 
 // The words the window's boxes give the outcome, so that the record reads as the user saw it.
 std::string Outcome(SavedSettings saved, bool cancelled)
@@ -82,10 +81,7 @@ std::optional<Settings> SettingsAfter(const HistoryRecord& record)
     if (record.after) return record.after;
     if (!record.before) return std::nullopt;
     Settings settings = *record.before;
-    for (const auto& [key, value] : record.sent) {
-        const auto result = record.fields.find(std::string(CarrierKeyOf(key)));
-        if (result != record.fields.end() && result->second == kAcknowledged) settings[key] = value;
-    }
+    for (const ChangedField& change : ChangedFields(record)) settings[change.key] = change.to;
     return settings;
 }
 

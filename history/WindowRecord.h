@@ -51,7 +51,7 @@ struct WindowOperation {
 std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation);
 
 // What the flowmeter holds after the recorded change: what it read back, else the settings
-// before with each acknowledged one sent; empty when the settings before are unknown.
+// before with each change it acknowledged; empty when the settings before are unknown.
 std::optional<Settings> SettingsAfter(const HistoryRecord& record);
 
 }  // namespace zqv

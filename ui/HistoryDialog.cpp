@@ -39,7 +39,10 @@ QString HistoryDetails(const HistoryRecord& record)
     lines << QStringLiteral("Port %1 (%2)").arg(Text(record.port), Text(record.device));
     if (!record.before) lines << QStringLiteral("Settings before: unknown (not read)");
     const std::vector<ChangedField> changes = ChangedFields(record);
-    lines << (changes.empty() ? QStringLiteral("Changed: nothing") : QStringLiteral("Changed:"));
+    // What the flowmeter acknowledged; a save that did not make it last says so in the heading.
+    std::string heading = UnsavedHeading(record);
+    heading = heading.empty() ? "Changed" : "Changed (" + heading + ")";
+    lines << Text(heading) + (changes.empty() ? QStringLiteral(": nothing") : QStringLiteral(":"));
     for (const ChangedField& change : changes) lines << "  " + Text(ChangeText(change));
     if (!record.fields.empty()) lines << QStringLiteral("Each field:");
     for (const auto& [key, result] : record.fields)

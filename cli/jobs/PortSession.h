@@ -66,6 +66,11 @@ public:
     // (nothing was sent) and fails with a usage status.
     bool FileFits(const SettingsRecord& found);
 
+    // After a pause (the question before a send): whether the flowmeter on the port is still
+    // the one the read found, asked again for its serial and model number. When not, or when
+    // it does not answer, says so (nothing was sent) and fails.
+    bool StillTheFlowmeterRead(const SettingsRecord& found);
+
     // A 2 ms sample rate set and no rate acknowledged after it: the flowmeter may be left
     // sampling every 2 ms, which is told with the rate it had; false then.
     bool CheckRatePutBack(const std::vector<Exchange>& exchanges);

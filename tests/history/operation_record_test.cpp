@@ -132,13 +132,20 @@ TEST(DescribeCommands, NothingAfterALostLineWasWritten)
     EXPECT_FALSE(WroteSettings({Cmd("SSR0002"), gas}));
 }
 
-TEST(ChangedFields, SentOrReadBackAgainstBefore)
+TEST(ChangedFields, WhatTheFlowmeterAcknowledgedOrReadBackAgainstBefore)
 {
     HistoryRecord record;
-    record.sent = {{"gas", "Nitrogen"}, {"sample_rate", "100"}, {"analog_zero", "0"}};
-    record.before = Settings{{"gas", "Oxygen"}, {"sample_rate", "100"}};
+    record.sent = {
+        {"gas", "Nitrogen"}, {"sample_rate", "100"}, {"analog_zero", "0"}, {"analog_span", "150"}};
+    record.fields = {{"gas", "acknowledged"},
+                     {"sample_rate", "acknowledged"},
+                     {"analog_zero", "acknowledged"},
+                     {"analog_span", "refused: ERR05"}};
+    record.before = Settings{{"gas", "Oxygen"}, {"sample_rate", "100"}, {"analog_span", "200"}};
     EXPECT_EQ(ChangedFields(record),
               (std::vector<ChangedField>{{"gas", "Oxygen", "Nitrogen"}, {"analog_zero", "", "0"}}));
+    EXPECT_EQ(FieldsNotTaken(record),
+              (std::vector<FieldNotTaken>{{"analog_span", "refused: ERR05"}}));
 
     record.before.reset();
     EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "?", "Nitrogen"},
@@ -149,6 +156,48 @@ TEST(ChangedFields, SentOrReadBackAgainstBefore)
     record.before = Settings{{"gas", "Oxygen"}};
     record.after = Settings{{"gas", "Air"}};
     EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "Oxygen", "Air"}}));
+}
+
+// What the listing says, and whether undo may take the record: only a confirmed save of a
+// field the flowmeter acknowledged with another value changed its saved settings.
+TEST(ChangesText, TheAcknowledgedChangesHowTheSaveEndedAndWhatWasNotTaken)
+{
+    struct Case {
+        Settings fields;
+        const char* saved;
+        const char* text;
+        bool changedSaved;
+    };
+    const Case cases[] = {
+        {{{"analog_span", "acknowledged"}}, "saved", "analog_span 200 -> 150", true},
+        {{{"analog_span", "refused: ERR05"}}, "saved", "analog_span refused: ERR05", false},
+        {{{"analog_span", "acknowledged"}},
+         "not confirmed",
+         "acknowledged, save not confirmed: analog_span 200 -> 150",
+         false},
+        {{{"analog_span", "acknowledged"}, {"gas", "no answer: cancelled while awaited"}},
+         "not changed",
+         "acknowledged, not saved: analog_span 200 -> 150; gas no answer: cancelled while awaited",
+         false},
+    };
+    for (const Case& c : cases) {
+        HistoryRecord record;
+        record.before = Settings{{"analog_span", "200"}, {"gas", "Oxygen"}};
+        record.sent = {{"analog_span", "150"}, {"gas", "Nitrogen"}};
+        record.fields = c.fields;
+        record.saved = c.saved;
+        EXPECT_EQ(ChangesText(record), c.text);
+        EXPECT_EQ(ChangedSaved(record), c.changedSaved) << c.text;
+    }
+
+    // The same settings saved again changed nothing.
+    HistoryRecord again;
+    again.before = Settings{{"analog_span", "150"}};
+    again.sent = {{"analog_span", "150"}};
+    again.fields = {{"analog_span", "acknowledged"}};
+    again.saved = "saved";
+    EXPECT_EQ(ChangesText(again), "");
+    EXPECT_FALSE(ChangedSaved(again));
 }
 
 TEST(NewestFirst, TheFlowmeterLastReadComesFirstEachNewestFirst)

@@ -17,7 +17,8 @@
 namespace zqv {
 namespace {
 
-HistoryRecord Change(const char* serial, const char* time, std::optional<Settings> before)
+HistoryRecord Change(const char* serial, const char* time, std::optional<Settings> before,
+                     const char* result = "acknowledged")
 {
     HistoryRecord record;
     record.time = time;
@@ -27,7 +28,7 @@ HistoryRecord Change(const char* serial, const char* time, std::optional<Setting
     record.operation = "send";
     record.before = std::move(before);
     record.sent = {{"sample_rate", "100"}};
-    record.fields = {{"sample_rate", "refused: ERR05"}};
+    record.fields = {{"sample_rate", result}};
     record.saved = "saved";
     record.outcome = "saved";
     return record;
@@ -36,7 +37,7 @@ HistoryRecord Change(const char* serial, const char* time, std::optional<Setting
 class HistoryDialogTest : public ::testing::Test {
 protected:
     std::vector<HistoryRecord> records{
-        Change("A", "2026-12-16T01:00:00Z", Settings{{"sample_rate", "250"}}),
+        Change("A", "2026-12-16T01:00:00Z", Settings{{"sample_rate", "250"}}, "refused: ERR05"),
         Change("B", "2026-12-16T02:00:00Z", std::nullopt),
         Change("A", "2026-12-16T03:00:00Z", Settings{{"sample_rate", "100"}}),
     };
@@ -65,9 +66,11 @@ TEST_F(HistoryDialogTest, TheFlowmeterLastReadFirstNewestFirstWithTheSelectedCha
     QTest::keyClick(dialog.list(), Qt::Key_Down);
     EXPECT_TRUE(dialog.loadButton()->isEnabled());
     EXPECT_TRUE(dialog.details()->toPlainText().contains("Changed: nothing"));
-    EXPECT_TRUE(dialog.details()->toPlainText().contains("sample_rate: refused: ERR05"));
+    // A refused field is no change, whatever was sent.
     QTest::keyClick(dialog.list(), Qt::Key_Down);
-    EXPECT_TRUE(dialog.details()->toPlainText().contains("sample_rate 250 -> 100"));
+    EXPECT_TRUE(dialog.details()->toPlainText().contains("Changed: nothing"));
+    EXPECT_FALSE(dialog.details()->toPlainText().contains("sample_rate 250 -> 100"));
+    EXPECT_TRUE(dialog.details()->toPlainText().contains("sample_rate: refused: ERR05"));
 }
 
 TEST_F(HistoryDialogTest, LoadHandsOnTheSettingsBeforeAndClosesOrSaysWhyNot)
