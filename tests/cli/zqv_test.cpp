@@ -734,5 +734,57 @@ TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
     }
 }
 
+// The question may wait while another flowmeter is put on the port: after it, apply asks the
+// port who is there (serial and model number) and sends nothing to another flowmeter.
+TEST(Zqv, AFlowmeterSwappedWhileTheQuestionWaitsGetsNothing)
+{
+    Folder folder;
+    const QString file =
+        folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    sim::PtyFlowmeter first;
+    sim::PtyFlowmeter second;
+    first.setIdentity({"59-AAAA", "5975", "2026-01-15"});
+    second.setIdentity({"59-BBBB", "5975", "2026-01-15"});
+    const sim::Settings secondSaved = second.saved();
+    const QString link = folder.File("meter");
+    ASSERT_TRUE(QFile::link(Port(first), link));
+
+    int controller = -1;
+    int terminal = -1;
+    char path[64] = {};
+    ASSERT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+    QProcess zqv;
+    zqv.setStandardInputFile(path);
+    zqv.start(ZQV_CLI, {"apply", "--port", link, file});
+    ASSERT_TRUE(zqv.waitForStarted());
+    std::string err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (err.find("[y/N] ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        zqv.waitForReadyRead(200);
+        err += zqv.readAllStandardError().toStdString();
+    }
+    EXPECT_NE(err.find("[y/N] "), std::string::npos) << err;
+    first.clearTranscript();
+    // The other flowmeter takes the first one's place behind the link.
+    ASSERT_TRUE(QFile::link(Port(second), link + ".new"));
+    ASSERT_EQ(::rename((link + ".new").toLocal8Bit().constData(), link.toLocal8Bit().constData()),
+              0);
+    ASSERT_EQ(::write(controller, "y\n", 2), 2);
+    const bool finished = zqv.waitForFinished(60000);
+    if (!finished) zqv.kill();
+    ::close(controller);
+    ::close(terminal);
+    ASSERT_TRUE(finished);
+    err += zqv.readAllStandardError().toStdString();
+    EXPECT_EQ(zqv.exitCode(), 2) << err;
+    EXPECT_TRUE(err.ends_with(link.toStdString() +
+                              ": the flowmeter on the port is now SN 59-BBBB, not the one read; "
+                              "nothing was sent\n"))
+        << err;
+    EXPECT_EQ(second.transcript(), "SN\rMN\r");
+    EXPECT_EQ(second.saved(), secondSaved);
+    EXPECT_EQ(first.transcript(), "");
+}
+
 }  // namespace
 }  // namespace zqv
