@@ -133,14 +133,15 @@ void HistoryDialog::LoadSelected()
     record.flowmeter = {{"serial_number", chosen.serialNumber},
                         {"model_number", chosen.modelNumber}};
     record.settings = *chosen.before;
-    const std::string refusal = m_loadIntoForm(record);
-    if (refusal.empty()) {
+    const FormLoad load = m_loadIntoForm(record);
+    if (load.end == FormLoad::End::Loaded) {
         accept();
         return;
     }
+    if (load.end == FormLoad::End::Declined) return;
     QMessageBox box(QMessageBox::Warning, QString(),
-                    tr("The settings were not loaded.\n%1").arg(Text(refusal)), QMessageBox::Ok,
-                    this);
+                    tr("The settings were not loaded.\n%1").arg(Text(load.refusal)),
+                    QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -45,7 +45,7 @@ protected:
     std::string refusal;
     HistoryDialog::Loader loader = [this](const SettingsRecord& record) {
         loaded.push_back(record);
-        return refusal;
+        return refusal.empty() ? FormLoad{} : FormLoad{FormLoad::End::Refused, refusal};
     };
 };
 
@@ -123,7 +123,7 @@ TEST(HistoryDialogEmpty, SaysSoAndLoadsNothing)
 {
     HistoryDialog dialog({}, {}, "", [](const SettingsRecord&) {
         ADD_FAILURE() << "nothing to load";
-        return std::string();
+        return FormLoad{};
     });
     ASSERT_EQ(dialog.list()->count(), 1);
     EXPECT_EQ(dialog.list()->item(0)->text(), "No change has been recorded.");
