@@ -318,7 +318,7 @@ bool PortSession::Compare(const SettingsRecord& flowmeter)
     std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_file);
     // A field that was not read or not taken is no difference: its result names it.
     std::erase_if(differences,
-                  [&](const FieldDifference& d) { return m_notAsAsked.contains(d.key); });
+                  [&](const FieldDifference& d) { return LeftOutOfComparison(d.key); });
     QJsonArray list;
     for (const FieldDifference& d : differences) {
         const auto shown = [](const std::string& v) {

@@ -16,6 +16,7 @@
 #include "cli/jobs/PortJob.h"
 #include "history/HistoryRecord.h"
 #include "history/RecordingLine.h"
+#include "settingsfile/SettingsRecord.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 
@@ -56,6 +57,12 @@ public:
     // The fields not read, or not taken, as asked: a comparison leaves them out, as their
     // own results already say what became of them.
     const std::set<std::string>& notAsAsked() const { return m_notAsAsked; }
+    // Whether a comparison leaves the field out: it, or the field whose command carries it (a
+    // scroll rate comes with its scroll mode, a percentage with its gas), was not as asked.
+    bool LeftOutOfComparison(const std::string& key) const
+    {
+        return m_notAsAsked.contains(key) || m_notAsAsked.contains(std::string(CarrierKeyOf(key)));
+    }
 
     void Step(int step, int steps, const char* what);
 

@@ -580,6 +580,33 @@ TEST(Zqv, AllCountsAFlowmeterLostAfterItsRead)
     EXPECT_NE(run.err.find("COM4: the line to the flowmeter was lost"), std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("line lost"), std::string::npos) << run.out;
+
+    // check only reads: a flowmeter lost in its read is no port to leave out either, and what
+    // it did read is not called equal to its file.
+    sim::PtyFlowmeter same;
+    sim::PtyFlowmeter lostInRead;
+    same.setIdentity({"59-000001", "5975", "2026-01-15"});
+    lostInRead.setIdentity({"59-000002", "5975", "2026-01-15"});
+    const QString approved = folder.File("approved");
+    ASSERT_TRUE(QDir().mkpath(approved));
+    ASSERT_EQ(Zqv({"read", "-o", approved, "-p", Port(same), "-p", Port(lostInRead)}).status, 0);
+    // RSR, 2 ms, SN, MN and DATE answered; the line goes at the display update rate.
+    faults.hangUpAfterCommands = 5;
+    lostInRead.setFaults(faults);
+    const PortsInProfile checked({{3, same.devicePath()}, {4, lostInRead.devicePath()}});
+    const ZqvRun check = Zqv({"check", approved, "--all", "--json"});
+    EXPECT_EQ(check.status, 3) << check.err << check.out;
+    const QJsonArray results =
+        QJsonDocument::fromJson(QByteArray::fromStdString(check.out)).array();
+    ASSERT_EQ(results.size(), 2) << check.out;
+    EXPECT_EQ(results[1].toObject()["port"].toString(), "COM4");
+    EXPECT_EQ(results[1].toObject()["status"].toInt(), 3);
+    EXPECT_FALSE(results[1].toObject()["equal"].toBool()) << check.out;
+    // The fields it never read are no differences: their results name them.
+    EXPECT_EQ(results[1].toObject()["differences"].toArray().size(), 0) << check.out;
+    EXPECT_EQ(results[1].toObject()["fields"].toObject()["analog_span"].toObject()["result"],
+              "not sent")
+        << check.out;
 }
 
 // A confirmed save stays confirmed: Ctrl+C in the read back after it exits 5, with what was
