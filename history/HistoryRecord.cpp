@@ -195,6 +195,19 @@ std::vector<std::string> KeysMaybeChanged(const HistoryRecord& record)
     return keys;
 }
 
+void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
+                  const std::string& modelNumber, std::optional<Settings> after)
+{
+    const bool another = (!serialNumber.empty() && serialNumber != record.serialNumber) ||
+                         (!modelNumber.empty() && modelNumber != record.modelNumber);
+    if (another) {
+        record.before.reset();
+        record.serialNumber = serialNumber;
+        record.modelNumber = modelNumber;
+    }
+    record.after = std::move(after);
+}
+
 std::string UnsavedHeading(const HistoryRecord& record)
 {
     if (record.saved == saved::kSaved) return {};

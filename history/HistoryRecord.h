@@ -83,6 +83,13 @@ bool ChangedSaved(const HistoryRecord& record);
 // answered (the settings read back, after a restore). A refused command changed nothing.
 std::vector<std::string> KeysMaybeChanged(const HistoryRecord& record);
 
+// What a restore read back, from the flowmeter that answered then: it becomes the record's
+// flowmeter and "after". When its serial or model number is another than the record's, the
+// settings before were another flowmeter's and are unknown for this one; an identity the read
+// back did not get (empty) leaves the record's as it was.
+void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
+                  const std::string& modelNumber, std::optional<Settings> after);
+
 // "KEY OLD -> NEW"; a value that is empty or holds a space is quoted.
 std::string ChangeText(const ChangedField& change);
 

@@ -63,12 +63,8 @@ std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation)
     // A Read after the restore found the flowmeter anew.
     KnownFlowmeter readBack = known;
     readBack.Refresh(operation.readAfter);
-    if (restoring && readBack.readAt() != known.readAt()) {
-        record.serialNumber = readBack.serialNumber;
-        record.modelNumber = readBack.modelNumber;
-        if (known.serialNumber != readBack.serialNumber) record.before.reset();
-        record.after = readBack.settings;
-    }
+    if (restoring && readBack.readAt() != known.readAt())
+        TakeReadBack(record, readBack.serialNumber, readBack.modelNumber, readBack.settings);
 
     DescribeCommands(record, operation.commands, restoring ? nullptr : operation.asked,
                      operation.saved);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history/OperationRecord.h"
+#include "history/WindowRecord.h"
 
 namespace zqv {
 namespace {
@@ -198,6 +199,43 @@ TEST(ChangesText, TheAcknowledgedChangesHowTheSaveEndedAndWhatWasNotTaken)
     again.saved = "saved";
     EXPECT_EQ(ChangesText(again), "");
     EXPECT_FALSE(ChangedSaved(again));
+}
+
+// A restore reads back whatever flowmeter answers then: the record is of that one, and the
+// settings the window knew before are its "before" only when it is the one they were read
+// from, or undo would put another flowmeter's settings on it.
+TEST(WindowRecord, ARestoreReadBackFromAnotherFlowmeterHasNoSettingsBefore)
+{
+    const auto findings = [](const char* serial, const char* model, const char* rate, int at) {
+        SetupForm::ReadFindings read;
+        read.texts.m_serialNumber = serial;
+        read.texts.m_modelNumber = model;
+        read.texts.m_sampleRate = rate;
+        read.at = std::chrono::system_clock::time_point(std::chrono::seconds(at));
+        return read;
+    };
+    struct Case {
+        const char* serial;
+        const char* model;
+        bool before;
+    };
+    for (const Case& c : {Case{"59-A", "5975", true}, Case{"59-B", "5975", false},
+                          Case{"59-A", "5970", false}, Case{"", "", true}}) {
+        SCOPED_TRACE(std::string(c.serial) + " " + c.model);
+        WindowOperation restore;
+        restore.activity = Activity::RestoringDefaults;
+        restore.saved = SavedSettings::Saved;
+        restore.commands = {Cmd("DEFAULT"), Cmd("SAVE")};
+        restore.known.Refresh(findings("59-A", "5975", "100", 1));
+        restore.readAfter = findings(c.serial, c.model, "250", 2);
+        const std::optional<HistoryRecord> record = WindowRecord(restore);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->serialNumber, *c.serial ? c.serial : "59-A");
+        EXPECT_EQ(record->modelNumber, *c.model ? c.model : "5975");
+        EXPECT_EQ(record->before.has_value(), c.before);
+        ASSERT_TRUE(record->after);
+        EXPECT_EQ(record->after->at("sample_rate"), "250");
+    }
 }
 
 TEST(NewestFirst, TheFlowmeterLastReadComesFirstEachNewestFirst)
