@@ -718,6 +718,35 @@ TEST(Zqv, IdentifyAllAsksOnlyWhatFindAsksAndLeavesAHeldDeviceAlone)
         << "a port whose device is missing is not listed";
 }
 
+// zqv with a terminal on standard input, as a user who answers its question runs it; a run
+// that outlives the test is ended with it.
+struct ZqvOnATerminal {
+    explicit ZqvOnATerminal(const QStringList& arguments)
+    {
+        char path[64] = {};
+        EXPECT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+        process.setStandardInputFile(path);
+        process.start(ZQV_CLI, arguments);
+    }
+    ~ZqvOnATerminal()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ::close(controller);
+        ::close(terminal);
+    }
+    bool Type(const char* text) const
+    {
+        return ::write(controller, text, std::strlen(text)) == ssize_t(std::strlen(text));
+    }
+
+    int controller = -1;
+    int terminal = -1;
+    QProcess process;
+};
+
 // The question on a terminal, after the read: y sends, n and the end of input send nothing
 // and exit 6.
 TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
@@ -734,19 +763,11 @@ TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
         SCOPED_TRACE(c.typed);
         sim::PtyFlowmeter flowmeter;
         flowmeter.setIdentity({"59000007", "5975", "2026-01-15"});
-        int controller = -1;
-        int terminal = -1;
-        char path[64] = {};
-        ASSERT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
-        QProcess zqv;
-        zqv.setStandardInputFile(path);
-        zqv.start(ZQV_CLI, {"apply", "--port", Port(flowmeter), file});
+        ZqvOnATerminal run({"apply", "--port", Port(flowmeter), file});
+        QProcess& zqv = run.process;
         ASSERT_TRUE(zqv.waitForStarted());
-        ASSERT_EQ(::write(controller, c.typed, std::strlen(c.typed)),
-                  ssize_t(std::strlen(c.typed)));
+        ASSERT_TRUE(run.Type(c.typed));
         ASSERT_TRUE(zqv.waitForFinished(60000));
-        ::close(controller);
-        ::close(terminal);
         const std::string err = zqv.readAllStandardError().toStdString();
         EXPECT_EQ(zqv.exitCode(), c.status) << err;
         // The flowmeter and its changes come first, as a list, then the question.
@@ -776,13 +797,8 @@ TEST(Zqv, AFlowmeterSwappedWhileTheQuestionWaitsGetsNothing)
     const QString link = folder.File("meter");
     ASSERT_TRUE(QFile::link(Port(first), link));
 
-    int controller = -1;
-    int terminal = -1;
-    char path[64] = {};
-    ASSERT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
-    QProcess zqv;
-    zqv.setStandardInputFile(path);
-    zqv.start(ZQV_CLI, {"apply", "--port", link, file});
+    ZqvOnATerminal run({"apply", "--port", link, file});
+    QProcess& zqv = run.process;
     ASSERT_TRUE(zqv.waitForStarted());
     std::string err;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -796,12 +812,8 @@ TEST(Zqv, AFlowmeterSwappedWhileTheQuestionWaitsGetsNothing)
     ASSERT_TRUE(QFile::link(Port(second), link + ".new"));
     ASSERT_EQ(::rename((link + ".new").toLocal8Bit().constData(), link.toLocal8Bit().constData()),
               0);
-    ASSERT_EQ(::write(controller, "y\n", 2), 2);
-    const bool finished = zqv.waitForFinished(60000);
-    if (!finished) zqv.kill();
-    ::close(controller);
-    ::close(terminal);
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(run.Type("y\n"));
+    ASSERT_TRUE(zqv.waitForFinished(60000));
     err += zqv.readAllStandardError().toStdString();
     EXPECT_EQ(zqv.exitCode(), 2) << err;
     EXPECT_TRUE(err.ends_with(link.toStdString() +
