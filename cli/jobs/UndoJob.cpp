@@ -62,9 +62,15 @@ void UndoPort(PortSession& session)
                       " was made without reading it first: its settings before are unknown");
     if (const std::string error = CheckSettings(*change->before); !error.empty())
         return refuse("the settings from before " + which + " cannot be sent: " + error);
+    // A percentage or a scroll rate that the settings before lack is put back by its carrier:
+    // Oxygen has no percentage, a single-parameter scroll mode no rate.
+    const auto putBack = [&](const std::string& key) {
+        return change->before->contains(key) ||
+               change->before->contains(std::string(CarrierKeyOf(key)));
+    };
     std::string missing;
     for (const std::string& key : KeysMaybeChanged(*change))
-        if (!change->before->contains(key)) missing += (missing.empty() ? "" : ", ") + key;
+        if (!putBack(key)) missing += (missing.empty() ? "" : ", ") + key;
     if (!missing.empty()) {
         // The listing numbers the records newest first.
         const auto number = std::to_string(std::distance(change, records.end()));

@@ -396,6 +396,28 @@ TEST_F(ZqvHistory, UndoSendsNothingThatASettingsFileCouldNotHoldOrThatItCannotPu
     }
 }
 
+// A percentage has no place in the settings before a change from Oxygen to a mixture: the gas
+// puts it back, and undo takes the flowmeter back whole.
+TEST_F(ZqvHistory, UndoPutsBackAGasThatHadNoPercentage)
+{
+    sim::PtyFlowmeter series58(sim::Options{.model = sim::Model::Series58});
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(series58),
+                   Write("air.json", R"({"format": "zqvsetup/1", "settings": {"gas": "Air"}})")})
+                  .status,
+              0);
+    const sim::Settings savedBefore = series58.saved();
+    ASSERT_EQ(savedBefore.gas.front(), '0') << "a gas without a percentage";
+    const ZqvRun apply =
+        Zqv({"apply", "--yes", "-p", Port(series58),
+             Write("mix.json", R"({"format": "zqvsetup/1", "settings": {"gas": "Air/Oxygen Mixture",
+                                   "o2_percent": 40}})")});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    ASSERT_EQ(series58.saved().gas, "M40");
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(series58)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(series58.saved(), savedBefore);
+}
+
 // "changed" is what the flowmeter acknowledged: a refused field is listed as refused.
 TEST_F(ZqvHistory, TheListingCallsARefusedFieldRefused)
 {
