@@ -92,9 +92,11 @@ const std::vector<Subcommand>& Subcommands()
          "put back the settings from before the flowmeter's last change",
          "Reads the flowmeter, finds the newest recorded change of its serial and model number "
          "whose save was confirmed and that changed a field, shows what would change back and "
-         "sends the settings from before that change, with SAVE, as apply does. Settings a "
-         "file could not hold, or one the change set that they lack, send nothing (exit "
-         "status 2). The undo is the newest change then: a second undo takes the first back.",
+         "sends the settings from before that change, with SAVE, as apply does (and asks the "
+         "serial and model number again after its question). When those settings are ones a "
+         "file could not hold, lack a field the change set, or the last change of the serial "
+         "number was another model's, nothing is sent (exit status 2). The undo is the newest "
+         "change then: a second undo takes the first back.",
          {"port", "yes", "dry-run", "json", "quiet", "verbose"},
          nullptr,
          false,
