@@ -136,7 +136,9 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
         QDeadlineTimer deadline{kDialogWait};
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QDeadlineTimer again;  // when an answer that did not close the dialog is given again
-        QPointer<Dialog> answered;
+        // Whether it has acted: the dialog itself may be gone once it closed (a dialog on the
+        // stack of the code under test), and a null pointer must not read as "never answered".
+        bool acted = false;
         bool failed = false;
     };
     auto* watch = new Watch;
@@ -154,15 +156,15 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
             return;
         }
         if (!dialog) {
-            if (watch->answered) return stop();  // answered and closed
+            if (watch->acted) return stop();  // answered and closed
             if (watch->deadline.hasExpired()) {
                 ADD_FAILURE() << "no " << name << " opened within " << kDialogWait.count() << " s";
                 watch->failed = true;
             }
             return;
         }
-        if (!watch->answered) {
-            watch->answered = dialog;
+        if (!watch->acted) {
+            watch->acted = true;
             watch->deadline.setRemainingTime(kDialogWait);
             watch->again.setRemainingTime(kAnswerAgain);
             act(*dialog);
@@ -189,6 +191,10 @@ public:
     {
         UseFreshProfile();
     }
+    // A dialog's watch (WhenModalOpens) lets go of itself on its next tick after the dialog
+    // closed, and is deleted from the event loop: a few ticks before the test ends leave none
+    // for the leak check at exit.
+    ~MainWindowTest() override { QTest::qWait(50); }
 
     static void StorePort(int port) { ASSERT_TRUE(WriteProfileInt("Settings", "CommPort", port)); }
 
