@@ -27,10 +27,11 @@ struct ExitStatusMeaning {
 inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Done, "everything asked was done and confirmed (diff: equal)"},
     {ExitStatus::Different,
-     "diff (or apply --dry-run) found differences; check: a flowmeter differs or has no file"},
+     "diff (or apply --dry-run) found differences; check: a flowmeter differs, has no file or "
+     "is due for calibration; history --verify: a link does not hold"},
     {ExitStatus::Usage,
      "usage error, a bad settings file, or a flowmeter that is not the one read or has no "
-     "change to undo; nothing was sent"},
+     "change to undo; nothing was sent; or a file (-o, --record) could not be written"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
      "written then"},

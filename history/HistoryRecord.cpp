@@ -136,6 +136,7 @@ QJsonObject RecordToJson(const HistoryRecord& record)
         {"device", QString::fromStdString(record.device)},
         {"serial_number", FlowmeterText(record.serialNumber)},
         {"model_number", FlowmeterText(record.modelNumber)},
+        {"calibration_date", FlowmeterText(record.calibrationDate)},
         {"operation", QString::fromStdString(record.operation)},
         {"before", record.before ? QJsonValue(SettingsToJson(*record.before)) : kUnknown},
         {"sent", SettingsToJson(record.sent)},
@@ -145,6 +146,8 @@ QJsonObject RecordToJson(const HistoryRecord& record)
         {"outcome", QString::fromStdString(record.outcome)},
     };
     if (record.after) object.insert("after", SettingsToJson(*record.after));
+    if (!record.link.previous.empty())
+        object.insert("previous", QString::fromStdString(record.link.previous));
     return object;
 }
 
@@ -160,6 +163,7 @@ HistoryRecord RecordFromJson(const QJsonObject& object)
     record.device = Text(object, "device");
     record.serialNumber = FlowmeterBytes(object, "serial_number");
     record.modelNumber = FlowmeterBytes(object, "model_number");
+    record.calibrationDate = FlowmeterBytes(object, "calibration_date");
     record.operation = Text(object, "operation");
     record.before = OptionalSettingsFromJson(object.value("before"));
     record.sent = SettingsFromJson(object.value("sent"));
@@ -169,6 +173,7 @@ HistoryRecord RecordFromJson(const QJsonObject& object)
     record.after = OptionalSettingsFromJson(object.value("after"));
     record.saved = Text(object, "saved");
     record.outcome = Text(object, "outcome");
+    record.link.previous = Text(object, "previous");
     return record;
 }
 
@@ -231,7 +236,8 @@ std::vector<std::string> KeysMaybeChanged(const HistoryRecord& record)
 }
 
 void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
-                  const std::string& modelNumber, std::optional<Settings> after)
+                  const std::string& modelNumber, const std::string& calibrationDate,
+                  std::optional<Settings> after)
 {
     const bool another = (!serialNumber.empty() && serialNumber != record.serialNumber) ||
                          (!modelNumber.empty() && modelNumber != record.modelNumber);
@@ -240,6 +246,7 @@ void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
         record.serialNumber = serialNumber;
         record.modelNumber = modelNumber;
     }
+    if (another || !calibrationDate.empty()) record.calibrationDate = calibrationDate;
     record.after = std::move(after);
 }
 

@@ -16,16 +16,17 @@ using Settings = std::map<std::string, std::string>;
 // One change made to a flowmeter: who made it, where, from what, and how it went. A line of
 // the history file holds one, as JSON in the keys named beside each member.
 struct HistoryRecord {
-    std::string time;          // "time": UTC, ISO 8601
-    std::string program;       // "program": ZQVsetup or zqv
-    std::string version;       // "version"
-    std::string user;          // "user"
-    std::string host;          // "host"
-    std::string port;          // "port": as the user named it (COM1, a device path, an address)
-    std::string device;        // "device": what the port stood for at the time
-    std::string serialNumber;  // "serial_number"
-    std::string modelNumber;   // "model_number"
-    std::string operation;     // "operation": send, default, apply, undo
+    std::string time;             // "time": UTC, ISO 8601
+    std::string program;          // "program": ZQVsetup or zqv
+    std::string version;          // "version"
+    std::string user;             // "user"
+    std::string host;             // "host"
+    std::string port;             // "port": as the user named it (COM1, a device path, an address)
+    std::string device;           // "device": what the port stood for at the time
+    std::string serialNumber;     // "serial_number"
+    std::string modelNumber;      // "model_number"
+    std::string calibrationDate;  // "calibration_date": as the flowmeter gave it
+    std::string operation;        // "operation": send, default, apply, undo
     // "before": the flowmeter's settings before the change; "unknown" when nobody read them.
     std::optional<Settings> before;
     Settings sent;                      // "sent": the settings whose commands went out
@@ -34,6 +35,13 @@ struct HistoryRecord {
     std::optional<Settings> after;      // "after": read back (restoring defaults)
     std::string saved;                  // "saved": saved, not confirmed or not changed
     std::string outcome;                // "outcome": as the operation reported it
+    // "previous": the SHA-256 of the line before this record's (HistoryChain.h), set as the
+    // line is appended; and, not in the line, the SHA-256 of the line it was read from.
+    struct Link {
+        std::string previous;
+        std::string hash;
+        bool operator==(const Link&) const = default;
+    } link;
     bool operator==(const HistoryRecord&) const = default;
 };
 
@@ -87,11 +95,12 @@ bool ChangedSaved(const HistoryRecord& record);
 std::vector<std::string> KeysMaybeChanged(const HistoryRecord& record);
 
 // What a restore read back, from the flowmeter that answered then: it becomes the record's
-// flowmeter and "after". When its serial or model number is another than the record's, the
-// settings before were another flowmeter's and are unknown for this one; an identity the read
-// back did not get (empty) leaves the record's as it was.
+// flowmeter (its calibration date too) and "after". When its serial or model number is another than
+// the record's, the settings before were another flowmeter's and are unknown for this one; an
+// identity the read back did not get (empty) leaves the record's as it was.
 void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
-                  const std::string& modelNumber, std::optional<Settings> after);
+                  const std::string& modelNumber, const std::string& calibrationDate,
+                  std::optional<Settings> after);
 
 // "KEY OLD -> NEW"; a value that is empty or holds a space is quoted.
 std::string ChangeText(const ChangedField& change);

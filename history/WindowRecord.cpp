@@ -37,6 +37,7 @@ void KnownFlowmeter::Refresh(const std::optional<SetupForm::ReadFindings>& lastR
     const SettingsRecord found = RecordFromForm(lastRead->texts, {});
     serialNumber = found.Identity("serial_number");
     modelNumber = found.Identity("model_number");
+    calibrationDate = found.Identity("calibration_date");
     settings = found.settings;
     m_readAt = lastRead->at;
 }
@@ -45,6 +46,7 @@ void KnownFlowmeter::Recorded(const HistoryRecord& record)
 {
     serialNumber = record.serialNumber;
     modelNumber = record.modelNumber;
+    calibrationDate = record.calibrationDate;
     settings = SettingsAfter(record);
 }
 
@@ -59,12 +61,14 @@ std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation)
     const KnownFlowmeter& known = operation.known;
     record.serialNumber = known.serialNumber;
     record.modelNumber = known.modelNumber;
+    record.calibrationDate = known.calibrationDate;
     record.before = known.settings;
     // A Read after the restore found the flowmeter anew.
     KnownFlowmeter readBack = known;
     readBack.Refresh(operation.readAfter);
     if (restoring && readBack.readAt() != known.readAt())
-        TakeReadBack(record, readBack.serialNumber, readBack.modelNumber, readBack.settings);
+        TakeReadBack(record, readBack.serialNumber, readBack.modelNumber, readBack.calibrationDate,
+                     readBack.settings);
 
     DescribeCommands(record, operation.commands, restoring ? nullptr : operation.asked,
                      operation.saved);

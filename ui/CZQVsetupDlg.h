@@ -84,6 +84,7 @@ private:
     // another flowmeter's are loaded only when the user says so.
     FormLoad LoadIntoForm(const SettingsRecord& record);
     void OnHistory();
+    void OnSaveLastRecord();
 
     // Declared in the order they are built: each takes the one before.
     CancelSignal m_cancel;
@@ -100,6 +101,10 @@ private:
     QAction* m_saveAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_historyAction = nullptr;
+    // The record of the last Send or Restore defaults that wrote anything, as the history
+    // keeps it, for the context menu's "Save Record as PDF..."; empty before the first.
+    QAction* m_lastRecordAction = nullptr;
+    std::optional<HistoryRecord> m_lastChange;
     // What the flowmeter held as the running operation began: what a change changed from.
     KnownFlowmeter m_known;
 };

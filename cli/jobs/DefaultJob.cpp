@@ -48,7 +48,8 @@ void DefaultPort(PortSession& session)
     session.CheckRatePutBack(exchanges);
     if (session.change())
         TakeReadBack(*session.change(), record.Identity("serial_number"),
-                     record.Identity("model_number"), record.settings);
+                     record.Identity("model_number"), record.Identity("calibration_date"),
+                     record.settings);
     outcome.text = WriteSettingsFile(record);
     if (outcome.status == ExitStatus::Done) outcome.result = "defaults restored";
 }

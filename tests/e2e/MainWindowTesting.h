@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,20 +134,19 @@ enum class Answer {
 template <class Dialog>
 void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    struct Watch {
-        QTimer timer;
+    // A QObject, so that it goes as the timers of the tests always went, by deleteLater.
+    struct Watch : QObject {
+        QTimer timer{this};
         QDeadlineTimer deadline{kDialogWait};
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QDeadlineTimer again;  // when an answer that did not close the dialog is given again
-        // Whether it has acted: the dialog itself may be gone once it closed (a dialog on the
-        // stack of the code under test), and a null pointer must not read as "never answered".
-        bool acted = false;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QPointer<Dialog> answered;
         bool failed = false;
     };
     auto* watch = new Watch;
     const auto stop = [watch] {
         watch->timer.stop();
-        QTimer::singleShot(0, [watch] { delete watch; });
+        watch->deleteLater();
     };
     watch->timer.setInterval(10);
     QObject::connect(&watch->timer, &QTimer::timeout, [watch, stop, act, answer] {
@@ -156,17 +158,20 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
             return;
         }
         if (!dialog) {
-            if (watch->acted) return stop();  // answered and closed
+            if (watch->answered) return stop();  // answered and closed
             if (watch->deadline.hasExpired()) {
                 ADD_FAILURE() << "no " << name << " opened within " << kDialogWait.count() << " s";
                 watch->failed = true;
             }
             return;
         }
-        if (!watch->acted) {
-            watch->acted = true;
+        if (!watch->answered) {
+            watch->answered = dialog;
             watch->deadline.setRemainingTime(kDialogWait);
             watch->again.setRemainingTime(kAnswerAgain);
+            // Done the moment the dialog closes, whether an event loop runs after it or not.
+            if (answer == Answer::UntilItCloses)
+                QObject::connect(static_cast<QDialog*>(dialog), &QDialog::finished, watch, stop);
             act(*dialog);
             if (answer == Answer::Once) stop();
             return;
@@ -184,6 +189,23 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
     watch->timer.start();
 }
 
+// Answers the next file dialog with a path, as the user would pick it; `proposed`, when
+// given, first gets the name the dialog proposed.
+inline void AnswerFileDialog(const QString& path, QString* proposed = nullptr)
+{
+    WhenModalOpens<QFileDialog>(
+        [path, proposed](QFileDialog& dialog) {
+            if (proposed && proposed->isEmpty() && !dialog.selectedFiles().isEmpty())
+                *proposed = QFileInfo(dialog.selectedFiles().constFirst()).fileName();
+            // selectFile leaves the file name box alone while that box has the focus, as it
+            // has once the shown dialog is active: a fast build gets there before the answer.
+            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+        },
+        Answer::UntilItCloses);
+}
+
 // The main window over a simulated flowmeter on COM1, with port 1 stored (or none).
 class MainWindowTest : public ::testing::Test, public testing::SimulatorOnCom {
 public:
@@ -191,10 +213,6 @@ public:
     {
         UseFreshProfile();
     }
-    // A dialog's watch (WhenModalOpens) lets go of itself on its next tick after the dialog
-    // closed, and is deleted from the event loop: a few ticks before the test ends leave none
-    // for the leak check at exit.
-    ~MainWindowTest() override { QTest::qWait(50); }
 
     static void StorePort(int port) { ASSERT_TRUE(WriteProfileInt("Settings", "CommPort", port)); }
 
