@@ -92,6 +92,9 @@ prefix_with_ports() {
   [ "$(readlink "$WINEPREFIX/dosdevices/com1")" = "$(device "$2")" ] || fail "Wine did not map COM1"
 }
 winpath() { echo "Z:${1//\//\\}"; }
+# Every Windows program the stage starts ends within a bound: one that waits on a box nobody
+# sees (Qt's, when a plugin is missing) fails its check instead of holding the stage.
+wine64() { timeout -k 5 180 /usr/lib/wine/wine64 "$@"; }
 
 zqv_install_packages xvfb xauth xdotool imagemagick wine64 poppler-utils || fail "package installation failed"
 [ -f "$installer" ] && [ -x "$stage/zqv.exe" ] || fail "no programs in $stage: build the windows-installer target"
@@ -124,7 +127,7 @@ on() {
   since "$side" "$from" >"$out/$step.$side.wire"
 }
 wine_zqv() { wine64 "$out/programs/zqv.exe" "$@" -p COM1; }
-linux_zqv() { "$linux_zqv" "$@" -p "$(device linux)"; }
+linux_zqv() { timeout -k 5 180 "$linux_zqv" "$@" -p "$(device linux)"; }
 same_wire() { [ -s "$out/$1.wine.wire" ] && cmp -s "$out/$1.wine.wire" "$out/$1.linux.wire"; }
 same_status() { [ "$(cat "$out/$1.wine.status")" = "$2" ] && [ "$(cat "$out/$1.linux.status")" = "$2" ]; }
 # A settings file apart from the time it was read at.
