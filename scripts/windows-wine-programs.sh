@@ -178,6 +178,8 @@ visible_window() {  # NAME [SECONDS]
   return 1
 }
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Until the window is found: nothing to click, no picture to take.
+main_x=0 main_y=0 main_width=0 main_height=0 unit_x=0 unit_y=0
 main_scale() {
   geometry "$1"
   main_x=$X main_y=$Y main_width=$WIDTH main_height=$HEIGHT
@@ -246,7 +248,8 @@ check "window: Read pressed, the Linux Read's commands on the wire" \
 check "window: the chosen port stored as CommPort, a 32-bit integer, found as Commport too" \
   eval 'stored_port CommPort | grep -Eq "CommPort +REG_DWORD +0x1$" &&
         stored_port Commport | grep -Eq "REG_DWORD +0x1$"'
-import -window root -crop "${main_width}x${main_height}+$main_x+$main_y" "$out/window-read.png" 2>/dev/null
+[ "$main_width" -eq 0 ] ||
+  import -window root -crop "${main_width}x${main_height}+$main_x+$main_y" "$out/window-read.png" 2>/dev/null
 
 # A Send of one changed value: the sample rate, typed over, confirmed with Return (Yes).
 send_mark=$(mark wine)
