@@ -46,9 +46,9 @@ void Escape(std::string& shown, unsigned char byte)
     shown += escaped;
 }
 
-}  // namespace
-
-std::string TerminalText(std::string_view text)
+// The two shown forms differ only in a lone byte from 0xA0 up: a terminal may read it as
+// Latin-1 text, a file that must be UTF-8 cannot hold it.
+std::string Shown(std::string_view text, bool keepLoneHighBytes)
 {
     std::string shown;
     shown.reserve(text.size());
@@ -76,13 +76,25 @@ std::string TerminalText(std::string_view text)
             continue;
         }
         // Not UTF-8: a terminal that reads bytes as Latin-1 takes 0x80 to 0x9F as C1 controls.
-        if (byte <= 0x9f)
+        if (byte <= 0x9f || !keepLoneHighBytes)
             Escape(shown, byte);
         else
             shown += char(byte);
         ++at;
     }
     return shown;
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view text)
+{
+    return Shown(text, true);
+}
+
+std::string Utf8Text(std::string_view text)
+{
+    return Shown(text, false);
 }
 
 }  // namespace zqv::cli

@@ -12,4 +12,8 @@ namespace zqv::cli {
 // and the bytes 0x80 to 0x9F that are not part of a UTF-8 character.
 std::string TerminalText(std::string_view text);
 
+// The same, for a file that must be UTF-8 (the metrics): a byte that is not part of a UTF-8
+// character is shown as \xNN too, from 0xA0 up as well.
+std::string Utf8Text(std::string_view text);
+
 }  // namespace zqv::cli

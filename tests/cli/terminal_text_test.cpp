@@ -30,6 +30,21 @@ TEST(TerminalText, EveryByteAlone)
     }
 }
 
+// For a file that must be UTF-8: a lone byte from 0x80 up is escaped too, as are the controls;
+// the rest is as TerminalText shows it.
+TEST(Utf8Text, EveryByteAloneAndACharacterOfEachLength)
+{
+    for (int value = 0x00; value <= 0xff; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        const std::string text(1, char(byte));
+        const bool escaped = (byte < 0x20 && byte != '\n') || byte >= 0x7f;
+        EXPECT_EQ(Utf8Text(text), escaped ? Escaped(byte) : text) << "byte " << value;
+    }
+    for (const std::string text : {"caf\xc3\xa9", "5 \xe2\x84\x83", "\xf0\x9f\x8c\x8a"})
+        EXPECT_EQ(Utf8Text(text), TerminalText(text)) << text;
+    EXPECT_EQ(Utf8Text("\xc2\x9b\xe9"), "\\xc2\\x9b\\xe9");
+}
+
 // Every two-byte UTF-8 character: U+0080 to U+009F are the C1 controls (U+009B opens an
 // escape sequence as ESC [ does), the others are text.
 TEST(TerminalText, EveryTwoByteCharacter)

@@ -1,0 +1,232 @@
+// zqv's metrics for Prometheus: the text a node exporter serves, checked by Prometheus's own
+// promtool, and the file it goes into, which a reader sees whole or not at all.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "cli/output/Metrics.h"
+#include "cli/output/MetricsFile.h"
+
+namespace zqv::cli {
+namespace {
+
+// promtool's verdict on a metrics text: its exit status and what it said.
+struct Verdict {
+    int status = -1;
+    std::string said;
+};
+Verdict PromtoolCheckMetrics(const std::string& text)
+{
+    QProcess promtool;
+    promtool.setProcessChannelMode(QProcess::MergedChannels);
+    promtool.start("promtool", {"check", "metrics"});
+    if (!promtool.waitForStarted(30000))
+        return {-1, "promtool (Debian's prometheus) did not start"};
+    promtool.write(text.data(), qint64(text.size()));
+    promtool.closeWriteChannel();
+    if (!promtool.waitForFinished(60000)) {
+        promtool.kill();
+        promtool.waitForFinished(5000);
+        return {-1, "promtool did not finish in time"};
+    }
+    return {promtool.exitCode(), promtool.readAll().toStdString()};
+}
+
+// A check's every kind of port: one as approved, one that differs in two settings, one
+// without a file, one read in part, one where nothing answered.
+const std::vector<MeterMetrics> kFleet{
+    {"FM7000", "5970", "/dev/ttyUSB0", true, true, 0},
+    {"FM7001", "5970", "rfc2217://10.0.0.7:4001", true, false, 2},
+    {"FM7002", "5860", "/dev/ttyUSB2", true, false, std::nullopt},
+    {"FM7003", "5970", "/dev/ttyUSB3", true, false, 0},
+    {"", "", "/dev/ttyUSB4", false, std::nullopt, std::nullopt},
+};
+
+const CheckMetrics kFailedCheck{
+    1767520800.125,
+    false,
+    1767434400.5,
+    12.25,
+    {{"same", 1}, {"differs", 1}, {"no file", 1}, {"stopped answering", 1}, {"no flowmeter", 1}}};
+
+TEST(Metrics, ACheckOfEveryKindOfPortAsPrometheusReadsIt)
+{
+    const std::string text = MetricsText(kFleet, kFailedCheck);
+    EXPECT_EQ(
+        text,
+        R"(# HELP zqv_meter_reachable Whether a flowmeter answered at the port in the last run (1) or not (0).
+# TYPE zqv_meter_reachable gauge
+zqv_meter_reachable{serial_number="FM7000",model_number="5970",port="/dev/ttyUSB0"} 1
+zqv_meter_reachable{serial_number="FM7001",model_number="5970",port="rfc2217://10.0.0.7:4001"} 1
+zqv_meter_reachable{serial_number="FM7002",model_number="5860",port="/dev/ttyUSB2"} 1
+zqv_meter_reachable{serial_number="FM7003",model_number="5970",port="/dev/ttyUSB3"} 1
+zqv_meter_reachable{serial_number="",model_number="",port="/dev/ttyUSB4"} 0
+# HELP zqv_meter_matches_file Whether the flowmeter was read whole and every setting is as in its approved settings file (1), or not: it differs, has no file, or some settings could not be read (0).
+# TYPE zqv_meter_matches_file gauge
+zqv_meter_matches_file{serial_number="FM7000",model_number="5970",port="/dev/ttyUSB0"} 1
+zqv_meter_matches_file{serial_number="FM7001",model_number="5970",port="rfc2217://10.0.0.7:4001"} 0
+zqv_meter_matches_file{serial_number="FM7002",model_number="5860",port="/dev/ttyUSB2"} 0
+zqv_meter_matches_file{serial_number="FM7003",model_number="5970",port="/dev/ttyUSB3"} 0
+# HELP zqv_meter_differences How many of the flowmeter's settings differ from its approved settings file.
+# TYPE zqv_meter_differences gauge
+zqv_meter_differences{serial_number="FM7000",model_number="5970",port="/dev/ttyUSB0"} 0
+zqv_meter_differences{serial_number="FM7001",model_number="5970",port="rfc2217://10.0.0.7:4001"} 2
+zqv_meter_differences{serial_number="FM7003",model_number="5970",port="/dev/ttyUSB3"} 0
+# HELP zqv_check_success Whether the last check read every flowmeter and compared it with its file (1) or failed (0).
+# TYPE zqv_check_success gauge
+zqv_check_success 0
+# HELP zqv_check_last_run_timestamp_seconds When the last check ended, in seconds since the epoch.
+# TYPE zqv_check_last_run_timestamp_seconds gauge
+zqv_check_last_run_timestamp_seconds 1767520800.125
+# HELP zqv_check_last_success_timestamp_seconds When the last check that read every flowmeter and compared it with its file ended, in seconds since the epoch (0: none has yet).
+# TYPE zqv_check_last_success_timestamp_seconds gauge
+zqv_check_last_success_timestamp_seconds 1767434400.5
+# HELP zqv_check_duration_seconds How long the last check took, in seconds.
+# TYPE zqv_check_duration_seconds gauge
+zqv_check_duration_seconds 12.25
+# HELP zqv_check_meters How many flowmeters the last check found with each result (same, differs, no file, no flowmeter, ...).
+# TYPE zqv_check_meters gauge
+zqv_check_meters{result="differs"} 1
+zqv_check_meters{result="no file"} 1
+zqv_check_meters{result="no flowmeter"} 1
+zqv_check_meters{result="same"} 1
+zqv_check_meters{result="stopped answering"} 1
+)");
+    const Verdict verdict = PromtoolCheckMetrics(text);
+    EXPECT_EQ(verdict.status, 0) << verdict.said;
+    EXPECT_EQ(verdict.said, "");
+}
+
+// read tells only who answered where; a run that reached no port still writes a valid file.
+TEST(Metrics, ReadGivesReachabilityAloneAndNothingIsStillAFile)
+{
+    const std::string text = MetricsText(
+        {{"FM7000", "5970", "/dev/ttyUSB0", true}, {"", "", "/dev/ttyUSB4", false}}, std::nullopt);
+    EXPECT_NE(text.find("zqv_meter_reachable{serial_number=\"FM7000\""), std::string::npos);
+    EXPECT_EQ(text.find("zqv_meter_matches_file"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zqv_check_"), std::string::npos) << text;
+    EXPECT_EQ(PromtoolCheckMetrics(text).status, 0);
+    EXPECT_EQ(MetricsText({}, std::nullopt), "");
+
+    const std::string failed = MetricsText({}, CheckMetrics{1767520800, false, 0, 0.5, {}});
+    EXPECT_NE(failed.find("zqv_check_last_success_timestamp_seconds 0\n"), std::string::npos);
+    EXPECT_NE(failed.find("zqv_check_last_run_timestamp_seconds 1767520800\n"), std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find("zqv_check_meters"), std::string::npos) << failed;
+    const Verdict verdict = PromtoolCheckMetrics(failed);
+    EXPECT_EQ(verdict.status, 0) << verdict.said;
+}
+
+// Label values as the format escapes them, and what a flowmeter sends that is no UTF-8 or a
+// control as zqv's other outputs show it (\xNN), so that the file is UTF-8 throughout.
+TEST(Metrics, LabelValuesAreEscapedAndUtf8)
+{
+    const struct {
+        std::string value;
+        std::string escaped;
+    } cases[] = {
+        {"59-315620", "59-315620"},
+        {"FM\"7\"", "FM\\\"7\\\""},
+        {"C:\\meters", "C:\\\\meters"},
+        {"two\nlines", "two\\nlines"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays
+        {"caf\xe9", "caf\\\\xe9"},       // a Latin-1 byte: \xe9, its backslash escaped
+        {"\x1b[2J\xc2\x9b", "\\\\x1b[2J\\\\xc2\\\\x9b"},  // controls, C1 in UTF-8 too
+    };
+    for (const auto& c : cases) EXPECT_EQ(LabelValue(c.value), c.escaped) << c.value;
+
+    std::vector<MeterMetrics> odd{{"FM\xe9\"\n\\7", "59\x9b", "/dev/pts/9", true, true, 0}};
+    const std::string text = MetricsText(odd, std::nullopt);
+    EXPECT_NE(text.find("{serial_number=\"FM\\\\xe9\\\"\\n\\\\7\",model_number=\"59\\\\x9b\","),
+              std::string::npos)
+        << text;
+    const Verdict verdict = PromtoolCheckMetrics(text);
+    EXPECT_EQ(verdict.status, 0) << verdict.said;
+}
+
+class MetricsFileTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    static std::string Contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
+    }
+    static void Put(const QString& path, const std::string& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text.data(), qint64(text.size())), qint64(text.size()));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The exporter runs as a user of its own: the file it serves must be readable by others.
+TEST_F(MetricsFileTest, ReplacesTheOldFileWholeReadableByTheExporterAndLeavesNoTemporary)
+{
+    const QString path = Path("zqv.prom");
+    Put(path, "old\n");
+    const std::string text = MetricsText(kFleet, kFailedCheck);
+    ASSERT_EQ(WriteMetricsFile(path, text), "");
+    EXPECT_EQ(Contents(path), text);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IROTH, 0u) << std::oct << info.st_mode;
+    EXPECT_EQ(QDir(Path({})).entryList(QDir::Files | QDir::Hidden), QStringList{"zqv.prom"});
+
+    const QString fresh = Path("fresh.prom");
+    ASSERT_EQ(WriteMetricsFile(fresh, text), "");
+    ASSERT_EQ(::stat(fresh.toLocal8Bit().constData(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IROTH, 0u) << std::oct << info.st_mode;
+}
+
+// What is not a regular file stays as it is, and the write says why it wrote nothing.
+TEST_F(MetricsFileTest, NeverThroughALinkNorOverWhatIsNoFile)
+{
+    const QString target = Path("elsewhere");
+    Put(target, "someone's file\n");
+    ASSERT_TRUE(QFile::link(target, Path("link.prom")));
+    EXPECT_EQ(WriteMetricsFile(Path("link.prom"), "zqv_check_success 1\n"),
+              "a symbolic link; metrics are never written through one");
+    EXPECT_EQ(Contents(target), "someone's file\n");
+    EXPECT_TRUE(QFileInfo(Path("link.prom")).isSymLink());
+
+    ASSERT_TRUE(QDir(Path({})).mkdir("folder.prom"));
+    EXPECT_EQ(WriteMetricsFile(Path("folder.prom"), "zqv_check_success 1\n"),
+              "not a regular file; metrics replace only one");
+    EXPECT_TRUE(QFileInfo(Path("folder.prom")).isDir());
+
+    EXPECT_NE(WriteMetricsFile(Path("no such folder/zqv.prom"), "zqv_check_success 1\n"), "");
+    EXPECT_FALSE(QFileInfo::exists(Path("no such folder")));
+}
+
+TEST_F(MetricsFileTest, TheLastSuccessComesBackFromTheFileThatHoldsIt)
+{
+    const QString path = Path("zqv.prom");
+    EXPECT_EQ(LastSuccessIn(path), 0);  // no file yet
+    ASSERT_EQ(WriteMetricsFile(path, MetricsText(kFleet, kFailedCheck)), "");
+    EXPECT_EQ(LastSuccessIn(path), 1767434400.5);
+
+    for (const std::string text : {"zqv_check_last_success_timestamp_seconds x\n",
+                                   "zqv_check_last_success_timestamp_seconds -5\n",
+                                   "zqv_check_last_success_timestamp_seconds 1e999\n",
+                                   "zqv_check_last_success_timestamp_seconds\n", "garbage"}) {
+        Put(path, text);
+        EXPECT_EQ(LastSuccessIn(path), 0) << text;
+    }
+    ASSERT_EQ(::mkfifo(Path("fifo.prom").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(LastSuccessIn(Path("fifo.prom")), 0);  // returns at once: the FIFO is not opened
+}
+
+}  // namespace
+}  // namespace zqv::cli
