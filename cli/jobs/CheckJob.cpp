@@ -35,6 +35,7 @@ void CheckPort(PortSession& session)
         outcome.text = label + (serial.empty() ? ": no file: the flowmeter gave no serial number\n"
                                                : ": no file for serial " + serial + "\n");
         outcome.json.insert("file", QJsonValue());
+        outcome.matchesFile = false;
         session.Fail(ExitStatus::Different, "no file");
         return;
     }
@@ -54,6 +55,8 @@ void CheckPort(PortSession& session)
     }
     const bool complete = end == PortSession::ReadEnd::Complete;
     outcome.json.insert("equal", differences.empty() && complete);
+    outcome.matchesFile = differences.empty() && complete;
+    outcome.differences = differences.size();
     outcome.json.insert("differences", list);
     if (!differences.empty()) {
         outcome.text = label + ": differs\n" + lines;

@@ -2,7 +2,9 @@
 
 #include <QJsonObject>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/ApprovedFiles.h"
@@ -40,6 +42,12 @@ struct PortOutcome {
     std::string errors;         // for standard error
     bool notFound = false;      // nothing answered at the port's first probe
     bool missedFields = false;  // read: the text lacks fields the flowmeter should have given
+    // For the metrics: whether a flowmeter answered, its model number, and (check) whether it
+    // was read whole and matches its file, and in how many settings it differs from one.
+    bool answered = false;
+    std::string modelNumber;
+    std::optional<bool> matchesFile;
+    std::optional<std::size_t> differences;
 };
 
 PortOutcome RunPortJob(const PortJob& job);

@@ -22,7 +22,8 @@ const std::vector<Subcommand>& Subcommands()
          Command::Read,
          "read the settings into a settings file",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "ports-from", "exclude", "jobs", "output", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "output", "json", "metrics", "quiet",
+          "verbose"},
          nullptr,
          false,
          RunOnPorts},
@@ -70,7 +71,7 @@ const std::vector<Subcommand>& Subcommands()
          "holds its serial number: same, differs (KEY FILE -> METER), or no file for its serial "
          "number. Nothing is sent but a read's own exchanges. Exit status 0 when every "
          "flowmeter matches, 1 when any differs or has no file.",
-         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "json", "metrics", "quiet", "verbose"},
          "FOLDER",
          true,
          RunOnPorts},

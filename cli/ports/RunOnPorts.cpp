@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "cli/ports/PortList.h"
 #include "cli/ports/Ports.h"
 #include "cli/output/Report.h"
+#include "cli/output/RunMetrics.h"
 #include "cli/output/TerminalText.h"
 #include "cli/jobs/PortJob.h"
 #include "serial/CancelSignal.h"
@@ -211,9 +213,10 @@ std::variant<ApprovedFiles, std::string> LoadApproved(const Options& options)
     return LoadApprovedFiles(options.folder);
 }
 
-}  // namespace
-
-int RunOnPorts(const Options& options)
+// Everything but the metrics: the ports' labels and outcomes stay empty when the run stops
+// before any port.
+int RunAndReport(const Options& options, std::vector<std::string>& labels,
+                 std::vector<PortOutcome>& outcomes)
 {
     auto file = LoadFile(options);
     if (const int* status = std::get_if<int>(&file)) return *status;
@@ -241,8 +244,21 @@ int RunOnPorts(const Options& options)
     const std::vector<PortJob> jobs =
         MakeJobs(options, *ports, std::get<SettingsRecord>(file), std::get<ApprovedFiles>(approved),
                  interrupt.token(), terminalMutex);
-    std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex);
+    outcomes = RunJobs(options, jobs, terminalMutex);
+    for (const PortJob& job : jobs) labels.push_back(job.portLabel);
     return ReportOutcomes(options, jobs, outcomes);
+}
+
+}  // namespace
+
+int RunOnPorts(const Options& options)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> labels;
+    std::vector<PortOutcome> outcomes;
+    const int status = RunAndReport(options, labels, outcomes);
+    if (options.metrics.empty()) return status;
+    return WriteRunMetrics(options, labels, outcomes, status, started);
 }
 
 }  // namespace zqv::cli

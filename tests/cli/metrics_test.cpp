@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -14,31 +13,13 @@
 
 #include "cli/output/Metrics.h"
 #include "cli/output/MetricsFile.h"
+#include "tests/support/Promtool.h"
 
 namespace zqv::cli {
 namespace {
 
-// promtool's verdict on a metrics text: its exit status and what it said.
-struct Verdict {
-    int status = -1;
-    std::string said;
-};
-Verdict PromtoolCheckMetrics(const std::string& text)
-{
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(30000))
-        return {-1, "promtool (Debian's prometheus) did not start"};
-    promtool.write(text.data(), qint64(text.size()));
-    promtool.closeWriteChannel();
-    if (!promtool.waitForFinished(60000)) {
-        promtool.kill();
-        promtool.waitForFinished(5000);
-        return {-1, "promtool did not finish in time"};
-    }
-    return {promtool.exitCode(), promtool.readAll().toStdString()};
-}
+using testing::PromtoolCheckMetrics;
+using Verdict = testing::PromtoolVerdict;
 
 // A check's every kind of port: one as approved, one that differs in two settings, one
 // without a file, one read in part, one where nothing answered.
@@ -108,8 +89,10 @@ zqv_check_meters{result="stopped answering"} 1
 // read tells only who answered where; a run that reached no port still writes a valid file.
 TEST(Metrics, ReadGivesReachabilityAloneAndNothingIsStillAFile)
 {
-    const std::string text = MetricsText(
-        {{"FM7000", "5970", "/dev/ttyUSB0", true}, {"", "", "/dev/ttyUSB4", false}}, std::nullopt);
+    const std::string text =
+        MetricsText({{"FM7000", "5970", "/dev/ttyUSB0", true, std::nullopt, std::nullopt},
+                     {"", "", "/dev/ttyUSB4", false, std::nullopt, std::nullopt}},
+                    std::nullopt);
     EXPECT_NE(text.find("zqv_meter_reachable{serial_number=\"FM7000\""), std::string::npos);
     EXPECT_EQ(text.find("zqv_meter_matches_file"), std::string::npos) << text;
     EXPECT_EQ(text.find("zqv_check_"), std::string::npos) << text;

@@ -1,0 +1,57 @@
+#include "cli/output/RunMetrics.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "cli/ExitStatus.h"
+#include "cli/output/Metrics.h"
+#include "cli/output/MetricsFile.h"
+#include "cli/output/TerminalText.h"
+
+namespace zqv::cli {
+namespace {
+
+double SecondsSinceEpoch(std::chrono::system_clock::time_point at)
+{
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+}  // namespace
+
+int WriteRunMetrics(const Options& options, const std::vector<std::string>& ports,
+                    const std::vector<PortOutcome>& outcomes, int status,
+                    std::chrono::steady_clock::time_point started)
+{
+    const bool check = options.command == Command::Check;
+    std::vector<MeterMetrics> meters;
+    std::optional<CheckMetrics> run;
+    if (check) run.emplace();
+    for (std::size_t i = 0; i < ports.size() && i < outcomes.size(); ++i) {
+        const PortOutcome& outcome = outcomes[i];
+        // read tells only who answered where.
+        meters.push_back({outcome.serialNumber, outcome.modelNumber, ports[i], outcome.answered,
+                          check ? outcome.matchesFile : std::nullopt,
+                          check ? outcome.differences : std::nullopt});
+        if (check) ++run->meters[outcome.result.empty() ? "not read whole" : outcome.result];
+    }
+    const QString path = QString::fromStdString(options.metrics);
+    if (run) {
+        run->endedAt = SecondsSinceEpoch(std::chrono::system_clock::now());
+        run->durationSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // A check succeeds when it read every flowmeter and compared it with its file, whatever
+        // it found: a meter that differs is told by its own metrics.
+        run->succeeded = !ports.empty() && (status == Leave(ExitStatus::Done) ||
+                                            status == Leave(ExitStatus::Different));
+        run->lastSuccessAt = run->succeeded ? run->endedAt : LastSuccessIn(path);
+    }
+    if (const std::string error = WriteMetricsFile(path, MetricsText(meters, run));
+        !error.empty()) {
+        std::cerr << "zqv: " << TerminalText(options.metrics) << ": " << TerminalText(error)
+                  << "; no metrics were written\n";
+        return std::max(status, Leave(ExitStatus::Usage));
+    }
+    return status;
+}
+
+}  // namespace zqv::cli
