@@ -10,6 +10,8 @@
 - Every program the README names under build-program/ that takes --help answers it with
   exit status 0 and no display, and the simulator's command in the README's code block
   starts as written, with its link made in a temporary folder.
+- The alert rules (the YAML block that begins with groups:) pass `promtool check rules`, and
+  every zqv_ metric they name is one that zqv writes (cli/output/Metrics.cpp).
 Prints one line per check and a summary line; exits non-zero when any check fails.
 """
 import json
@@ -52,6 +54,31 @@ def cmake_commands(readme):
     commands += re.findall(r"`(cmake [^`]+)`", readme)
     unique = dict.fromkeys(c.strip() for c in commands if c.startswith("cmake "))
     return [shlex.split(c) for c in unique]
+
+
+def rules_blocks(readme):
+    return [b for b in re.findall(r"```yaml\n(.*?)```", readme, re.S) if b.startswith("groups:")]
+
+
+def check_rules(readme):
+    blocks = rules_blocks(readme)
+    check(bool(blocks), "the README shows alert rules for Prometheus")
+    written = set(re.findall(r"zqv_\w+", (ROOT / "cli/output/Metrics.cpp").read_text()))
+    for block in blocks:
+        with tempfile.NamedTemporaryFile("w", suffix=".yml") as rules:
+            rules.write(block)
+            rules.flush()
+            try:
+                run = subprocess.run(["promtool", "check", "rules", rules.name],
+                                     capture_output=True, text=True, timeout=60)
+                said, status = run.stdout + run.stderr, run.returncode
+            except FileNotFoundError:
+                said, status = "promtool (Debian's prometheus) is not installed", -1
+        check(status == 0, "`promtool check rules` passes the README's alert rules"
+              + ("" if status == 0 else ": " + said.strip()))
+        unknown = sorted(set(re.findall(r"zqv_\w+", block)) - written)
+        check(not unknown, "the alert rules name only metrics zqv writes"
+              + ("" if not unknown else ": not " + ", ".join(unknown)))
 
 
 def no_display_env():
@@ -122,6 +149,8 @@ def main():
                 stopped = False
             check(started and stopped,
                   "the simulator's command makes its link to a pseudo-terminal and stops on Ctrl+C")
+
+    check_rules(readme)
 
     if failed:
         print(f"== readme: {len(failed)} check(s) failed")
