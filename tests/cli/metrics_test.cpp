@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 
@@ -191,6 +195,35 @@ TEST_F(MetricsFileTest, NeverThroughALinkNorOverWhatIsNoFile)
 
     EXPECT_NE(WriteMetricsFile(Path("no such folder/zqv.prom"), "zqv_check_success 1\n"), "");
     EXPECT_FALSE(QFileInfo::exists(Path("no such folder")));
+}
+
+// A full disk for real: a small tmpfs of the test's own (root may mount one; elsewhere the test
+// is skipped). The write fails whole: the old file is as it was, and no temporary is left.
+TEST_F(MetricsFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
+{
+    const QString mountPoint = Path("full");
+    ASSERT_TRUE(QDir(Path({})).mkdir("full"));
+    const QByteArray where = mountPoint.toLocal8Bit();
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs of our own here: " << std::strerror(errno);
+    struct Unmount {
+        const QByteArray& where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+    const QString path = mountPoint + "/zqv.prom";
+    const std::string old = MetricsText(kFleet, kFailedCheck);
+    Put(path, old);
+    {
+        QFile filler(mountPoint + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    }
+    const std::string error = WriteMetricsFile(path, std::string(16384, '#') + "\n");
+    EXPECT_NE(error, "");
+    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "zqv.prom"}));
 }
 
 TEST_F(MetricsFileTest, TheLastSuccessComesBackFromTheFileThatHoldsIt)

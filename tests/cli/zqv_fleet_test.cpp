@@ -331,6 +331,10 @@ TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
     if (!testing::NodeExporter::Installed())
         GTEST_SKIP() << "prometheus-node-exporter is not installed";
     Plant plant(20);
+    // A serial number that is no UTF-8, with a quote: the exporter takes only UTF-8 and
+    // escapes the quote again.
+    constexpr std::size_t kOdd = 3;
+    plant.meters[kOdd]->setIdentity({"FM\xe9\"7003", "5970", "2026-03-01"});
     Folder approved;
     ASSERT_EQ(Zqv(QStringList{"read", "-q", "-o", approved.Path()} + plant.PortArguments()).status,
               0);
@@ -365,6 +369,11 @@ TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
                                        plant.Port(kChanged).toStdString() + "\",serial_number=\"" +
                                        Serial(kChanged) + "\"} 0"});
     EXPECT_EQ(same, 19u) << scrape;
+    EXPECT_NE(
+        scrape.find("zqv_meter_matches_file{model_number=\"5970\",port=\"" +
+                    plant.Port(kOdd).toStdString() + "\",serial_number=\"FM\\\\xe9\\\"7003\"} 1\n"),
+        std::string::npos)
+        << scrape;
     EXPECT_NE(scrape.find("zqv_check_meters{result=\"differs\"} 1\n"), std::string::npos);
     EXPECT_NE(scrape.find("zqv_check_meters{result=\"same\"} 19\n"), std::string::npos);
     const std::string text = Contents(metrics);
