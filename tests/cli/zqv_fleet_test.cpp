@@ -279,6 +279,10 @@ TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)
         {{"apply", "--yes", "--ports-from", "-", "-"},
          "apply: the port list and the settings file cannot both be standard input"},
         {{"check", "folder", "--port", "COM1", "--output", "x"}, "check takes no option --output"},
+        {{"check", "folder", "--port", "COM1", "--metrics", "-"},
+         "check: --metrics takes the name of a file"},
+        {{"diff", "file", "--port", "COM1", "--metrics", "zqv.prom"},
+         "diff takes no option --metrics"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
