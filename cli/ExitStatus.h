@@ -28,9 +28,7 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Done, "everything asked was done and confirmed (diff: equal)"},
     {ExitStatus::Different,
      "diff (or apply --dry-run) found differences; check: a flowmeter differs or has no file"},
-    {ExitStatus::Usage,
-     "usage error or a bad settings file, and nothing was sent; or a file to write (a settings "
-     "file, the metrics) could not be written"},
+    {ExitStatus::Usage, "usage error or a bad settings file; nothing was sent"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
      "written then"},
