@@ -32,7 +32,7 @@ struct MeterFamily {
 };
 constexpr MeterFamily kMeterFamilies[] = {
     {"zqv_meter_reachable",
-     "Whether a flowmeter answered at the port in the last run (1) or not (0).",
+     "Whether the flowmeter at the port answered the last run's read (1) or not (0).",
      [](const MeterMetrics& m) -> std::optional<double> { return m.reachable ? 1 : 0; }},
     {"zqv_meter_matches_file",
      "Whether the flowmeter was read whole and every setting is as in its approved settings "

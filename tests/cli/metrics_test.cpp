@@ -47,7 +47,7 @@ TEST(Metrics, ACheckOfEveryKindOfPortAsPrometheusReadsIt)
     const std::string text = MetricsText(kFleet, kFailedCheck);
     EXPECT_EQ(
         text,
-        R"(# HELP zqv_meter_reachable Whether a flowmeter answered at the port in the last run (1) or not (0).
+        R"(# HELP zqv_meter_reachable Whether the flowmeter at the port answered the last run's read (1) or not (0).
 # TYPE zqv_meter_reachable gauge
 zqv_meter_reachable{serial_number="FM7000",model_number="5970",port="/dev/ttyUSB0"} 1
 zqv_meter_reachable{serial_number="FM7001",model_number="5970",port="rfc2217://10.0.0.7:4001"} 1

@@ -464,8 +464,8 @@ TEST(ZqvFleet, AFailedRunStillWritesItsMetricsAndKeepsTheLastSuccess)
     const ZqvRun read = Zqv({"read", "--port", plant.Port(0), "--metrics", metrics});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(Contents(metrics),
-              "# HELP zqv_meter_reachable Whether a flowmeter answered at the port in the last "
-              "run (1) or not (0).\n# TYPE zqv_meter_reachable gauge\n"
+              "# HELP zqv_meter_reachable Whether the flowmeter at the port answered the last "
+              "run's read (1) or not (0).\n# TYPE zqv_meter_reachable gauge\n"
               "zqv_meter_reachable{serial_number=\"" +
                   Serial(0) + "\",model_number=\"5970\",port=\"" + plant.Port(0).toStdString() +
                   "\"} 1\n");
