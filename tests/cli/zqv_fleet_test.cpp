@@ -328,8 +328,8 @@ double Now()
 }
 
 // The real thing: Debian's node exporter serves what check wrote, and its own scrape finds the
-// one meter that was changed. A check that rewrites the file while the exporter is scraped
-// again and again never shows it half written.
+// one meter that was changed. Checks that rewrite the file while the exporter is scraped
+// again and again never show it half written.
 TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
 {
     if (!testing::NodeExporter::Installed())
@@ -403,10 +403,13 @@ TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
                 bad.push_back(seen.empty() ? "(no answer)" : seen);
         }
     });
-    const ZqvRun second = Zqv(check);
+    // A few checks in a row, so that the scrapes meet more than one rewrite.
+    for (int run = 0; run < 5; ++run) {
+        const ZqvRun again = Zqv(check);
+        EXPECT_EQ(again.status, 1) << again.err;
+    }
     checked = true;
     scraper.join();
-    EXPECT_EQ(second.status, 1) << second.err;
     EXPECT_GT(scrapes, 1);
     EXPECT_TRUE(bad.empty()) << bad.front();
     EXPECT_GT(std::stod(Value(Contents(metrics), "zqv_check_last_run_timestamp_seconds")), success);
