@@ -20,9 +20,11 @@ using namespace option;
 
 constexpr std::string_view kStandardInput = "-";
 
-ParseResult Usage(const std::string& message)
+// A usage error points at the help of the command it concerns, when there is one.
+ParseResult Usage(const std::string& message, const std::string& command = {})
 {
-    return {std::nullopt, "zqv: " + message + "\nTry 'zqv --help'.\n",
+    const std::string help = command.empty() ? "zqv --help" : "zqv help " + command;
+    return {std::nullopt, "zqv: " + message + "\nTry '" + help + "'.\n",
             static_cast<int>(ExitStatus::Usage)};
 }
 
@@ -30,27 +32,32 @@ ParseResult Usage(const std::string& message)
 
 ParseResult ParseCommandLine(const QStringList& arguments)
 {
-    QCommandLineParser parser;
-    parser.addPositionalArgument("command", "");
-    parser.addOption(kHelp);
-    parser.addOption(kVersion);
-    for (const QCommandLineOption* option : CommandOptions()) parser.addOption(*option);
-    if (!parser.parse(arguments)) return Usage(parser.errorText().toStdString());
-    if (parser.isSet(kVersion)) return {std::nullopt, std::string("zqv ") + ZQV_VERSION + "\n", 0};
-
-    const QStringList positional = parser.positionalArguments();
     const auto find = [](const QString& name) -> const Subcommand* {
         for (const Subcommand& command : Subcommands()) {
             if (name == command.name) return &command;
         }
         return nullptr;
     };
+    QCommandLineParser parser;
+    parser.addPositionalArgument("command", "");
+    parser.addOption(kHelp);
+    parser.addOption(kVersion);
+    for (const QCommandLineOption* option : CommandOptions()) parser.addOption(*option);
+    if (!parser.parse(arguments)) {
+        // An option no command takes: its command is the first argument, as zqv is called.
+        const Subcommand* command = find(arguments.value(1));
+        return Usage(parser.errorText().toStdString(), command ? command->name : "");
+    }
+    if (parser.isSet(kVersion)) return {std::nullopt, std::string("zqv ") + ZQV_VERSION + "\n", 0};
+
+    const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
         if (parser.isSet(kHelp)) return {std::nullopt, GeneralHelp(), 0};
         return Usage("no command given");
     }
     if (positional.first() == "help") {
         if (positional.size() == 1) return {std::nullopt, GeneralHelp(), 0};
+        if (positional.at(1) == "help") return {std::nullopt, HelpOnHelp(), 0};
         const Subcommand* command = find(positional.at(1));
         if (!command) return Usage("no such command: " + positional.at(1).toStdString());
         return {std::nullopt, CommandHelp(*command), 0};
@@ -66,15 +73,16 @@ ParseResult ParseCommandLine(const QStringList& arguments)
             if (known->names().contains(option))
                 allowed = command->options.contains(known->names().constLast());
         }
-        if (!allowed) return Usage(name + " takes no option --" + option.toStdString());
+        if (!allowed) return Usage(name + " takes no option --" + option.toStdString(), name);
     }
     const qsizetype files = command->fileArgument ? 1 : 0;
     if (positional.size() - 1 > files)
-        return Usage(name + ": unexpected argument " + positional.last().toStdString());
+        return Usage(name + ": unexpected argument " + positional.last().toStdString(), name);
     if (command->fileRequired && positional.size() - 1 < files)
         return Usage(name + (command->command == Command::Check
                                  ? ": the folder of approved settings files is missing"
-                                 : ": the settings file is missing"));
+                                 : ": the settings file is missing"),
+                     name);
 
     Options options;
     options.command = command->command;
@@ -86,12 +94,12 @@ ParseResult ParseCommandLine(const QStringList& arguments)
         options.exclude.push_back(port.toStdString());
     options.portsFrom = parser.value(kPortsFrom).toStdString();
     if (!options.exclude.empty() && !options.all && options.portsFrom.empty())
-        return Usage(name + ": --exclude goes with --all or --ports-from");
+        return Usage(name + ": --exclude goes with --all or --ports-from", name);
     if (parser.isSet(kJobs)) {
         bool number = false;
         options.jobs = parser.value(kJobs).toInt(&number);
         if (!number || options.jobs < 1)
-            return Usage(name + ": --jobs takes a number of ports, 1 or more");
+            return Usage(name + ": --jobs takes a number of ports, 1 or more", name);
     }
     options.output = parser.value(kOutput).toStdString();
     options.metrics = parser.value(kMetrics).toStdString();
@@ -103,7 +111,7 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     options.dryRun = parser.isSet(kDryRun);
     options.quiet = parser.isSet(kQuiet);
     options.verbose = parser.isSet(kVerbose);
-    if (options.quiet && options.verbose) return Usage(name + ": give -q or -v, not both");
+    if (options.quiet && options.verbose) return Usage(name + ": give -q or -v, not both", name);
     if (files)
         (command->command == Command::Check ? options.folder : options.file) =
             positional.at(1).toStdString();
@@ -115,20 +123,23 @@ ParseResult ParseCommandLine(const QStringList& arguments)
         *value = parser.value(*option).toInt(&number);
         if (!number || *value < 1)
             return Usage(name + ": --" + option->names().constLast().toStdString() +
-                         " takes a number from 1 up");
+                             " takes a number from 1 up",
+                         name);
     }
     // history's --port only picks records; every other command with ports works on them.
     if (command->command != Command::History && command->options.contains("port")) {
         const int ways =
             int(!options.ports.empty()) + int(options.all) + int(parser.isSet(kPortsFrom));
         if (ways == 0)
-            return Usage(name + (command->options.contains("all")
-                                     ? " needs --port, --all or --ports-from"
-                                     : " needs --port"));
-        if (ways > 1) return Usage(name + ": give one of --port, --all and --ports-from");
+            return Usage(
+                name + (command->options.contains("all") ? " needs --port, --all or --ports-from"
+                                                         : " needs --port"),
+                name);
+        if (ways > 1) return Usage(name + ": give one of --port, --all and --ports-from", name);
     }
     if (options.portsFrom == kStandardInput && options.file == kStandardInput)
-        return Usage(name + ": the port list and the settings file cannot both be standard input");
+        return Usage(name + ": the port list and the settings file cannot both be standard input",
+                     name);
     return {options, {}, 0};
 }
 

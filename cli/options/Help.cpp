@@ -56,6 +56,18 @@ std::string CommandHelp(const Subcommand& command)
     return parser.helpText().toStdString();
 }
 
+std::string HelpOnHelp()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Shows the help of a command: what it does and the options it takes. Without a command, "
+        "zqv's own help: the commands and the exit statuses.");
+    parser.addPositionalArgument("help", "The command.", "help");
+    parser.addPositionalArgument("command", "The command to show the help of.", "[command]");
+    parser.addOption(option::kHelp);
+    return parser.helpText().toStdString();
+}
+
 std::string GeneralHelp()
 {
     QCommandLineParser parser;

@@ -10,5 +10,7 @@ namespace zqv::cli {
 std::string GeneralHelp();
 // zqv help COMMAND, zqv COMMAND --help.
 std::string CommandHelp(const Subcommand& command);
+// zqv help help.
+std::string HelpOnHelp();
 
 }  // namespace zqv::cli

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cli/ports/ListPorts.h"
+
 namespace zqv::cli::option {
 
 const QCommandLineOption kPort(
@@ -73,6 +75,18 @@ const QCommandLineOption kHistoryJson("json",
 const std::pair<const QCommandLineOption*, const QCommandLineOption*> kHistoryWording[] = {
     {&kPort, &kHistoryPort}, {&kOutput, &kHistoryOutput}, {&kJson, &kHistoryJson}};
 
+// zqv ports lists ports, it runs nothing on them: its objects have keys of their own.
+QCommandLineOption PortsJson()
+{
+    QStringList keys;
+    for (const std::string_view key : kPortRowJsonKeys)
+        keys << QString::fromLatin1(key.data(), qsizetype(key.size()));
+    return QCommandLineOption(
+        "json", "Machine-readable ports on standard output: an array with one object per port (" +
+                    keys.join(", ") + ").");
+}
+const QCommandLineOption kPortsJson = PortsJson();
+
 const QCommandLineOption* const kCommandOptions[] = {
     &kPort,   &kAll,  &kPortsFrom, &kExclude, &kJobs,    &kOutput, &kYes,   &kVerify,
     &kDryRun, &kJson, &kMetrics,   &kQuiet,   &kVerbose, &kSerial, &kCount, &kShow};
@@ -90,6 +104,7 @@ const QCommandLineOption& WordedFor(Command command, const QCommandLineOption& o
         for (const auto& [shared, worded] : kHistoryWording)
             if (&option == shared) return *worded;
     }
+    if (command == Command::Ports && &option == &kJson) return kPortsJson;
     return option;
 }
 

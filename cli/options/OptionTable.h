@@ -32,8 +32,8 @@ extern const QCommandLineOption kVersion;
 // The options a command may take (help and version aside), in the order help lists them.
 std::span<const QCommandLineOption* const> CommandOptions();
 
-// The option as the command's help words it: history works on records, not on ports, so the
-// options it shares with the port commands read otherwise there.
+// The option as the command's help words it: history works on records and ports lists ports,
+// so the options they share with the commands that run on ports read otherwise there.
 const QCommandLineOption& WordedFor(Command command, const QCommandLineOption& option);
 
 }  // namespace zqv::cli::option

@@ -84,7 +84,7 @@ void CheckFamilies(std::string& text, const CheckMetrics& check)
 std::string LabelValue(std::string_view text)
 {
     std::string escaped;
-    for (const char c : Utf8Text(text)) {
+    for (const char c : TerminalText(text)) {
         if (c == '\\' || c == '"') escaped += '\\';
         escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
     }

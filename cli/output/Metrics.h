@@ -31,12 +31,14 @@ struct CheckMetrics {
 };
 
 // The metrics in Prometheus's text format: each metric with its HELP and TYPE lines before
-// its samples, label values escaped as the format says (and outside text as UTF-8, with any
-// other byte shown as \xNN), a line feed at the end. The check's own metrics only with `check`.
+// its samples, label values escaped as the format says (outside text first made UTF-8 as the
+// terminal gets it: controls as \xNN, a Latin-1 byte as its character), a line feed at the end.
+// The check's own metrics only with `check`.
 std::string MetricsText(const std::vector<MeterMetrics>& meters,
                         const std::optional<CheckMetrics>& check);
 
-// A label's value between its quotes: backslash, double quote and line feed escaped.
+// A label's value between its quotes: as TerminalText shows it, then backslash, double quote
+// and line feed escaped.
 std::string LabelValue(std::string_view text);
 
 }  // namespace zqv::cli

@@ -46,9 +46,9 @@ void Escape(std::string& shown, unsigned char byte)
     shown += escaped;
 }
 
-// The two shown forms differ only in a lone byte from 0xA0 up: a terminal may read it as
-// Latin-1 text, a file that must be UTF-8 cannot hold it.
-std::string Shown(std::string_view text, bool keepLoneHighBytes)
+}  // namespace
+
+std::string TerminalText(std::string_view text)
 {
     std::string shown;
     shown.reserve(text.size());
@@ -75,26 +75,18 @@ std::string Shown(std::string_view text, bool keepLoneHighBytes)
             at += length;
             continue;
         }
-        // Not UTF-8: a terminal that reads bytes as Latin-1 takes 0x80 to 0x9F as C1 controls.
-        if (byte <= 0x9f || !keepLoneHighBytes)
+        // Not UTF-8: a byte of the flowmeter's Latin-1 texts. 0x80 to 0x9F are the C1
+        // controls there; the others are shown as the character they are, in UTF-8, so that
+        // the terminal gets UTF-8 throughout, as a settings file does.
+        if (byte <= 0x9f) {
             Escape(shown, byte);
-        else
-            shown += char(byte);
+        } else {
+            shown += char(0xc0 | (byte >> 6));
+            shown += char(0x80 | (byte & 0x3f));
+        }
         ++at;
     }
     return shown;
-}
-
-}  // namespace
-
-std::string TerminalText(std::string_view text)
-{
-    return Shown(text, true);
-}
-
-std::string Utf8Text(std::string_view text)
-{
-    return Shown(text, false);
 }
 
 }  // namespace zqv::cli

@@ -112,8 +112,9 @@ TEST(Metrics, ReadGivesReachabilityAloneAndNothingIsStillAFile)
     EXPECT_EQ(verdict.status, 0) << verdict.said;
 }
 
-// Label values as the format escapes them, and what a flowmeter sends that is no UTF-8 or a
-// control as zqv's other outputs show it (\xNN), so that the file is UTF-8 throughout.
+// Label values as the format escapes them, and what a flowmeter sends as zqv's other outputs
+// show it: a control as \xNN, a byte that is no UTF-8 as the Latin-1 character it is, so that
+// the file is UTF-8 throughout.
 TEST(Metrics, LabelValuesAreEscapedAndUtf8)
 {
     const struct {
@@ -124,15 +125,15 @@ TEST(Metrics, LabelValuesAreEscapedAndUtf8)
         {"FM\"7\"", "FM\\\"7\\\""},
         {"C:\\meters", "C:\\\\meters"},
         {"two\nlines", "two\\nlines"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays
-        {"caf\xe9", "caf\\\\xe9"},       // a Latin-1 byte: \xe9, its backslash escaped
+        {"caf\xc3\xa9", "caf\xc3\xa9"},                   // UTF-8 stays
+        {"caf\xe9", "caf\xc3\xa9"},                       // a Latin-1 byte: its character in UTF-8
         {"\x1b[2J\xc2\x9b", "\\\\x1b[2J\\\\xc2\\\\x9b"},  // controls, C1 in UTF-8 too
     };
     for (const auto& c : cases) EXPECT_EQ(LabelValue(c.value), c.escaped) << c.value;
 
     std::vector<MeterMetrics> odd{{"FM\xe9\"\n\\7", "59\x9b", "/dev/pts/9", true, true, 0}};
     const std::string text = MetricsText(odd, std::nullopt);
-    EXPECT_NE(text.find("{serial_number=\"FM\\\\xe9\\\"\\n\\\\7\",model_number=\"59\\\\x9b\","),
+    EXPECT_NE(text.find("{serial_number=\"FM\xc3\xa9\\\"\\n\\\\7\",model_number=\"59\\\\x9b\","),
               std::string::npos)
         << text;
     const Verdict verdict = PromtoolCheckMetrics(text);

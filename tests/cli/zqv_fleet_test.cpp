@@ -211,6 +211,24 @@ TEST(ZqvFleet, AFolderOrListThatCannotBeTrustedStopsTheCheckBeforeAnyPortOpens)
     EXPECT_EQ(badLine.status, 2);
     EXPECT_TRUE(badLine.err.starts_with("zqv: " + badList.toStdString() + ":3: \"COM9\" is not"))
         << badLine.err;
+    // Every bad line, one a line, each with "zqv: " before it.
+    const QString twoBad =
+        work.Write("two bad", "COM9\n" + plant.meters[0]->devicePath() + "\nno port\n");
+    const std::string bad = Zqv({"check", approved.Path(), "--ports-from", twoBad}).err;
+    EXPECT_TRUE(bad.starts_with("zqv: " + twoBad.toStdString() + ":1: \"COM9\" is not")) << bad;
+    EXPECT_NE(bad.find("\nzqv: " + twoBad.toStdString() + ":3: \"no port\" is not"),
+              std::string::npos)
+        << bad;
+    // A device listed twice is named by the list's two lines, however it is spelled there.
+    const std::string link = work.Path("meter link").toStdString();
+    ASSERT_TRUE(QFile::link(plant.Port(1), QString::fromStdString(link)));
+    const QString listedTwice =
+        work.Write("twice", plant.meters[1]->devicePath() + "\n# spare\n" + link + "\n");
+    const ZqvRun duplicate = Zqv({"check", approved.Path(), "--ports-from", listedTwice});
+    EXPECT_EQ(duplicate.status, 2);
+    EXPECT_EQ(duplicate.err,
+              "zqv: " + listedTwice.toStdString() + ":1 (" + plant.meters[1]->devicePath() +
+                  ") and " + listedTwice.toStdString() + ":3 (" + link + ") are the same device\n");
 
     const QString first = approved.Path(QString::fromStdString(Serial(0)) + ".json");
     const QString copy = approved.Path("copy of the first.json");
@@ -335,8 +353,8 @@ TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
     if (!testing::NodeExporter::Installed())
         GTEST_SKIP() << "prometheus-node-exporter is not installed";
     Plant plant(20);
-    // A serial number that is no UTF-8, with a quote: the exporter takes only UTF-8 and
-    // escapes the quote again.
+    // A serial number that is no UTF-8 (Latin-1, as the flowmeter's texts are), with a quote: the
+    // exporter takes only UTF-8, and escapes the quote again.
     constexpr std::size_t kOdd = 3;
     plant.meters[kOdd]->setIdentity({"FM\xe9\"7003", "5970", "2026-03-01"});
     Folder approved;
@@ -373,10 +391,10 @@ TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
                                        plant.Port(kChanged).toStdString() + "\",serial_number=\"" +
                                        Serial(kChanged) + "\"} 0"});
     EXPECT_EQ(same, 19u) << scrape;
-    EXPECT_NE(
-        scrape.find("zqv_meter_matches_file{model_number=\"5970\",port=\"" +
-                    plant.Port(kOdd).toStdString() + "\",serial_number=\"FM\\\\xe9\\\"7003\"} 1\n"),
-        std::string::npos)
+    EXPECT_NE(scrape.find("zqv_meter_matches_file{model_number=\"5970\",port=\"" +
+                          plant.Port(kOdd).toStdString() +
+                          "\",serial_number=\"FM\xc3\xa9\\\"7003\"} 1\n"),
+              std::string::npos)
         << scrape;
     EXPECT_NE(scrape.find("zqv_check_meters{result=\"differs\"} 1\n"), std::string::npos);
     EXPECT_NE(scrape.find("zqv_check_meters{result=\"same\"} 19\n"), std::string::npos);
