@@ -11,10 +11,11 @@ ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream syst
 # What the tests run beside the program: the serial device server that the tests of network
 # ports put in front of the simulator, and a terminal program that holds a port without locking
 # it (run on a terminal of its own by script, from bsdutils); the formatter that holds every
-# source file to .clang-format; and pyserial, whose plain Read bench_operations runs beside ours.
-# Prometheus's node exporter, which the metrics test starts on a port of its own, and promtool
-# (in prometheus), which judges zqv's metrics and the README's alert rules.
-ZQV_TEST_TOOLS=(ser2net minicom bsdutils clang-format python3-serial
+# source file to .clang-format; pyserial, whose plain Read bench_operations runs beside ours;
+# poppler's pdftotext and pdfinfo, which read the PDF records back; Prometheus's node exporter,
+# which the metrics test starts on a port of its own, and promtool (in prometheus), which judges
+# zqv's metrics and the README's alert rules.
+ZQV_TEST_TOOLS=(ser2net minicom bsdutils clang-format python3-serial poppler-utils
                 prometheus prometheus-node-exporter)
 # Packages whose installation would start a server (prometheus on :9090, the node exporter on
 # :9100, both on every interface): the tests run their own, so these are installed without

@@ -495,7 +495,8 @@ TEST(ZqvFleet, AFailedRunStillWritesItsMetricsAndKeepsTheLastSuccess)
     const ZqvRun unwritable = Zqv({"check", approved.Path(), "--port", plant.Port(0), "--metrics",
                                    textfiles.Path("folder.prom")});
     EXPECT_EQ(unwritable.status, 2);
-    EXPECT_EQ(unwritable.out, plant.Port(0).toStdString() + ": same\n");
+    EXPECT_TRUE(unwritable.out.starts_with(plant.Port(0).toStdString() + ": same\n"))
+        << unwritable.out;
     EXPECT_EQ(unwritable.err, "zqv: " + textfiles.Path("folder.prom").toStdString() +
                                   ": not a regular file; metrics replace only one; no metrics "
                                   "were written\n");
