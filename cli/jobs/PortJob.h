@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -52,6 +53,7 @@ struct PortOutcome {
     std::string modelNumber;
     std::optional<bool> matchesFile;
     std::optional<std::size_t> differences;
+    std::optional<std::chrono::sys_days> calibratedOn;  // the calibration date, where it is one
     // The change the job made, as the history keeps it (its link too, once appended): the
     // record that --record writes.
     std::optional<HistoryRecord> change;

@@ -11,6 +11,7 @@
 #include "protocol/Queries.h"
 #include "protocol/SettingCommands.h"
 #include "setup/FormMessages.h"
+#include "settingsfile/CalibrationDate.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv::cli {
@@ -235,6 +236,8 @@ bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const Setti
     if (std::string serial = record.Identity("serial_number"); !serial.empty())
         m_outcome.serialNumber = std::move(serial);
     m_outcome.modelNumber = record.Identity("model_number");
+    if (const auto day = CalibrationDate(record.Identity("calibration_date"), m_job.dateOrder))
+        m_outcome.calibratedOn = std::chrono::sys_days(*day);
     const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
     const FieldReports reports = ReadResults(exchanges, hasScrollModes, EndedReason());
     // A flowmeter that answers the probe and nothing after it cannot be read: not reachable.

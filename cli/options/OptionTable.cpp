@@ -44,7 +44,7 @@ const QCommandLineOption kMetrics(
     "found (for the node exporter's textfile folder: "
     "/var/lib/prometheus/node-exporter/zqv.prom). check: whether each flowmeter answered and "
     "matches its file, the check's time, success and results; read: which flowmeter answered "
-    "where.",
+    "where. Both: each flowmeter's calibration date.",
     "FILE");
 const QCommandLineOption kQuiet({"q", "quiet"}, "No progress and no summary table.");
 const QCommandLineOption kVerbose({"v", "verbose"}, "Show each exchange with the flowmeter.");

@@ -47,6 +47,10 @@ constexpr MeterFamily kMeterFamilies[] = {
          if (!m.differences) return std::nullopt;
          return double(*m.differences);
      }},
+    {"zqv_meter_calibration_timestamp_seconds",
+     "When the flowmeter was calibrated: the start (UTC) of the day it gives as its calibration "
+     "date, in seconds since the epoch (left out when that is no date).",
+     [](const MeterMetrics& m) { return m.calibratedAt; }},
 };
 
 std::string MeterLabels(const MeterMetrics& meter)

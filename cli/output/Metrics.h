@@ -18,6 +18,9 @@ struct MeterMetrics {
     bool reachable = false;                  // a flowmeter answered there
     std::optional<bool> matchesFile;         // check: read whole and equal to its file
     std::optional<std::size_t> differences;  // check: settings not as in its file, when it has one
+    // The start (UTC) of the day the flowmeter gives as its calibration date, in seconds since
+    // the epoch; none when that is no date.
+    std::optional<double> calibratedAt;
 };
 
 // The check itself: when it ended, whether it read and compared every flowmeter, and how the

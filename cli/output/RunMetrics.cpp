@@ -28,10 +28,14 @@ int WriteRunMetrics(const Options& options, const std::vector<std::string>& port
     if (check) run.emplace();
     for (std::size_t i = 0; i < ports.size() && i < outcomes.size(); ++i) {
         const PortOutcome& outcome = outcomes[i];
-        // read tells only who answered where.
+        std::optional<double> calibratedAt;
+        if (outcome.calibratedOn)
+            calibratedAt =
+                std::chrono::duration<double>(outcome.calibratedOn->time_since_epoch()).count();
+        // read tells who answered where, and its identity; check how it compares too.
         meters.push_back({outcome.serialNumber, outcome.modelNumber, ports[i], outcome.answered,
                           check ? outcome.matchesFile : std::nullopt,
-                          check ? outcome.differences : std::nullopt});
+                          check ? outcome.differences : std::nullopt, calibratedAt});
         if (check) ++run->meters[outcome.result.empty() ? "not read whole" : outcome.result];
     }
     const QString path = QString::fromStdString(options.metrics);

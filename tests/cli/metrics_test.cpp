@@ -26,13 +26,14 @@ using testing::PromtoolCheckMetrics;
 using Verdict = testing::PromtoolVerdict;
 
 // A check's every kind of port: one as approved, one that differs in two settings, one
-// without a file, one read in part, one where nothing answered.
+// without a file, one read in part, one where nothing answered. Two give a calibration date
+// that is a date (2026-03-01 and 2024-11-04).
 const std::vector<MeterMetrics> kFleet{
-    {"FM7000", "5970", "/dev/ttyUSB0", true, true, 0},
-    {"FM7001", "5970", "rfc2217://10.0.0.7:4001", true, false, 2},
-    {"FM7002", "5860", "/dev/ttyUSB2", true, false, std::nullopt},
-    {"FM7003", "5970", "/dev/ttyUSB3", true, false, 0},
-    {"", "", "/dev/ttyUSB4", false, std::nullopt, std::nullopt},
+    {"FM7000", "5970", "/dev/ttyUSB0", true, true, 0, 1772323200},
+    {"FM7001", "5970", "rfc2217://10.0.0.7:4001", true, false, 2, 1730678400},
+    {"FM7002", "5860", "/dev/ttyUSB2", true, false, std::nullopt, std::nullopt},
+    {"FM7003", "5970", "/dev/ttyUSB3", true, false, 0, std::nullopt},
+    {"", "", "/dev/ttyUSB4", false, std::nullopt, std::nullopt, std::nullopt},
 };
 
 const CheckMetrics kFailedCheck{
@@ -65,6 +66,10 @@ zqv_meter_matches_file{serial_number="FM7003",model_number="5970",port="/dev/tty
 zqv_meter_differences{serial_number="FM7000",model_number="5970",port="/dev/ttyUSB0"} 0
 zqv_meter_differences{serial_number="FM7001",model_number="5970",port="rfc2217://10.0.0.7:4001"} 2
 zqv_meter_differences{serial_number="FM7003",model_number="5970",port="/dev/ttyUSB3"} 0
+# HELP zqv_meter_calibration_timestamp_seconds When the flowmeter was calibrated: the start (UTC) of the day it gives as its calibration date, in seconds since the epoch (left out when that is no date).
+# TYPE zqv_meter_calibration_timestamp_seconds gauge
+zqv_meter_calibration_timestamp_seconds{serial_number="FM7000",model_number="5970",port="/dev/ttyUSB0"} 1772323200
+zqv_meter_calibration_timestamp_seconds{serial_number="FM7001",model_number="5970",port="rfc2217://10.0.0.7:4001"} 1730678400
 # HELP zqv_check_success Whether the last check read every flowmeter and compared it with its file (1) or failed (0).
 # TYPE zqv_check_success gauge
 zqv_check_success 0
@@ -93,10 +98,10 @@ zqv_check_meters{result="stopped answering"} 1
 // read tells only who answered where; a run that reached no port still writes a valid file.
 TEST(Metrics, ReadGivesReachabilityAloneAndNothingIsStillAFile)
 {
-    const std::string text =
-        MetricsText({{"FM7000", "5970", "/dev/ttyUSB0", true, std::nullopt, std::nullopt},
-                     {"", "", "/dev/ttyUSB4", false, std::nullopt, std::nullopt}},
-                    std::nullopt);
+    const std::string text = MetricsText(
+        {{"FM7000", "5970", "/dev/ttyUSB0", true, std::nullopt, std::nullopt, std::nullopt},
+         {"", "", "/dev/ttyUSB4", false, std::nullopt, std::nullopt, std::nullopt}},
+        std::nullopt);
     EXPECT_NE(text.find("zqv_meter_reachable{serial_number=\"FM7000\""), std::string::npos);
     EXPECT_EQ(text.find("zqv_meter_matches_file"), std::string::npos) << text;
     EXPECT_EQ(text.find("zqv_check_"), std::string::npos) << text;
@@ -131,7 +136,8 @@ TEST(Metrics, LabelValuesAreEscapedAndUtf8)
     };
     for (const auto& c : cases) EXPECT_EQ(LabelValue(c.value), c.escaped) << c.value;
 
-    std::vector<MeterMetrics> odd{{"FM\xe9\"\n\\7", "59\x9b", "/dev/pts/9", true, true, 0}};
+    std::vector<MeterMetrics> odd{
+        {"FM\xe9\"\n\\7", "59\x9b", "/dev/pts/9", true, true, 0, std::nullopt}};
     const std::string text = MetricsText(odd, std::nullopt);
     EXPECT_NE(text.find("{serial_number=\"FM\xc3\xa9\\\"\\n\\\\7\",model_number=\"59\\\\x9b\","),
               std::string::npos)

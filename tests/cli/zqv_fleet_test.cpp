@@ -439,6 +439,8 @@ TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
 TEST(ZqvFleet, AFailedRunStillWritesItsMetricsAndKeepsTheLastSuccess)
 {
     Plant plant(2);
+    // A date with slashes is no date until the user says which order it is in.
+    plant.meters[1]->setIdentity({Serial(1), "5970", "04/11/2024"});
     Folder approved;
     ASSERT_EQ(Zqv(QStringList{"read", "-o", approved.Path()} + plant.PortArguments()).status, 0);
     Folder textfiles;
@@ -447,9 +449,27 @@ TEST(ZqvFleet, AFailedRunStillWritesItsMetricsAndKeepsTheLastSuccess)
         QStringList{"check", approved.Path(), "--metrics", metrics} + plant.PortArguments();
     ASSERT_EQ(Zqv(check).status, 0);
     const std::string succeeded = Contents(metrics);
-    const std::string success = Value(succeeded, "zqv_check_last_success_timestamp_seconds");
-    EXPECT_EQ(success, Value(succeeded, "zqv_check_last_run_timestamp_seconds"));
+    EXPECT_EQ(Value(succeeded, "zqv_check_last_success_timestamp_seconds"),
+              Value(succeeded, "zqv_check_last_run_timestamp_seconds"));
     EXPECT_EQ(Value(succeeded, "zqv_check_success"), "1");
+    const std::string labels0 = "{serial_number=\"" + Serial(0) +
+                                "\",model_number=\"5970\",port=\"" + plant.Port(0).toStdString() +
+                                "\"}";
+    const std::string labels1 = "{serial_number=\"" + Serial(1) +
+                                "\",model_number=\"5970\",port=\"" + plant.Port(1).toStdString() +
+                                "\"}";
+    EXPECT_EQ(Samples(succeeded, "zqv_meter_calibration_timestamp_seconds"),
+              std::vector<std::string>{"zqv_meter_calibration_timestamp_seconds" + labels0 +
+                                       " 1772323200"});  // 2026-03-01
+    const ZqvRun dayFirst =
+        Zqv(check + QStringList{"--calibration-older-than", "100000", "--date-order", "dmy"});
+    EXPECT_EQ(dayFirst.status, 0) << dayFirst.err;
+    EXPECT_EQ(Samples(Contents(metrics), "zqv_meter_calibration_timestamp_seconds"),
+              (std::vector<std::string>{
+                  "zqv_meter_calibration_timestamp_seconds" + labels0 + " 1772323200",
+                  "zqv_meter_calibration_timestamp_seconds" + labels1 + " 1730678400"}));
+    const std::string success =
+        Value(Contents(metrics), "zqv_check_last_success_timestamp_seconds");
 
     // The second flowmeter answers the probe and nothing after it.
     sim::Faults silent;
@@ -484,12 +504,15 @@ TEST(ZqvFleet, AFailedRunStillWritesItsMetricsAndKeepsTheLastSuccess)
 
     const ZqvRun read = Zqv({"read", "--port", plant.Port(0), "--metrics", metrics});
     EXPECT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(Contents(metrics),
-              "# HELP zqv_meter_reachable Whether the flowmeter at the port answered the last "
-              "run's read (1) or not (0).\n# TYPE zqv_meter_reachable gauge\n"
-              "zqv_meter_reachable{serial_number=\"" +
-                  Serial(0) + "\",model_number=\"5970\",port=\"" + plant.Port(0).toStdString() +
-                  "\"} 1\n");
+    // Who answered where, and when it was calibrated: nothing of a check.
+    text = Contents(metrics);
+    EXPECT_EQ(Samples(text, "zqv_meter_reachable"),
+              std::vector<std::string>{"zqv_meter_reachable" + labels0 + " 1"});
+    EXPECT_EQ(Samples(text, "zqv_meter_calibration_timestamp_seconds"),
+              std::vector<std::string>{"zqv_meter_calibration_timestamp_seconds" + labels0 +
+                                       " 1772323200"});
+    EXPECT_EQ(text.find("zqv_meter_matches_file"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zqv_check_"), std::string::npos) << text;
 
     ASSERT_TRUE(QDir(textfiles.Path()).mkdir("folder.prom"));
     const ZqvRun unwritable = Zqv({"check", approved.Path(), "--port", plant.Port(0), "--metrics",
