@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -16,18 +15,6 @@ constexpr std::string_view kLastSuccess = "zqv_check_last_success_timestamp_seco
 constexpr qint64 kLongestLine = 4096;
 
 }  // namespace
-
-std::string WriteMetricsFile(const QString& path, const std::string& text)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink()) return "a symbolic link; metrics are never written through one";
-    if (info.exists() && !info.isFile()) return "not a regular file; metrics replace only one";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        return file.errorString().toStdString();
-    return {};
-}
 
 double LastSuccessIn(const QString& path)
 {

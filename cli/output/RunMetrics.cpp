@@ -7,6 +7,7 @@
 #include "cli/output/Metrics.h"
 #include "cli/output/MetricsFile.h"
 #include "cli/output/TerminalText.h"
+#include "settingsfile/WholeFile.h"
 
 namespace zqv::cli {
 namespace {
@@ -49,11 +50,13 @@ int WriteRunMetrics(const Options& options, const std::vector<std::string>& port
                                             status == Leave(ExitStatus::Different));
         run->lastSuccessAt = run->succeeded ? run->endedAt : LastSuccessIn(path);
     }
-    if (const std::string error = WriteMetricsFile(path, MetricsText(meters, run));
+    // Whole or not at all: the node exporter's scrape sees the old file or the new one.
+    const std::string text = MetricsText(meters, run);
+    if (const std::string error = WriteWholeFile(path, QByteArrayView(text.data(), text.size()));
         !error.empty()) {
         std::cerr << "zqv: " << TerminalText(options.metrics) << ": " << TerminalText(error)
                   << "; no metrics were written\n";
-        return std::max(status, Leave(ExitStatus::Usage));
+        return std::max(status, Leave(ExitStatus::NotWritten));
     }
     return status;
 }

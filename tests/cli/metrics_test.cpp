@@ -1,17 +1,11 @@
 // zqv's metrics for Prometheus: the text a node exporter serves, checked by Prometheus's own
-// promtool, and the file it goes into, which a reader sees whole or not at all.
+// promtool, and what a failed check takes from the file that was there.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <string>
 
@@ -149,11 +143,6 @@ TEST(Metrics, LabelValuesAreEscapedAndUtf8)
 class MetricsFileTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
-    static std::string Contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
-    }
     static void Put(const QString& path, const std::string& text)
     {
         QFile file(path);
@@ -165,79 +154,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The exporter runs as a user of its own: the file it serves must be readable by others.
-TEST_F(MetricsFileTest, ReplacesTheOldFileWholeReadableByTheExporterAndLeavesNoTemporary)
-{
-    const QString path = Path("zqv.prom");
-    Put(path, "old\n");
-    const std::string text = MetricsText(kFleet, kFailedCheck);
-    ASSERT_EQ(WriteMetricsFile(path, text), "");
-    EXPECT_EQ(Contents(path), text);
-    struct stat info {};
-    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
-    EXPECT_NE(info.st_mode & S_IROTH, 0u) << std::oct << info.st_mode;
-    EXPECT_EQ(QDir(Path({})).entryList(QDir::Files | QDir::Hidden), QStringList{"zqv.prom"});
-
-    const QString fresh = Path("fresh.prom");
-    ASSERT_EQ(WriteMetricsFile(fresh, text), "");
-    ASSERT_EQ(::stat(fresh.toLocal8Bit().constData(), &info), 0);
-    EXPECT_NE(info.st_mode & S_IROTH, 0u) << std::oct << info.st_mode;
-}
-
-// What is not a regular file stays as it is, and the write says why it wrote nothing.
-TEST_F(MetricsFileTest, NeverThroughALinkNorOverWhatIsNoFile)
-{
-    const QString target = Path("elsewhere");
-    Put(target, "someone's file\n");
-    ASSERT_TRUE(QFile::link(target, Path("link.prom")));
-    EXPECT_EQ(WriteMetricsFile(Path("link.prom"), "zqv_check_success 1\n"),
-              "a symbolic link; metrics are never written through one");
-    EXPECT_EQ(Contents(target), "someone's file\n");
-    EXPECT_TRUE(QFileInfo(Path("link.prom")).isSymLink());
-
-    ASSERT_TRUE(QDir(Path({})).mkdir("folder.prom"));
-    EXPECT_EQ(WriteMetricsFile(Path("folder.prom"), "zqv_check_success 1\n"),
-              "not a regular file; metrics replace only one");
-    EXPECT_TRUE(QFileInfo(Path("folder.prom")).isDir());
-
-    EXPECT_NE(WriteMetricsFile(Path("no such folder/zqv.prom"), "zqv_check_success 1\n"), "");
-    EXPECT_FALSE(QFileInfo::exists(Path("no such folder")));
-}
-
-// A full disk for real: a small tmpfs of the test's own (root may mount one; elsewhere the test
-// is skipped). The write fails whole: the old file is as it was, and no temporary is left.
-TEST_F(MetricsFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
-{
-    const QString mountPoint = Path("full");
-    ASSERT_TRUE(QDir(Path({})).mkdir("full"));
-    const QByteArray where = mountPoint.toLocal8Bit();
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no tmpfs of our own here: " << std::strerror(errno);
-    struct Unmount {
-        const QByteArray& where;
-        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
-    } unmount{where};
-    const QString path = mountPoint + "/zqv.prom";
-    const std::string old = MetricsText(kFleet, kFailedCheck);
-    Put(path, old);
-    {
-        QFile filler(mountPoint + "/filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {}
-    }
-    const std::string error = WriteMetricsFile(path, std::string(16384, '#') + "\n");
-    EXPECT_NE(error, "");
-    EXPECT_EQ(Contents(path), old);
-    EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"filler", "zqv.prom"}));
-}
-
 TEST_F(MetricsFileTest, TheLastSuccessComesBackFromTheFileThatHoldsIt)
 {
     const QString path = Path("zqv.prom");
     EXPECT_EQ(LastSuccessIn(path), 0);  // no file yet
-    ASSERT_EQ(WriteMetricsFile(path, MetricsText(kFleet, kFailedCheck)), "");
+    Put(path, MetricsText(kFleet, kFailedCheck));
     EXPECT_EQ(LastSuccessIn(path), 1767434400.5);
 
     for (const std::string text : {"zqv_check_last_success_timestamp_seconds x\n",
