@@ -31,6 +31,10 @@ struct PortFinding {
     PortAnswer answer = PortAnswer::Looking;
     std::string serialNumber;
     std::string modelNumber;
+    // Flowmeter: whether each number came as a value line with its "OK". A number that did
+    // not is empty and says nothing of who the flowmeter is, whatever else the line sent.
+    bool serialNumberAnswered = false;
+    bool modelNumberAnswered = false;
     OpenFailure failure;  // NotAsked: in use (with its holder), no permission, missing, ...
 };
 

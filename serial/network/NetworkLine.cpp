@@ -319,6 +319,12 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
 
     ReadOutcome outcome;
     if (wanted == 0) return outcome;
+    // Bytes already taken in are handed out without a call to the socket, which would have
+    // looked at the cancel: a server that keeps sending must not keep the reads from it.
+    if (cancel.raised()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
     for (bool ended = false;;) {
         std::string& data = m_reader.data();
         const auto taken =

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "protocol/SettingCommands.h"
@@ -403,6 +404,33 @@ TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
               "Serial number: 58000042\nModel number: 5826\nCalibration date: 2026-01-15\n");
     const ZqvRun json = Zqv({"identify", "--json", "--port", Port(flowmeter)});
     EXPECT_NE(json.out.find("\"serial_number\": \"58000042\""), std::string::npos) << json.out;
+}
+
+// A flowmeter that sends each value line before its "OK" gives what one that sends "OK" first
+// gives, in every form zqv tells it, and draws the same commands.
+TEST(Zqv, AValueLineBeforeItsOkReadsAsTheNormalOrder)
+{
+    sim::Options valueFirst;
+    valueFirst.faults.valueBeforeOk = true;
+    sim::PtyFlowmeter normal;
+    sim::PtyFlowmeter reordered(valueFirst);
+    normal.setCurrent(Configured(sim::Model::Series597));
+    reordered.setCurrent(Configured(sim::Model::Series597));
+    // What may differ: the time of the read and the device's path.
+    const std::regex readAt(R"re("(read_at|port)": "[^"]*")re");
+    for (const QStringList& arguments : {QStringList{"identify"}, QStringList{"identify", "--json"},
+                                         QStringList{"read"}, QStringList{"read", "--json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ZqvRun expected = Zqv(arguments + QStringList{"--port", Port(normal)});
+        const ZqvRun got = Zqv(arguments + QStringList{"--port", Port(reordered)});
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(std::regex_replace(got.out, readAt, ""),
+                  std::regex_replace(expected.out, readAt, ""));
+        EXPECT_EQ(reordered.transcript(), normal.transcript());
+    }
+    EXPECT_EQ(reordered.current(), Configured(sim::Model::Series597));
 }
 
 TEST(Zqv, PortsListsTheProfilesMappingAndWhetherEachOpens)
