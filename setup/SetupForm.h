@@ -62,6 +62,12 @@ public:
     SavedSettings SendSettings();
     SavedSettings RestoreDefaults();
 
+    // Who the flowmeter is, and nothing more: the frame of a Read (the probe, the port, the
+    // not-found message, the wait cursor, the progress) around the serial-number,
+    // model-number and calibration-date queries alone. No rate is set, no other field is
+    // touched, lastRead() stays as it was, and m_modified too.
+    void ReadIdentity();
+
     // Change reactions, for the user's own edits. A notification that arrives while the form
     // is being shown or taken, or while an operation runs, is dropped.
     void OnEditChanged();       // any of the six edits (1000, 1002, 1004, 1005, 1007, 1016)

@@ -222,6 +222,22 @@ PortSession::ReadEnd PortSession::ReadFlowmeter(SettingsRecord& record, const QS
     return CheckRatePutBack(exchanges) && complete ? ReadEnd::Complete : ReadEnd::Partial;
 }
 
+void PortSession::NoteSerialNumber(const SettingsRecord& record)
+{
+    if (std::string serial = record.Identity("serial_number"); !serial.empty())
+        m_outcome.serialNumber = std::move(serial);
+}
+
+PortSession::ReadEnd PortSession::ReadIdentity(SettingsRecord& record)
+{
+    m_form.ReadIdentity();
+    const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
+    if (!Succeeded()) return ReadEnd::Nothing;
+    record = RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+    NoteSerialNumber(record);
+    return Report(IdentityResults(exchanges, EndedReason())) ? ReadEnd::Complete : ReadEnd::Partial;
+}
+
 SettingsRecord PortSession::ReadRecord() const
 {
     if (!m_watched.ended() && m_form.lastRead())
@@ -232,8 +248,7 @@ SettingsRecord PortSession::ReadRecord() const
 bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const SettingsRecord& record,
                              const QString& jsonKey)
 {
-    if (std::string serial = record.Identity("serial_number"); !serial.empty())
-        m_outcome.serialNumber = std::move(serial);
+    NoteSerialNumber(record);
     const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
     return Report(ReadResults(exchanges, hasScrollModes, EndedReason()), jsonKey);
 }

@@ -78,9 +78,9 @@ TEST_F(ZqvOverTheNetwork, CtrlCEndsTheWaitAtOnce)
     zqv.setStandardInputFile(QProcess::nullDevice());
     zqv.start(ZQV_CLI, {"identify", "--port", Q(server.rfc2217(0))});
     ASSERT_TRUE(zqv.waitForStarted());
-    for (int i = 0; i < 2000 && first.transcript().find("RSR\r") == std::string::npos; ++i)
+    for (int i = 0; i < 2000 && first.transcript().find("SN\r") == std::string::npos; ++i)
         std::this_thread::sleep_for(5ms);
-    ASSERT_NE(first.transcript().find("RSR\r"), std::string::npos) << first.transcript();
+    ASSERT_NE(first.transcript().find("SN\r"), std::string::npos) << first.transcript();
     const auto raised = std::chrono::steady_clock::now();
     ::kill(pid_t(zqv.processId()), SIGINT);
     ASSERT_TRUE(zqv.waitForFinished(30000));
