@@ -220,8 +220,8 @@ TEST_F(Exchanges, ALineThatNeverStopsSendingEndsTheExchangeOrIsCancelled)
         bool query;
         bool cancelled;
     };
-    for (const Case& c : {Case{"OK\r\n", true, false}, Case{"\r", true, true},
-                          Case{"\r", false, true}}) {
+    for (const Case& c :
+         {Case{"OK\r\n", true, false}, Case{"\r", true, true}, Case{"\r", false, true}}) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.flood)) + (c.query ? " query" : ""));
         cancel.Clear();
         reopen();
