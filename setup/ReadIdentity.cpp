@@ -3,7 +3,6 @@
 
 #include "protocol/Queries.h"
 #include "setup/FormMessages.h"
-#include "setup/NotFoundCause.h"
 #include "setup/OperationFrame.h"
 #include "setup/SetupForm.h"
 
@@ -32,24 +31,17 @@ void SetupForm::ReadIdentity()
     FlagScope busy(m_busy);
     m_report = {};
     ProgressScope progress(m_line, Activity::Reading, kIdentitySteps);
-    WaitCursorScope waitCursor(m_window);
-    const int portNumber = m_window.StoredPort();
-    if (!IsPortNumber(portNumber)) {
-        ShowFlowmeterNotFound(m_window, NoPortChosenCause());
-        return;
-    }
-    TakeForm();
-    PortCloser portCloser(m_line, m_port);
-    if (ConnectFlowmeter(portNumber) != Connection::Connected) return;
-    // A failed query leaves its field with the caption alone, as a Read's does; a cancel ends
-    // the queries, and the fields not reached keep what they held.
-    for (const IdentityQuery& query : kIdentityQueries) {
-        std::string reply;
-        if (m_line.Query(m_port, query.command, reply) == QueryResult::Cancelled) break;
-        this->*query.field = std::string(query.caption) + '\r' + reply;
-    }
-    NoteLine();
-    ShowForm();
+    WithFlowmeter([this] {
+        // A failed query leaves its field with the caption alone, as a Read's does; a cancel
+        // ends the queries, and the fields not reached keep what they held.
+        for (const IdentityQuery& query : kIdentityQueries) {
+            std::string reply;
+            if (m_line.Query(m_port, query.command, reply) == QueryResult::Cancelled) break;
+            this->*query.field = std::string(query.caption) + '\r' + reply;
+        }
+        NoteLine();
+        ShowForm();
+    });
 }
 
 }  // namespace zqv

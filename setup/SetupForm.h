@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "serial/CommPort.h"
@@ -102,8 +103,14 @@ public:
 private:
     bool IgnoresNotifications() const { return m_transferring || m_busy; }
     void MarkModified();
-    // The read itself, also the last step of RestoreDefaults.
+    // The frame of the reads: the wait cursor, the stored port, the form taken, the probe and
+    // the port opened (the not-found message when not), the port closed on every path out;
+    // `read` runs in between, once the flowmeter answered and its port is open.
+    void WithFlowmeter(const std::function<void()>& read);
+    // The read itself, also the last step of RestoreDefaults; ReadConnected is its part once
+    // the port is open.
     void ReadFromFlowmeter();
+    void ReadConnected();
     // The queries of a read, into the form, up to the first that is cancelled.
     void ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread);
     // What the operation's exchanges left: the line, and the sample rate once put back.

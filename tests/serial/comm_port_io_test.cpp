@@ -221,10 +221,7 @@ TEST_F(CommPortIo, ACancelEndsTheReadsOfALineThatNeverStopsSending)
     port.WatchCancel(cancel.token());
     open(2000, true);
     testing::Flood flood(pty, "OK\r\n");
-    const testing::ReadsEnded ended = testing::ReadByteByByteUntilCancelled(port, cancel, 200ms);
-    EXPECT_EQ(ended.status, 1);
-    EXPECT_EQ(port.errorText(), port_text::kReadCancelled);
-    EXPECT_LT(ended.secondsAfterCancel, 1.0);
+    testing::ExpectByteReadsEndedByTheCancel(port, cancel);
 
     std::vector<char> many(1 << 24);
     const Stopwatch watch;

@@ -168,11 +168,7 @@ TEST_P(NetworkPort, ACancelEndsTheReadsOfALineThatNeverStopsSending)
     port.WatchCancel(cancel.token());
     open(2000, true);
     testing::Flood flood(pty, "OK\r\n");
-    const testing::ReadsEnded ended = testing::ReadByteByByteUntilCancelled(port, cancel, 200ms);
-    EXPECT_EQ(ended.status, 1);
-    EXPECT_EQ(port.errorText(), port_text::kReadCancelled);
-    EXPECT_LT(ended.secondsAfterCancel, 1.0);
-    EXPECT_FALSE(port.lineLost());
+    testing::ExpectByteReadsEndedByTheCancel(port, cancel);
 }
 
 // Opens that fail before a line is there, named by the address the port stands for.
