@@ -16,6 +16,7 @@ enum class ExitStatus {
     VerifyFailed = 5,
     Cancelled = 6,
     NotConfirmed = 7,
+    NotWritten = 8,
     Interrupted = 130,  // never returned: the shell's status once a second Ctrl+C ends zqv
 };
 
@@ -30,8 +31,7 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
      "diff (or apply --dry-run) found differences; check: a flowmeter differs, has no file or "
      "is due for calibration; history --verify: a link does not hold"},
     {ExitStatus::Usage,
-     "usage error or a bad settings file; nothing was sent; or a file (-o, --record) could not "
-     "be written"},
+     "usage error or a bad settings file; nothing was sent"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
      "written then"},
@@ -47,6 +47,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::NotConfirmed,
      "the save went out, but the flowmeter did not confirm it; or it was kept back, as 2 ms "
      "may be left from an earlier operation"},
+    {ExitStatus::NotWritten,
+     "a file or standard output could not be written whole (named on standard error, with why); "
+     "a file that was there is kept as it was"},
     {ExitStatus::Interrupted, "a second Ctrl+C ended zqv at once"},
 };
 

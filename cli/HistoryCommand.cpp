@@ -74,7 +74,7 @@ int ShowBefore(const Options& options, const std::vector<HistoryRecord>& records
                    SaveSettingsFile(QString::fromStdString(options.output), text);
                !error.empty()) {
         std::cerr << "zqv: " << TerminalText(options.output + ": " + error) << "\n";
-        return Leave(ExitStatus::Usage);
+        return Leave(ExitStatus::NotWritten);
     }
     return Leave(ExitStatus::Done);
 }

@@ -69,10 +69,12 @@ const std::vector<Subcommand>& Subcommands()
          Command::Check,
          "compare every flowmeter with its file in a folder",
          "Reads each flowmeter and compares it, as diff does, with the file in FOLDER that "
-         "holds its serial number: same, differs (KEY FILE -> METER), or no file for its serial "
-         "number. Nothing is sent but a read's own exchanges. Each line gives the calibration "
-         "date as read. Exit status 0 when every flowmeter matches, 1 when any differs or has "
-         "no file, or with --calibration-older-than is due for calibration.",
+         "holds its serial number (of several, the one with its model number too, then the one "
+         "named for its port, as read -o FOLDER names them): same, differs (KEY FILE -> METER), "
+         "or no file for its serial number. Nothing is sent but a read's own exchanges. Each "
+         "line gives the calibration date as read. Exit status 0 when every flowmeter matches, "
+         "1 when any differs or has no file, or with --calibration-older-than is due for "
+         "calibration.",
          {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose",
           "calibration-older-than", "date-order"},
          "FOLDER",

@@ -6,10 +6,27 @@
 #include "MainWindowTesting.h"
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv::e2e {
 namespace {
+
+// Answers the next file dialog with a path, as the user would pick it; a file there is
+// replaced as if the user said yes to the dialog's question.
+void AnswerFileDialog(const QString& path)
+{
+    WhenModalOpens<QFileDialog>(
+        [path](QFileDialog& dialog) {
+            // selectFile leaves the file name box alone while that box has the focus, as it
+            // has once the shown dialog is active: a fast build gets there before the answer.
+            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+        },
+        Answer::UntilItCloses);
+}
 
 std::string ReadText(const QString& path)
 {
@@ -40,6 +57,30 @@ public:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), key, Qt::ControlModifier);
+    }
+
+    // Save Settings over a good file while writes fail: a box says why, and the file is as
+    // it was, with no temporary beside it.
+    void ExpectTheSaveToFailAndKeepTheFile(const QString& path, const std::string& cause,
+                                           const std::function<void()>& spoil)
+    {
+        Read();
+        const QString older = WriteText(dir, "older.json", "a file saved before");
+        ASSERT_TRUE(QFile::rename(older, path));
+        const QStringList before =
+            QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+        AnswerFileDialog(path);
+        messages.Answer(QMessageBox::Ok);
+        spoil();
+        const std::vector<SeenMessage> seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text.toStdString(), "The settings could not be saved.\n" +
+                                                  path.toStdString() + ": cannot write: " + cause);
+        EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(ReadText(path), "a file saved before");
+        QStringList after = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+        after.removeAll(".filler");  // what fills the small disk
+        EXPECT_EQ(after.join(" ").toStdString(), before.join(" ").toStdString());
     }
 
     QTemporaryDir dir;
@@ -93,10 +134,29 @@ TEST_F(SettingsFiles, SaveNeverWritesThroughALink)
     const std::vector<SeenMessage> seen = messages.TakeSeen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "The settings could not be saved.\n" + link +
-                                ": a symbolic link; settings files are never written through one");
+                                ": a symbolic link; files are never written through one");
     EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST_F(SettingsFiles, ASaveOntoAFullDiskShowsWhyAndKeepsTheFileThatWasThere)
+{
+    testing::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ExpectTheSaveToFailAndKeepTheFile(QString::fromStdString(disk.File("saved.json")),
+                                      "No space left on device", [&] {
+                                          disk.Fill();
+                                          Shortcut(Qt::Key_S);
+                                      });
+}
+
+TEST_F(SettingsFiles, ASaveWhoseWritesFailAfterAFewBytesShowsWhyAndKeepsTheFileThatWasThere)
+{
+    ExpectTheSaveToFailAndKeepTheFile(dir.filePath("saved.json"), "File too large", [&] {
+        const testing::FileSizeLimit limit(10);
+        Shortcut(Qt::Key_S);
+    });
 }
 
 TEST_F(SettingsFiles, OpenPutsTheSettingsIntoTheInputsAndSendsNothingUntilSend)
