@@ -31,7 +31,8 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
      "diff (or apply --dry-run) found differences; check: a flowmeter differs, has no file or "
      "is due for calibration; history --verify: a link does not hold"},
     {ExitStatus::Usage,
-     "usage error or a bad settings file; nothing was sent"},
+     "usage error, a bad settings file, or a flowmeter that is not the one read or has no "
+     "change to undo; nothing was sent"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
      "written then"},

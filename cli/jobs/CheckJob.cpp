@@ -76,7 +76,7 @@ void CompareWithApproved(PortSession& session, const SettingsRecord& record,
     std::vector<FieldDifference> differences = DifferencesFromFile(record, approved->record);
     // A field that was not read is no difference: its result names it.
     std::erase_if(differences,
-                  [&](const FieldDifference& d) { return session.notAsAsked().contains(d.key); });
+                  [&](const FieldDifference& d) { return session.LeftOutOfComparison(d.key); });
     QJsonArray list;
     std::string lines;
     for (const FieldDifference& d : differences) {

@@ -185,6 +185,43 @@ TEST_F(SettingsFiles, OpenPutsTheSettingsIntoTheInputsAndSendsNothingUntilSend)
     EXPECT_EQ(flowmeter.saved().scrollMode, "P");
 }
 
+// Open checks what zqv apply checks: another series is turned away, and another flowmeter's
+// file goes into the form only once the user says so.
+TEST_F(SettingsFiles, OpenTurnsAwayAnotherSeriesAndAsksBeforeAnotherFlowmetersFile)
+{
+    Read();
+    const FormTexts before = Taken();
+    const std::string serial = RecordFromForm(before, {}).Identity("serial_number");
+    const QString series58 = WriteText(dir, "58.json", R"({"format": "zqvsetup/1",
+        "flowmeter": {"serial_number": ")" + serial + R"(", "model_number": "5812"},
+        "settings": {"sample_rate": 40}})");
+    AnswerFileDialog(series58);
+    messages.Answer(QMessageBox::Ok);
+    Shortcut(Qt::Key_O);
+    std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.toStdString(),
+              "The settings were not opened.\n" + series58.toStdString() +
+                  ": it was read from a 58xx flowmeter (model 5812), and this one is a 5975");
+
+    const QString other = WriteText(dir, "other.json", R"({"format": "zqvsetup/1",
+        "flowmeter": {"serial_number": "ZQ-5970-0042", "model_number": "5970"},
+        "settings": {"sample_rate": 40}})");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        AnswerFileDialog(other);
+        messages.Answer(answer);
+        Shortcut(Qt::Key_O);
+        seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text.toStdString(),
+                  "These settings are of flowmeter ZQ-5970-0042 (model 5970), and the flowmeter "
+                  "last read is " +
+                      serial + " (model 5975).\nLoad them into the form anyway?");
+        EXPECT_EQ(Edit(control::kSampleRate)->text() == "40", answer == QMessageBox::Yes);
+    }
+    EXPECT_EQ(flowmeter.transcript().find("SSR0040"), std::string::npos);
+}
+
 class SettingsFilesOn58xx : public SettingsFiles {
 public:
     SettingsFilesOn58xx() : SettingsFiles(sim::Model::Series58) {}
