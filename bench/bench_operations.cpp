@@ -5,13 +5,13 @@
 // 2 % of wall time; the Read within 1.05 x the same Read with its exchanges in place.
 // Then what the window's user feels: the largest gap between two turns of the event loop
 // during a Read (target: under 50 ms at the 95th percentile, under 100 ms at most), and the
-// time from a cancel to the operation's end while the flowmeter is silent (target: under
-// 100 ms). Last, the window's thread once the application has been asked to quit: the CPU time
-// it spends while a 2 s exchange runs out (target: near 0, under 2 % of the wait).
-// Beside them: the same Read written plainly with pyserial (peer_read.py, run as a child
-// process and taken in turn with ours against the same simulator; target: ours at most 1.05 x
-// its wall time and no more CPU time), and the look for another program holding the device
-// with 1,000 idle processes of this user holding 20 descriptors each (target: at most 5 ms).
+// time from a cancel to the operation's end while the flowmeter is silent, and while the line
+// never stops sending (target: under 100 ms each). Last, the window's thread once the application
+// has been asked to quit: the CPU time it spends while a 2 s exchange runs out (target: near 0,
+// under 2 % of the wait). Beside them: the same Read written plainly with pyserial (peer_read.py,
+// run as a child process and taken in turn with ours against the same simulator; target: ours at
+// most 1.05 x its wall time and no more CPU time), and the look for another program holding the
+// device with 1,000 idle processes of this user holding 20 descriptors each (target: at most 5 ms).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -46,6 +46,8 @@
 #include "sim/Flowmeter.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/support/FakeSetupWindow.h"
+#include "tests/support/PortOverride.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/BackgroundLine.h"
 
@@ -407,6 +409,40 @@ double CancelToEndMs(int answered, const std::string& sent)
     return static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6;
 }
 
+// Cancels a Read on a line that answers the probe and then never stops sending carriage
+// returns: a reply line that never ends, and bytes waiting at every read. Gives the time from
+// the cancel, 100 ms into the rate query, to the Read's end.
+double CancelOnAFloodToEndMs()
+{
+    using Clock = std::chrono::steady_clock;
+    testing::PtyPair pty;
+    testing::PortOverride mapping(1, pty.devicePath());
+    testing::FakeSetupWindow window;
+    CancelSignal cancel;
+    PortLine port(cancel.token());
+    BackgroundLine line(port);
+    SetupForm form(window, line);
+
+    std::atomic<Clock::time_point> raised{};
+    std::atomic<bool> readEnded = false;
+    std::thread farEnd([&] {
+        if (pty.receive(4, std::chrono::seconds(5)) != "?\r?\r") return;
+        pty.send("0123456\rOK\r\n");  // 12 bytes: the probe need not wait out its read
+        const testing::Flood flood(pty, "\r");
+        if (pty.receive(4, std::chrono::seconds(5)) != "RSR\r") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        raised = Clock::now();
+        cancel.Raise();
+        while (!readEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    form.ReadSettings();
+    const Clock::time_point ended = Clock::now();
+    readEnded = true;
+    farEnd.join();
+    if (raised.load() == Clock::time_point{}) return -1;  // the line never got that far
+    return std::chrono::duration<double, std::milli>(ended - raised.load()).count();
+}
+
 void BenchCancel()
 {
     constexpr int kCancelRuns = 5;
@@ -415,6 +451,12 @@ void BenchCancel()
     const double longest = *std::max_element(ends.begin(), ends.end());
     std::printf("%-28s max %6.1f ms of %d (silent from the rate query)  target %s\n",
                 "Cancel to end of Read", longest, kCancelRuns, longest < 100 ? "met" : "missed");
+    std::vector<double> floodEnds;
+    for (int i = 0; i < kCancelRuns; ++i) floodEnds.push_back(CancelOnAFloodToEndMs());
+    const double floodLongest = *std::max_element(floodEnds.begin(), floodEnds.end());
+    std::printf("%-28s max %6.1f ms of %d (a line that never stops sending)  target %s\n",
+                "Cancel to end of Read", floodLongest, kCancelRuns,
+                floodLongest < 100 ? "met" : "missed");
     // With 2 ms set, the rate goes back first; a dead line holds it for its 1 s bound.
     const double withRate = CancelToEndMs(2, "?\r?\rRSR\rSSR0002\rSN\r");
     std::printf(

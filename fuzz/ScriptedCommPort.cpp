@@ -108,4 +108,10 @@ CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
     return {.failed = taken.failed, .count = taken.count};
 }
 
+// A scripted line is never a connection to a server: there is none to replace.
+bool CommPort::ReplaceDroppedConnection()
+{
+    return false;
+}
+
 }  // namespace zqv

@@ -128,6 +128,9 @@ private:
     int OpenNetworkPort(const std::string& address, std::uint32_t readTimeout, bool waitForCount);
     // CloseCommPort's part for such a port: its connection is handed to the session, if any.
     void CloseNetworkPort();
+    // A connection taken up again from the session and dropped before anything was written
+    // on it is replaced by a new one, once; true when the port is open on the new one.
+    bool ReplaceDroppedConnection();
 
     std::string m_errorText;
     NativeHandle m_handle = kClosed;

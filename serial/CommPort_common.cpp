@@ -70,6 +70,8 @@ void CommPort::DiscardInput()
     }
     m_readTimeout = readTimeout;
     m_waitForCount = waitForCount;
+    // Found here, before a command goes out: a new connection can carry all of it.
+    if (m_lineLost && m_network) ReplaceDroppedConnection();
 }
 
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)

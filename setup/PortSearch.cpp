@@ -46,6 +46,8 @@ PortFinding AskNumbers(PortFinding finding, PortLine& line, std::uint32_t baud)
     line.Close(port);
     finding.answer =
         model == QueryResult::Cancelled ? PortAnswer::Cancelled : PortAnswer::Flowmeter;
+    finding.serialNumberAnswered = serial == QueryResult::Answered;
+    finding.modelNumberAnswered = model == QueryResult::Answered;
     return finding;
 }
 

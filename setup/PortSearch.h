@@ -31,8 +31,20 @@ struct PortFinding {
     PortAnswer answer = PortAnswer::Looking;
     std::string serialNumber;
     std::string modelNumber;
+    // Flowmeter: whether each number came as a value line with its "OK". A number that did
+    // not is empty and says nothing of who the flowmeter is, whatever else the line sent.
+    bool serialNumberAnswered = false;
+    bool modelNumberAnswered = false;
     OpenFailure failure;  // NotAsked: in use (with its holder), no permission, missing, ...
 };
+
+// A flowmeter answered and gave both its numbers: only then is the port known for whose it
+// is. A line that answers the probe and then nothing a query can take is no identified one.
+inline bool Identified(const PortFinding& finding)
+{
+    return finding.answer == PortAnswer::Flowmeter && finding.serialNumberAnswered &&
+           finding.modelNumberAnswered;
+}
 
 // Whether a search looks at the port: every port that stands for a device or a network
 // address. A port that stands for nothing has nothing to ask.

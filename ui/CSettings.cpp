@@ -215,15 +215,15 @@ void CSettings::ShowFinding(const PortFinding& finding)
     ShowCaption(finding.portNumber);
 }
 
-// The check moves only where the choice is plain: exactly one flowmeter answered, and not on
-// the port checked now.
+// The check moves only where the choice is plain: exactly one flowmeter answered with its
+// numbers, and not on the port checked now.
 void CSettings::EndSearch(const std::vector<PortFinding>& findings)
 {
     m_searching = false;
     m_search.join();  // its last act was handing this over
     std::vector<int> answered;
     for (const PortFinding& finding : findings) {
-        if (finding.answer == PortAnswer::Flowmeter) answered.push_back(finding.portNumber);
+        if (Identified(finding)) answered.push_back(finding.portNumber);
     }
     const int checked =
         GetCheckedRadioButton(*this, kFirstPortButton, kLastPortButton) - kPortToButton;

@@ -57,6 +57,8 @@ std::string SearchCaption(const PortFinding& finding)
     switch (finding.answer) {
     case PortAnswer::Looking: return "looking...";
     case PortAnswer::Flowmeter: {
+        if (!finding.serialNumberAnswered && !finding.modelNumberAnswered)
+            return "answered, but gave no numbers";
         std::string caption = "flowmeter";
         if (!finding.modelNumber.empty()) caption += " " + finding.modelNumber;
         if (!finding.serialNumber.empty()) caption += ", serial " + finding.serialNumber;

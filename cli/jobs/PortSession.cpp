@@ -264,6 +264,25 @@ PortSession::ReadEnd PortSession::ReadFlowmeter(SettingsRecord& record, const QS
     return CheckRatePutBack(exchanges) && complete ? ReadEnd::Complete : ReadEnd::Partial;
 }
 
+void PortSession::NoteIdentity(const SettingsRecord& record)
+{
+    if (std::string serial = record.Identity("serial_number"); !serial.empty())
+        m_outcome.serialNumber = std::move(serial);
+    m_outcome.modelNumber = record.Identity("model_number");
+    if (const auto day = CalibrationDate(record.Identity("calibration_date"), m_job.dateOrder))
+        m_outcome.calibratedOn = std::chrono::sys_days(*day);
+}
+
+PortSession::ReadEnd PortSession::ReadIdentity(SettingsRecord& record)
+{
+    m_form.ReadIdentity();
+    const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
+    if (!Succeeded()) return ReadEnd::Nothing;
+    record = RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+    NoteIdentity(record);
+    return Report(IdentityResults(exchanges, EndedReason())) ? ReadEnd::Complete : ReadEnd::Partial;
+}
+
 SettingsRecord PortSession::ReadRecord() const
 {
     if (!m_watched.ended() && m_form.lastRead())
@@ -274,11 +293,7 @@ SettingsRecord PortSession::ReadRecord() const
 bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const SettingsRecord& record,
                              const QString& jsonKey)
 {
-    if (std::string serial = record.Identity("serial_number"); !serial.empty())
-        m_outcome.serialNumber = std::move(serial);
-    m_outcome.modelNumber = record.Identity("model_number");
-    if (const auto day = CalibrationDate(record.Identity("calibration_date"), m_job.dateOrder))
-        m_outcome.calibratedOn = std::chrono::sys_days(*day);
+    NoteIdentity(record);
     const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
     const FieldReports reports = ReadResults(exchanges, hasScrollModes, EndedReason());
     // A flowmeter that answers the probe and nothing after it cannot be read: not reachable.

@@ -58,6 +58,14 @@ PortOutcome OutcomeOf(const PortFinding& finding, const std::string& label)
         outcome.json.insert("serial_number", Q(finding.serialNumber));
         outcome.json.insert("model_number", Q(finding.modelNumber));
         outcome.result = "identified";
+        if (Identified(finding)) break;
+        // Not identified, as a read that missed the numbers is not.
+        for (const auto& [answered, key] :
+             {std::pair{finding.serialNumberAnswered, "serial_number"},
+              std::pair{finding.modelNumberAnswered, "model_number"}})
+            if (!answered) outcome.errors += std::string("no answer: ") + key + "\n";
+        outcome.status = ExitStatus::NoFlowmeter;
+        outcome.result = "no answer";
         break;
     case PortAnswer::Looking:  // not left so by a search that has returned
     case PortAnswer::Cancelled:

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "protocol/SettingCommands.h"
@@ -27,6 +28,7 @@
 #include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
 #include "tests/support/Minicom.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -181,7 +183,7 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
 
     // The read that apply starts with, counted, so that the flowmeter can fall silent at the
     // first setting command of the send that follows it.
-    ASSERT_EQ(Zqv({"identify", "--port", Port(flowmeter)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "--port", Port(flowmeter)}).status, 0);
     sim::Faults faults;
     faults.silentAfterCommands = CommandLines(flowmeter.transcript()) + 2;  // RSR and 2 ms
     flowmeter.setFaults(faults);
@@ -432,6 +434,44 @@ TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
               "Serial number: 58000042\nModel number: 5826\nCalibration date: 2026-01-15\n");
     const ZqvRun json = Zqv({"identify", "--json", "--port", Port(flowmeter)});
     EXPECT_NE(json.out.find("\"serial_number\": \"58000042\""), std::string::npos) << json.out;
+    // The identity alone is asked, and its fields alone are told: no rate is set on the way.
+    EXPECT_EQ(flowmeter.transcript(), "?\r?\rSN\rMN\rDATE\r?\r?\rSN\rMN\rDATE\r");
+    const QJsonObject fields = QJsonDocument::fromJson(QByteArray::fromStdString(json.out))
+                                   .array()
+                                   .at(0)
+                                   .toObject()
+                                   .value("fields")
+                                   .toObject();
+    EXPECT_EQ(fields.keys(), (QStringList{"calibration_date", "model_number", "serial_number"}))
+        << json.out;
+    EXPECT_EQ(json.status, 0);
+}
+
+// A flowmeter that sends each value line before its "OK" gives what one that sends "OK" first
+// gives, in every form zqv tells it, and draws the same commands.
+TEST(Zqv, AValueLineBeforeItsOkReadsAsTheNormalOrder)
+{
+    sim::Options valueFirst;
+    valueFirst.faults.valueBeforeOk = true;
+    sim::PtyFlowmeter normal;
+    sim::PtyFlowmeter reordered(valueFirst);
+    normal.setCurrent(Configured(sim::Model::Series597));
+    reordered.setCurrent(Configured(sim::Model::Series597));
+    // What may differ: the time of the read and the device's path.
+    const std::regex readAt(R"re("(read_at|port)": "[^"]*")re");
+    for (const QStringList& arguments : {QStringList{"identify"}, QStringList{"identify", "--json"},
+                                         QStringList{"read"}, QStringList{"read", "--json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ZqvRun expected = Zqv(arguments + QStringList{"--port", Port(normal)});
+        const ZqvRun got = Zqv(arguments + QStringList{"--port", Port(reordered)});
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(std::regex_replace(got.out, readAt, ""),
+                  std::regex_replace(expected.out, readAt, ""));
+        EXPECT_EQ(reordered.transcript(), normal.transcript());
+    }
+    EXPECT_EQ(reordered.current(), Configured(sim::Model::Series597));
 }
 
 TEST(Zqv, PortsListsTheProfilesMappingAndWhetherEachOpens)
@@ -597,7 +637,7 @@ TEST(Zqv, AllCountsAFlowmeterLostAfterItsRead)
         folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
     sim::PtyFlowmeter good;
     sim::PtyFlowmeter lost;
-    ASSERT_EQ(Zqv({"identify", "--port", Port(lost)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "--port", Port(lost)}).status, 0);
     sim::Faults faults;
     faults.hangUpAfterCommands = CommandLines(lost.transcript()) + 2;  // the read, then RSR, 2 ms
     lost.setFaults(faults);
@@ -750,6 +790,23 @@ TEST(Zqv, IdentifyAllAsksOnlyWhatFindAsksAndLeavesAHeldDeviceAlone)
         << run.out;
     EXPECT_EQ(run.out.find("\"port\": \"COM1\""), std::string::npos)
         << "a port whose device is missing is not listed";
+}
+
+// A line that floods "OK" lines passes the probe but gives no serial or model number: the port
+// is not identified, and the search does not wait out the queries' deadlines.
+TEST(Zqv, AllIdentifiesNoPortWithoutItsNumbers)
+{
+    testing::PtyPair pty;
+    testing::Flood flood(pty, "OK\r\n");
+    const PortsInProfile ports({{2, pty.devicePath()}});
+    const auto started = std::chrono::steady_clock::now();
+    const ZqvRun run = Zqv({"identify", "--all", "--json"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(run.status, 3) << run.err << run.out;
+    EXPECT_NE(run.out.find("\"result\": \"no answer\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no answer: serial_number\\nno answer: model_number\\n"),
+              std::string::npos)
+        << run.out;
 }
 
 // zqv with a terminal on standard input, as a user who answers its question runs it; a run

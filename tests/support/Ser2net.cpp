@@ -129,9 +129,19 @@ Ser2net::~Ser2net()
 void Ser2net::Stop()
 {
     if (m_pid <= 0) return;
+    // ser2net may linger on a terminate while it still has a flood of bytes to pass on: it is
+    // given a few seconds, then killed, so that no test waits on it for ever.
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     m_pid = -1;
 }
 
