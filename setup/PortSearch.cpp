@@ -16,7 +16,8 @@ namespace {
 // there, not a serial device, not this user's to open, or locked by another program. A
 // program that holds it without a lock is looked for by the probe's open, before it opens
 // anything: that one look is shared with the numbers' open. A network address has no such
-// look-out: its server turns a second client away itself.
+// look-out: its server turns a second client away itself. The probe's device stays open for
+// the numbers' queries, so nothing can take it between them.
 OpenFailure LookBeforeOpening(const PortAssignment& port)
 {
     OpenFailure failure;
@@ -35,7 +36,9 @@ PortFinding AskNumbers(PortFinding finding, PortLine& line, std::uint32_t baud)
 {
     CommPort port;
     if (line.Open(port, finding.portNumber, baud) == Opening::NotOpen) {
-        // Taken between the probe and this open, or gone: the flowmeter was there.
+        // The probe's device is taken over still open, so only a device gone since (or a
+        // network server that will not take the connection again) ends here: the flowmeter
+        // was there.
         finding.answer = PortAnswer::Flowmeter;
         return finding;
     }

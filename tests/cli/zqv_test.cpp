@@ -26,6 +26,7 @@
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/DeviceRacer.h"
 #include "tests/support/Minicom.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
@@ -346,6 +347,53 @@ TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
     EXPECT_NE(json.out.find("\"equal\": false"), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"key\": \"sample_rate\""), std::string::npos) << json.out;
 }
+
+// A record from the flowmeter's identity on: what two reads of one flowmeter share.
+std::string AfterTheTimeRead(const std::string& record)
+{
+    const std::size_t identity = record.find("\"flowmeter\"");
+    return identity == std::string::npos ? record : record.substr(identity);
+}
+
+// Another user's program waiting for the device gets it only once zqv is done with it: from
+// the probe to the last reply the device stays open and exclusive, and the line carries
+// exactly what it carries without the waiter. A Read, and the search of --all (Find's).
+class WaitingProgram : public ::testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(WaitingProgram, NeverGetsTheDeviceDuringAnOperation)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+    sim::PtyFlowmeter flowmeter;
+    const PortsInProfile ports({{1, flowmeter.devicePath()}});
+    QStringList arguments;
+    for (const char* argument : GetParam())
+        arguments << (argument == std::string("PORT") ? Port(flowmeter) : QString(argument));
+    const ZqvRun alone = Zqv(arguments);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string transcript = flowmeter.takeTranscript();
+
+    // The moment between two opens is short: a few rounds give the waiter its chances.
+    for (int round = 0; round < 3; ++round) {
+        // What the line had carried when the waiter got the device: all of it, if zqv was done.
+        std::string whenGot;
+        testing::DeviceRacer waiter(flowmeter.devicePath(),
+                                    [&] { whenGot = flowmeter.transcript(); });
+        ASSERT_TRUE(waiter.started());
+        const ZqvRun raced = Zqv(arguments);
+        const testing::DeviceRacer::Catch caught = waiter.Result(10000);
+        EXPECT_EQ(raced.status, 0) << raced.err;
+        EXPECT_EQ(AfterTheTimeRead(raced.out), AfterTheTimeRead(alone.out));
+        EXPECT_EQ(flowmeter.takeTranscript(), transcript);
+        ASSERT_TRUE(caught.got) << "the waiter never got the device, even after zqv";
+        EXPECT_EQ(whenGot, transcript) << "the waiter got the device during the operation";
+        EXPECT_EQ(caught.bytesRead, 0) << "the waiter read replies meant for zqv";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zqv, WaitingProgram,
+                         ::testing::Values(std::vector<const char*>{"read", "--port", "PORT"},
+                                           std::vector<const char*>{"identify", "--all",
+                                                                    "--json"}));
 
 TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
 {
