@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -43,9 +44,9 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
     const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
     const std::wstring rotated = wide + L".1";
     // The file is opened without delete sharing, so it cannot be renamed while another writer
-    // holds it: the writer that rotates closes it first and opens the new one.
+    // or a reader holds it: the writer that rotates closes it first and opens the new one.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Handle file(CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+        Handle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.get() == INVALID_HANDLE_VALUE) {
@@ -69,15 +70,61 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
                 return Failure(name, "cannot rename to .1");
             continue;
         }
+        // A fragment left at the end (a writer killed half-way) stays one bad line.
+        char last = '\n';
+        DWORD got = 0;
+        OVERLAPPED end{};
+        end.Offset = static_cast<DWORD>((size.QuadPart - 1) & 0xFFFFFFFF);
+        end.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+        if (size.QuadPart > 0 && (!ReadFile(file.get(), &last, 1, &got, &end) || got != 1))
+            return Failure(name, "cannot read its end");
+        const std::string bytes = (last != '\n' ? "\n" : "") + std::string(line);
+        // Under the lock the end stays where it was found; a write or flush that fails takes
+        // back what it added.
         DWORD written = 0;
-        if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
+        const char* failed = nullptr;
+        if (!SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) ||
+            !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                        nullptr) ||
-            written != line.size())
-            return Failure(name, "cannot write");
-        if (!FlushFileBuffers(file.get())) return Failure(name, "cannot flush to disk");
+            written != bytes.size())
+            failed = "cannot write";
+        else if (!FlushFileBuffers(file.get()))
+            failed = "cannot flush to disk";
+        if (failed) {
+            std::string failure = Failure(name, failed);
+            if (!SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) ||
+                !SetEndOfFile(file.get()))
+                failure += "; and cannot take the partial line back";
+            return failure;
+        }
         return {};
     }
     return name + ": held by others again and again";
+}
+
+HistoryGenerations ReadGenerations(const QString& path)
+{
+    // The file is opened first and held while the older generation is read: a writer cannot
+    // rename it away in between (it is opened without delete sharing).
+    HistoryGenerations read;
+    QFile current(path);
+    const bool hasCurrent = current.exists();
+    if (hasCurrent && !current.open(QIODevice::ReadOnly)) {
+        read.failure = QDir::toNativeSeparators(path).toStdString() + ": " +
+                       current.errorString().toStdString();
+        return read;
+    }
+    QFile older(path + QStringLiteral(".1"));
+    if (older.exists()) {
+        if (!older.open(QIODevice::ReadOnly)) {
+            read.failure = QDir::toNativeSeparators(older.fileName()).toStdString() + ": " +
+                           older.errorString().toStdString();
+            return read;
+        }
+        read.older = older.readAll();
+    }
+    if (hasCurrent) read.current = current.readAll();
+    return read;
 }
 
 std::string AccountName()
@@ -86,6 +133,11 @@ std::string AccountName()
     DWORD size = 257;
     if (!GetUserNameW(name, &size)) return {};
     return QString::fromWCharArray(name).toStdString();
+}
+
+QString AccountHome()
+{
+    return QDir::homePath();
 }
 
 }  // namespace zqv

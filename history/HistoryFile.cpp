@@ -1,7 +1,6 @@
 #include "history/HistoryFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStandardPaths>
@@ -22,22 +21,17 @@ namespace {
 constexpr char kFolder[] = "ZQV";
 constexpr char kFileName[] = "history.jsonl";
 
-void ReadLines(const QString& path, HistoryContents& contents)
+void ReadLines(const QString& path, const QByteArray& bytes, HistoryContents& contents)
 {
-    QFile file(path);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        contents.warnings.push_back(path.toStdString() + ": " + file.errorString().toStdString());
-        return;
-    }
     int number = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray& untrimmed : bytes.split('\n')) {
         ++number;
+        const QByteArray line = untrimmed.trimmed();
         if (line.isEmpty()) continue;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error.error != QJsonParseError::NoError || !document.isObject() ||
+            !IsHistoryRecord(document.object())) {
             contents.warnings.push_back(path.toStdString() + ":" + std::to_string(number) +
                                         ": not a history record; skipped");
             continue;
@@ -66,8 +60,12 @@ QString HistoryPath()
 #else
     // The base-directory rules: a relative value is to be ignored.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
+    if (state.isEmpty() || QDir::isRelativePath(state)) {
+        // Without HOME the home folder is the account's, not the root folder.
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) home = AccountHome();
+        state = home + QStringLiteral("/.local/state");
+    }
 #endif
     return state + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/') +
            QLatin1String(kFileName);
@@ -84,8 +82,10 @@ std::string AppendRecord(const QString& path, const HistoryRecord& record,
 HistoryContents ReadHistory(const QString& path)
 {
     HistoryContents contents;
-    ReadLines(path + QStringLiteral(".1"), contents);
-    ReadLines(path, contents);
+    const HistoryGenerations read = ReadGenerations(path);
+    if (!read.failure.empty()) contents.warnings.push_back(read.failure);
+    ReadLines(path + QStringLiteral(".1"), read.older, contents);
+    ReadLines(path, read.current, contents);
     return contents;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -12,7 +13,8 @@
 namespace zqv {
 
 // Where the history is kept: $XDG_STATE_HOME/ZQV/history.jsonl, by default
-// ~/.local/state/ZQV/history.jsonl; on Windows the user's local application-data folder.
+// ~/.local/state/ZQV/history.jsonl (without HOME, the account's home folder); on Windows the
+// user's local application-data folder.
 QString HistoryPath();
 
 // Past this size the file is renamed with a ".1" suffix, replacing an older one, before the
@@ -20,8 +22,11 @@ QString HistoryPath();
 inline constexpr std::uint64_t kHistoryRotateBytes = 10 * 1024 * 1024;
 
 // Appends the record as one line, whole, under an advisory lock that every writer takes, and
-// flushes it to disk before returning. The folders are made as needed and a new file is the
-// user's alone (mode 0600). Empty on success, else why it failed, naming the file.
+// flushes it to disk before returning; an append that fails takes back what it wrote, and one
+// that finds the file ending in a fragment (a writer killed half-way) ends that line first.
+// The folders are made as needed and a new file is the user's alone (mode 0600); a folder or
+// file of another account, one others may write to, or a link is refused. Empty on success,
+// else why it failed, naming the file.
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
                          std::uint64_t rotateBytes = kHistoryRotateBytes);
 
@@ -30,11 +35,21 @@ inline constexpr char kNotRecorded[] = "The change was made but not recorded in 
 
 // The platform's part: appends `line` (ending in a line feed) as described above.
 std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes);
-// And the account this process runs as; empty when the system does not say.
+// And the two generations as they were at one moment, no rotation between them: the rotated
+// one, then the file (each empty when missing), or why they cannot be read.
+struct HistoryGenerations {
+    QByteArray older;
+    QByteArray current;
+    std::string failure;
+};
+HistoryGenerations ReadGenerations(const QString& path);
+// And the account this process runs as, and its home folder; empty when the system does not say.
 std::string AccountName();
+QString AccountHome();
 
 // The history, oldest first: the rotated generation, then the file. A missing file holds no
-// records; a line that is not a record (a crash, a hand edit) is skipped with a warning.
+// records; a line that is not a record (a crash, a hand edit: no time or operation, a value
+// of the wrong type) is skipped with a warning.
 struct HistoryContents {
     std::vector<HistoryRecord> records;
     std::vector<std::string> warnings;

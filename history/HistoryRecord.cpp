@@ -78,7 +78,42 @@ std::string FlowmeterBytes(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString().toLatin1().toStdString();
 }
 
+// Settings hold a text or a number for each key.
+bool IsSettings(const QJsonValue& value)
+{
+    if (!value.isObject()) return false;
+    const QJsonObject object = value.toObject();
+    return std::all_of(object.begin(), object.end(), [](const QJsonValue& setting) {
+        return setting.isString() || setting.isDouble();
+    });
+}
+
 }  // namespace
+
+bool IsHistoryRecord(const QJsonObject& object)
+{
+    const auto absentOr = [&](const char* key, auto is) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        return value.isUndefined() || is(value);
+    };
+    const auto text = [](const QJsonValue& value) { return value.isString(); };
+    for (const char* key : {"time", "operation"})
+        if (object.value(QLatin1String(key)).toString().isEmpty()) return false;
+    for (const char* key : {"program", "version", "user", "host", "port", "device", "serial_number",
+                            "model_number", "saved", "outcome"})
+        if (!absentOr(key, text)) return false;
+    for (const char* key : {"sent", "fields", "after"})
+        if (!absentOr(key, IsSettings)) return false;
+    const auto unknownOrSettings = [](const QJsonValue& value) {
+        return value.toString() == QLatin1String(kUnknown) || IsSettings(value);
+    };
+    const auto commands = [](const QJsonValue& value) {
+        const QJsonArray array = value.toArray();
+        return value.isArray() && std::all_of(array.begin(), array.end(),
+                                              [](const QJsonValue& c) { return c.isString(); });
+    };
+    return absentOr("before", unknownOrSettings) && absentOr("commands", commands);
+}
 
 QJsonObject RecordToJson(const HistoryRecord& record)
 {

@@ -45,6 +45,9 @@ inline constexpr char kNotChanged[] = "not changed";
 }  // namespace saved
 
 QJsonObject RecordToJson(const HistoryRecord& record);
+// Whether a line's object is a record: it has a time and an operation, and each key that
+// RecordFromJson knows holds the type of value it takes. `{}` or `{"time": 5}` is not one.
+bool IsHistoryRecord(const QJsonObject& object);
 // Keys it does not know are ignored, and missing ones left empty: the file is ours, but a
 // record of a later version must still list.
 HistoryRecord RecordFromJson(const QJsonObject& object);

@@ -37,12 +37,22 @@ public:
     {
         return std::find(m_unread.begin(), m_unread.end(), field) != m_unread.end();
     }
+    // An identity label keeps its caption alone, as when the window starts; the other fields
+    // are emptied.
     void Empty(FormTexts& form) const
     {
-        for (std::string FormTexts::*field : m_unread) (form.*field).clear();
+        for (std::string FormTexts::*field : m_unread) form.*field = std::string(CaptionOf(field));
     }
 
 private:
+    static std::string_view CaptionOf(std::string FormTexts::*field)
+    {
+        if (field == &FormTexts::m_serialNumber) return text::kSerialNumberCaption;
+        if (field == &FormTexts::m_modelNumber) return text::kModelNumberCaption;
+        if (field == &FormTexts::m_calDate) return text::kCalDateCaption;
+        return {};
+    }
+
     std::vector<std::string FormTexts::*> m_unread{
         &FormTexts::m_sampleRate, &FormTexts::m_serialNumber,      &FormTexts::m_modelNumber,
         &FormTexts::m_calDate,    &FormTexts::m_displayUpdateRate, &FormTexts::m_analogSpan,
@@ -80,8 +90,8 @@ void SetupForm::ReadFromFlowmeter()
     NoteSampleRate(sampleRate);
     NoteLine();
     if (m_line.cancelled()) {
-        // The fields read so far stay, the others are emptied; the inputs keep their state,
-        // and nothing is left to send.
+        // The fields read so far stay, the others are emptied (the identity labels keep their
+        // captions); the inputs keep their state, and nothing is left to send.
         unread.Empty(*this);
         ShowForm();
         for (const auto& [list, field] :

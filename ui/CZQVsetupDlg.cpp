@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "AppIcon.h"
 #include "CAboutDlg.h"
@@ -44,6 +45,9 @@ constexpr char kFormTextProperty[] = "formText";
 
 constexpr int kEdits[] = {kSampleRate, kDisplayUpdateRate, kAnalogSpan,
                           kAnalogZero, kO2Percent,         kScrollRate};
+
+// How long the title says that a Read was cancelled.
+constexpr int kCancelledShownMs = 3000;
 
 constexpr char kClosePrompt[] =
     "Are you sure you want to close?\n\nThe changes have not been saved.";
@@ -375,6 +379,7 @@ void CZQVsetupDlg::ShowProgress(const Progress& progress)
         setWindowTitle(m_title);
         return;
     }
+    m_lastActivity = progress.activity;
     setWindowTitle(QString("%1 - %2 (%3 of %4)")
                        .arg(m_title, doing(progress.activity))
                        .arg(progress.step)
@@ -389,9 +394,17 @@ void CZQVsetupDlg::RunOperation(const std::function<void()>& operation)
     m_recording.Clear();
     m_known.Refresh(m_form.lastRead());
     qApp->installEventFilter(&m_busyInput);
+    m_lastActivity = Activity::None;
     operation();
     qApp->removeEventFilter(&m_busyInput);
     m_operationRunning = false;
+    // A cancelled Read asks nothing and shows no box: the title says so for a moment.
+    if (m_cancel.raised() && m_lastActivity == Activity::Reading) {
+        setWindowTitle(m_title + " - Read cancelled.");
+        QTimer::singleShot(kCancelledShownMs, this, [this] {
+            if (!m_operationRunning) setWindowTitle(m_title);
+        });
+    }
     if (std::exchange(m_closeAfterOperation, false)) close();
 }
 

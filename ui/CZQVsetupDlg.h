@@ -91,6 +91,7 @@ private:
     SetupForm m_form;
     BusyInputFilter m_busyInput{*this, [this] { CancelOperation(); }};
     QString m_title;
+    Activity m_lastActivity = Activity::None;  // of the operation running or last run
     bool m_operationRunning = false;
     bool m_closeAfterOperation = false;
     int m_waitCursorDepth = 0;

@@ -283,8 +283,8 @@ bool PortSession::Compare(const SettingsRecord& flowmeter)
         const auto shown = [](const std::string& v) {
             return v.empty() ? std::string("(none)") : "\"" + v + "\"";
         };
-        m_outcome.text +=
-            d.key + ": flowmeter " + shown(d.flowmeter) + ", file " + shown(d.file) + "\n";
+        m_outcome.text += d.key + ": flowmeter " + shown(d.flowmeter) + ", " + m_fileSide + " " +
+                          shown(d.file) + "\n";
         QJsonObject item{{"key", Q(d.key)}, {"file", Q(d.file)}};
         item.insert("flowmeter", d.flowmeter.empty() ? QJsonValue() : QJsonValue(Q(d.flowmeter)));
         list.append(item);

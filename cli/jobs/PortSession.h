@@ -47,10 +47,13 @@ public:
     // The settings file the job sends and compares with: the job's, or one it chose itself.
     const SettingsRecord& file() const { return m_file; }
     const std::string& fileName() const { return m_fileName; }
-    void UseFile(SettingsRecord file, std::string name)
+    // `side` is what a comparison calls the settings: "file", or what they are instead
+    // ("before the change" for undo's, which come from the history).
+    void UseFile(SettingsRecord file, std::string name, std::string side = "file")
     {
         m_file = std::move(file);
         m_fileName = std::move(name);
+        m_fileSide = std::move(side);
     }
     PortOutcome& outcome() { return m_outcome; }
     // The fields not read, or not taken, as asked: a comparison leaves them out, as their
@@ -131,6 +134,7 @@ private:
     std::optional<HistoryRecord> m_change;
     SettingsRecord m_file;
     std::string m_fileName;
+    std::string m_fileSide = "file";
 };
 
 }  // namespace zqv::cli

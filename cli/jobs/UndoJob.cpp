@@ -50,7 +50,7 @@ void UndoPort(PortSession& session)
     before.flowmeter = {{"serial_number", change->serialNumber},
                         {"model_number", change->modelNumber}};
     before.settings = *change->before;
-    session.UseFile(std::move(before), "the change of " + change->time);
+    session.UseFile(std::move(before), "the change of " + change->time, "before the change");
     SendFile(session, found, "undo");
 }
 

@@ -75,11 +75,15 @@ std::string TerminalText(std::string_view text)
             at += length;
             continue;
         }
-        // Not UTF-8: a terminal that reads bytes as Latin-1 takes 0x80 to 0x9F as C1 controls.
-        if (byte <= 0x9f)
+        // Not UTF-8: a byte of the flowmeter's Latin-1 texts. 0x80 to 0x9F are the C1
+        // controls there; the others are shown as the character they are, in UTF-8, so that
+        // the terminal gets UTF-8 throughout, as a settings file does.
+        if (byte <= 0x9f) {
             Escape(shown, byte);
-        else
-            shown += char(byte);
+        } else {
+            shown += char(0xc0 | (byte >> 6));
+            shown += char(0x80 | (byte & 0x3f));
+        }
         ++at;
     }
     return shown;

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 
 #include <cstdio>
+#include <iterator>
 #include <iostream>
 
 #include "cli/ports/Ports.h"
@@ -18,14 +19,23 @@ int ListPorts(const Options& options)
     const std::vector<PortRow> rows = PortTable();
     if (options.json) {
         QJsonArray list;
-        for (const PortRow& row : rows)
-            list.append(QJsonObject{
-                {"port", QString::fromStdString(row.port)},
-                {"device", QString::fromStdString(row.device)},
-                {"description", QString::fromStdString(row.description)},
-                {"present", row.tried ? QJsonValue(row.present) : QJsonValue(QJsonValue::Null)},
-                {"can_open", row.tried ? QJsonValue(row.canOpen) : QJsonValue(QJsonValue::Null)},
-                {"why_not", QString::fromStdString(row.whyNot)}});
+        for (const PortRow& row : rows) {
+            // What a network port's presence and open would be is unknown: it is not tried.
+            const QJsonValue values[] = {
+                QString::fromStdString(row.port),
+                QString::fromStdString(row.device),
+                QString::fromStdString(row.description),
+                row.tried ? QJsonValue(row.present) : QJsonValue(QJsonValue::Null),
+                row.tried ? QJsonValue(row.canOpen) : QJsonValue(QJsonValue::Null),
+                QString::fromStdString(row.whyNot)};
+            static_assert(std::size(values) == kPortRowJsonKeys.size());
+            QJsonObject object;
+            for (std::size_t key = 0; key < kPortRowJsonKeys.size(); ++key)
+                object.insert(QLatin1StringView(kPortRowJsonKeys[key].data(),
+                                                qsizetype(kPortRowJsonKeys[key].size())),
+                              values[key]);
+            list.append(object);
+        }
         std::cout << JsonText(list);
         return Leave(ExitStatus::Done);
     }

@@ -20,11 +20,13 @@ std::string_view Trimmed(std::string_view text)
 
 }  // namespace
 
-std::variant<std::vector<std::string>, std::string> ParsePortList(std::string_view text,
-                                                                  const std::string& name,
-                                                                  const PortProblem& problemWith)
+std::variant<std::vector<ListedPort>, std::string> ParsePortList(std::string_view text,
+                                                                 const std::string& name,
+                                                                 const PortProblem& problemWith)
 {
-    std::vector<std::string> ports;
+    std::vector<ListedPort> ports;
+    std::string problems;
+    int bad = 0;
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -34,16 +36,26 @@ std::variant<std::vector<std::string>, std::string> ParsePortList(std::string_vi
         line = Trimmed(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         const std::string value(line);
-        if (const std::string problem = problemWith(value); !problem.empty())
-            return name + ":" + std::to_string(lineNumber) + ": " + problem;
-        ports.push_back(value);
+        const std::string where = name + ":" + std::to_string(lineNumber);
+        std::string problem = value.find('\0') != std::string::npos
+                                  ? "a NUL byte is no part of a port"
+                                  : problemWith(value);
+        if (problem.empty()) {
+            ports.push_back({value, where});
+        } else if (++bad <= kListedProblems) {
+            problems += (problems.empty() ? "" : "\n") + where + ": " + problem;
+        }
     }
+    if (bad > kListedProblems)
+        problems += "\n" + name + ": and " + std::to_string(bad - kListedProblems) +
+                    " more lines that are no port";
+    if (!problems.empty()) return problems;
     if (ports.empty()) return name + ": lists no port";
     return ports;
 }
 
-std::variant<std::vector<std::string>, std::string> ReadPortList(const std::string& name,
-                                                                 const PortProblem& problemWith)
+std::variant<std::vector<ListedPort>, std::string> ReadPortList(const std::string& name,
+                                                                const PortProblem& problemWith)
 {
     std::string text(kMostListBytes + 1, '\0');
     if (name == "-") {

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "serial/network/NetworkAddress.h"
+#include "serial/network/NetworkLine.h"
+#include "serial/network/NetworkSocket.h"
 #include "serial/PortCheck.h"
 #include "serial/PortAssignment.h"
 
@@ -41,13 +46,47 @@ std::string AddressProblem(const std::string& value)
     return problem;
 }
 
-// The device a path finally names, links and all, so that two spellings of it compare equal.
-std::string SameDeviceKey(const std::string& path)
+// A host's addresses, looked up once a run however many ports name it: a name that does not
+// resolve costs the look-up's bound once, not once for each of a plant's ports.
+std::vector<std::string> ResolvedOnce(const NetworkAddress& address)
 {
-    if (IsNetworkAddress(path)) return path;
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<std::string>> resolved;
+    const std::lock_guard lock(mutex);
+    const auto [at, added] = resolved.try_emplace(address.host);
+    if (added)
+        at->second = HostAddresses(address, std::chrono::milliseconds(NetworkLine::kResolveMs));
+    return at->second;
+}
+
+// The names of the device a value finally names, so that two spellings of one device share
+// a name: a path with its links resolved; for a device server's port, each address its host
+// resolves to with the port number (localhost and 127.0.0.1 are one server), whatever the
+// scheme, or the host as written when it does not resolve.
+std::vector<std::string> DeviceKeys(const std::string& value)
+{
+    if (IsNetworkAddress(value)) {
+        const auto address = ParseNetworkAddress(value);
+        if (!address) return {value};
+        std::vector<std::string> keys;
+        for (const std::string& host : ResolvedOnce(*address))
+            keys.push_back("[" + host + "]:" + address->port);
+        if (keys.empty()) keys.push_back(address->host + ":" + address->port);
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    }
     std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error || resolved.empty() ? path : resolved.string();
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(value, error);
+    return {error || resolved.empty() ? value : resolved.string()};
+}
+
+bool SameDevice(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> keysA = DeviceKeys(a);
+    const std::vector<std::string> keysB = DeviceKeys(b);
+    return std::find_first_of(keysA.begin(), keysA.end(), keysB.begin(), keysB.end()) !=
+           keysA.end();
 }
 
 std::string WhyNot(const OpenFailure& failure)
@@ -92,7 +131,8 @@ std::string PortValueProblem(const std::string& value)
 }
 
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
-                                                   std::string& error)
+                                                   std::string& error,
+                                                   const std::vector<std::string>& origins)
 {
     // One look at the devices: a port named by number keeps the device it stands for now.
     const std::vector<PortAssignment> now = AssignPorts();
@@ -132,13 +172,19 @@ std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const std::string path =
             IsPortNumber(chosen[i].number) ? pathOf(chosen[i].number) : chosen[i].label;
-        if (!path.empty()) devices.emplace_back(SameDeviceKey(path), i);
+        if (path.empty()) continue;
+        for (std::string& key : DeviceKeys(path)) devices.emplace_back(std::move(key), i);
     }
     std::sort(devices.begin(), devices.end());
+    const auto listed = [&](std::size_t i) { return i < origins.size() && !origins[i].empty(); };
+    const auto named = [&](std::size_t i) {
+        return listed(i) ? origins[i] + " (" + chosen[i].label + ")" : chosen[i].label;
+    };
     for (std::size_t d = 1; d < devices.size(); ++d) {
-        if (devices[d - 1].first != devices[d].first) continue;
-        error = "--port: " + chosen[devices[d - 1].second].label + " and " +
-                chosen[devices[d].second].label + " are the same device";
+        const auto [first, second] = std::minmax(devices[d - 1].second, devices[d].second);
+        if (devices[d - 1].first != devices[d].first || first == second) continue;
+        error = (listed(first) || listed(second) ? "" : "--port: ") + named(first) + " and " +
+                named(second) + " are the same device";
         return std::nullopt;
     }
     // The mapping is process-wide and nothing here is stored: set before any job starts,
@@ -153,13 +199,13 @@ bool SamePort(const std::string& a, const std::string& b)
     const auto numberA = PortNumber(a);
     const auto numberB = PortNumber(b);
     if (numberA || numberB) return numberA == numberB;
-    return SameDeviceKey(a) == SameDeviceKey(b);
+    return SameDevice(a, b);
 }
 
 bool NamesPort(const std::string& value, const PortRow& row)
 {
     if (const auto number = PortNumber(value)) return PortName(*number) == row.port;
-    return !row.device.empty() && SameDeviceKey(value) == SameDeviceKey(row.device);
+    return !row.device.empty() && SameDevice(value, row.device);
 }
 
 std::vector<PortRow> PortTable()

@@ -20,9 +20,11 @@ std::string PortValueProblem(const std::string& value);
 // Turns --port values into port numbers: "COMn" (any case) and "n" name COM1 to COM8 as
 // mapped now; each device path or network address, in any number, is given a number of its
 // own past COM8, pointed at it. Run before any job starts: the mapping is process-wide. Empty,
-// with the reason in `error`, when a value names no port or one device is named twice.
+// with the reason in `error`, when a value names no port or one device is named twice (by
+// where it came from, when `origins` says that for each value: "plant.txt:12").
 std::optional<std::vector<ChosenPort>> ChoosePorts(const std::vector<std::string>& values,
-                                                   std::string& error);
+                                                   std::string& error,
+                                                   const std::vector<std::string>& origins = {});
 
 // Whether two --port values name the same port: one COM number, or one device by any of its
 // names.

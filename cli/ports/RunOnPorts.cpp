@@ -25,9 +25,16 @@
 namespace zqv::cli {
 namespace {
 
+// One line each for a message of several lines (every bad line of a port list, say).
 int UsageError(const std::string& message)
 {
-    std::cerr << "zqv: " << TerminalText(message) << "\n";
+    std::string_view rest = message;
+    for (;;) {
+        const auto end = rest.find('\n');
+        std::cerr << "zqv: " << TerminalText(std::string(rest.substr(0, end))) << "\n";
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
     return Leave(ExitStatus::Usage);
 }
 
@@ -59,14 +66,20 @@ std::variant<SettingsRecord, int> LoadFile(const Options& options)
     if (auto* error = std::get_if<SettingsFileError>(&read))
         return UsageError(options.file + ": " + error->message);
     // A file without settings would be "applied" with nothing changed.
-    if (options.command == Command::Apply && std::get<SettingsRecord>(read).settings.empty())
-        return UsageError(options.file + ": nothing to send: the file holds no settings");
+    if (std::get<SettingsRecord>(read).settings.empty()) {
+        if (options.command == Command::Apply)
+            return UsageError(options.file + ": nothing to send: the file holds no settings");
+        // A file without settings would be "equal" to any flowmeter.
+        if (options.command == Command::Diff)
+            return UsageError(options.file + ": nothing to compare: the file holds no settings");
+    }
     return std::get<SettingsRecord>(std::move(read));
 }
 
 // The --port values; or the port list's, or with --all every port with a device, that
 // --exclude leaves in. Empty, with the reason in `error`, when the port list is no good.
-std::optional<std::vector<std::string>> PortValues(const Options& options, std::string& error)
+std::optional<std::vector<std::string>> PortValues(const Options& options, std::string& error,
+                                                   std::vector<std::string>& origins)
 {
     std::vector<std::string> values = options.ports;
     if (!options.portsFrom.empty()) {
@@ -75,10 +88,12 @@ std::optional<std::vector<std::string>> PortValues(const Options& options, std::
             error = *problem;
             return std::nullopt;
         }
-        for (const std::string& value : std::get<std::vector<std::string>>(listed)) {
+        for (const ListedPort& port : std::get<std::vector<ListedPort>>(listed)) {
             if (std::none_of(options.exclude.begin(), options.exclude.end(),
-                             [&](const std::string& left) { return SamePort(left, value); }))
-                values.push_back(value);
+                             [&](const std::string& left) { return SamePort(left, port.value); })) {
+                values.push_back(port.value);
+                origins.push_back(port.where);
+            }
         }
         if (values.empty()) error = options.portsFrom + ": --exclude leaves out every port";
         return values.empty() ? std::nullopt : std::optional(values);
@@ -220,7 +235,8 @@ int RunOnPorts(const Options& options)
     const auto approved = LoadApproved(options);
     if (const auto* problem = std::get_if<std::string>(&approved)) return UsageError(*problem);
     std::string listError;
-    const auto listed = PortValues(options, listError);
+    std::vector<std::string> origins;  // where each listed port stands in the port list
+    const auto listed = PortValues(options, listError, origins);
     if (!listed) return UsageError(listError);
     const std::vector<std::string>& values = *listed;
     if (options.all && values.empty()) {
@@ -228,7 +244,7 @@ int RunOnPorts(const Options& options)
         return Leave(ExitStatus::NoFlowmeter);
     }
     std::string error;
-    const auto ports = ChoosePorts(values, error);
+    const auto ports = ChoosePorts(values, error, origins);
     if (!ports) return UsageError(error);
     if (const std::string outputError = CheckOutput(options, ports->size() > 1);
         !outputError.empty())

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "serial/CancelSignal.h"
 #include "serial/DeadlineIo.h"
@@ -28,6 +30,12 @@ struct Connection {
 // either wait at once. The socket is non-blocking and sends small writes at once.
 Connection ConnectSocket(const NetworkAddress& address, std::chrono::milliseconds resolveBound,
                          std::chrono::milliseconds connectBound, CancelToken cancel);
+
+// The addresses the host resolves to within `bound`, as numeric text ("127.0.0.1", "::1"), so
+// that two names of one device server (localhost, 127.0.0.1) can be told to be one; empty when
+// the name does not resolve in time.
+std::vector<std::string> HostAddresses(const NetworkAddress& address,
+                                       std::chrono::milliseconds bound);
 
 // The system's resolver, getaddrinfo(), which blocks and cannot be stopped: each look-up runs
 // on a thread of its own, which the connect leaves behind when the bound passes or the cancel

@@ -104,6 +104,21 @@ Resolved Resolve(const NetworkAddress& address, Deadline deadline, CancelToken c
 
 }  // namespace
 
+std::vector<std::string> HostAddresses(const NetworkAddress& address,
+                                       std::chrono::milliseconds bound)
+{
+    const Resolved resolved = Resolve(address, steady_clock::now() + bound, {});
+    std::vector<std::string> addresses;
+    if (!resolved.lookup) return addresses;
+    for (const addrinfo* at = resolved.lookup->found; at != nullptr; at = at->ai_next) {
+        char text[NI_MAXHOST] = {};
+        if (::getnameinfo(at->ai_addr, static_cast<socklen_t>(at->ai_addrlen), text, sizeof text,
+                          nullptr, 0, NI_NUMERICHOST) == 0)
+            addresses.emplace_back(text);
+    }
+    return addresses;
+}
+
 Connection ConnectSocket(const NetworkAddress& address, std::chrono::milliseconds resolveBound,
                          std::chrono::milliseconds connectBound, CancelToken cancel)
 {

@@ -1,6 +1,8 @@
 // What zqv prints of outside text: every control character escaped, every other character
-// as it came.
+// as it came, and the flowmeter's Latin-1 bytes as the characters they are, in UTF-8.
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include <cstdio>
 #include <string>
@@ -18,7 +20,7 @@ std::string Escaped(unsigned char byte)
 }
 
 // Each byte alone: C0 but the line feed, DEL and the C1 bytes 0x80 to 0x9F are escaped; a
-// lone byte from 0xA0 up is no UTF-8 and no control, and stays.
+// lone byte from 0xA0 up is no UTF-8 and no control: the Latin-1 character, in UTF-8.
 TEST(TerminalText, EveryByteAlone)
 {
     for (int value = 0x00; value <= 0xff; ++value) {
@@ -26,7 +28,12 @@ TEST(TerminalText, EveryByteAlone)
         const std::string text(1, char(byte));
         const bool control =
             (byte < 0x20 && byte != '\n') || byte == 0x7f || (byte >= 0x80 && byte <= 0x9f);
-        EXPECT_EQ(TerminalText(text), control ? Escaped(byte) : text) << "byte " << value;
+        const std::string latin1 =
+            QString(QChar(char16_t(byte))).toUtf8().toStdString();  // U+00A0 to U+00FF
+        EXPECT_EQ(TerminalText(text), control       ? Escaped(byte)
+                                      : byte < 0x80 ? text
+                                                    : latin1)
+            << "byte " << value;
     }
 }
 
@@ -56,9 +63,10 @@ TEST(TerminalText, MixedAndLongerText)
         {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},                        // OSC, BEL
         {"caf\xc3\xa9 5 \xe2\x84\x83\n", "caf\xc3\xa9 5 \xe2\x84\x83\n"},  // text stays
         {"\xf0\x9f\x8c\x8a", "\xf0\x9f\x8c\x8a"},                          // four bytes
-        {"\xc2", "\xc2"},                                                  // cut short: no control
-        {"\xe0\x80\x9b", "\xe0\\x80\\x9b"},  // overlong: its bytes alone, C1 among them
-        {"\xed\xa0\x80", "\xed\xa0\\x80"},   // a surrogate is no UTF-8
+        {"\xc2", "\xc3\x82"},                       // cut short: no control, Latin-1's A circumflex
+        {"\xe0\x80\x9b", "\xc3\xa0\\x80\\x9b"},     // overlong: its bytes alone, C1 among them
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\\x80"},  // a surrogate is no UTF-8
+        {"59-\xe9\xff", "59-\xc3\xa9\xc3\xbf"},     // a serial number's Latin-1 bytes
     };
     for (const auto& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << c.text;
 }

@@ -206,6 +206,24 @@ TEST(ZqvFleet, AFolderOrListThatCannotBeTrustedStopsTheCheckBeforeAnyPortOpens)
     EXPECT_EQ(badLine.status, 2);
     EXPECT_TRUE(badLine.err.starts_with("zqv: " + badList.toStdString() + ":3: \"COM9\" is not"))
         << badLine.err;
+    // Every bad line, one a line, each with "zqv: " before it.
+    const QString twoBad =
+        work.Write("two bad", "COM9\n" + plant.meters[0]->devicePath() + "\nno port\n");
+    const std::string bad = Zqv({"check", approved.Path(), "--ports-from", twoBad}).err;
+    EXPECT_TRUE(bad.starts_with("zqv: " + twoBad.toStdString() + ":1: \"COM9\" is not")) << bad;
+    EXPECT_NE(bad.find("\nzqv: " + twoBad.toStdString() + ":3: \"no port\" is not"),
+              std::string::npos)
+        << bad;
+    // A device listed twice is named by the list's two lines, however it is spelled there.
+    const std::string link = work.Path("meter link").toStdString();
+    ASSERT_TRUE(QFile::link(plant.Port(1), QString::fromStdString(link)));
+    const QString listedTwice =
+        work.Write("twice", plant.meters[1]->devicePath() + "\n# spare\n" + link + "\n");
+    const ZqvRun duplicate = Zqv({"check", approved.Path(), "--ports-from", listedTwice});
+    EXPECT_EQ(duplicate.status, 2);
+    EXPECT_EQ(duplicate.err,
+              "zqv: " + listedTwice.toStdString() + ":1 (" + plant.meters[1]->devicePath() +
+                  ") and " + listedTwice.toStdString() + ":3 (" + link + ") are the same device\n");
 
     const QString first = approved.Path(QString::fromStdString(Serial(0)) + ".json");
     const QString copy = approved.Path("copy of the first.json");

@@ -105,6 +105,13 @@ TEST_F(ZqvHistory, ApplyRecordsWhatTheFlowmeterReceivedAndKeptAndUndoPutsItBack)
     EXPECT_EQ(applied.saved, "saved");
     EXPECT_EQ(applied.outcome, "applied");
 
+    // A dry run names the settings it would put back as what they are, not as a file's.
+    const ZqvRun dryRun = Zqv({"undo", "--dry-run", "-p", Port(flowmeter)});
+    EXPECT_EQ(dryRun.status, 1) << dryRun.err;
+    EXPECT_NE(dryRun.out.find("gas: flowmeter \"Nitrogen\", before the change \""),
+              std::string::npos)
+        << dryRun.out;
+
     flowmeter.clearTranscript();
     const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
     ASSERT_EQ(undo.status, 0) << undo.err;
@@ -124,7 +131,7 @@ TEST_F(ZqvHistory, ApplyRecordsWhatTheFlowmeterReceivedAndKeptAndUndoPutsItBack)
 }
 
 // A serial number is the flowmeter's bytes, not text in any encoding: undo finds the record
-// of one that is not ASCII as it finds any other.
+// of one that is not ASCII as it finds any other, and the terminal is shown them in UTF-8.
 TEST_F(ZqvHistory, UndoFindsAFlowmeterWhoseSerialNumberIsNotAscii)
 {
     flowmeter.setIdentity({"59-\xE9\xFF", "5975", "01/01/2026"});
@@ -133,6 +140,13 @@ TEST_F(ZqvHistory, UndoFindsAFlowmeterWhoseSerialNumberIsNotAscii)
               0);
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].serialNumber, "59-\xE9\xFF");
+    // The listing shows the bytes as the Latin-1 characters they are, in UTF-8, as identify does.
+    const ZqvRun listing = Zqv({"history"});
+    EXPECT_NE(listing.out.find("  59-\xC3\xA9\xC3\xBF  5975  apply  "), std::string::npos)
+        << listing.out;
+    const ZqvRun identify = Zqv({"identify", "-p", Port(flowmeter)});
+    EXPECT_NE(identify.out.find("Serial number: 59-\xC3\xA9\xC3\xBF\n"), std::string::npos)
+        << identify.out;
     const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(flowmeter.saved(), savedBefore);
@@ -255,6 +269,33 @@ TEST_F(ZqvHistory, AHistoryThatCannotBeWrittenIsToldOnceAndChangesNoStatus)
     EXPECT_EQ(apply.out, "applied: sent and saved\n");
     EXPECT_EQ(apply.err, std::string(kNotRecorded) + "\n  " + HistoryPath().toStdString() +
                              ": cannot open: Is a directory\n");
+    EXPECT_EQ(flowmeter.saved().sampleRate, 100);
+}
+
+// An append cut short by a killed writer leaves a fragment with no line feed: the next apply's
+// record starts on a line of its own, and history and undo both find it.
+TEST_F(ZqvHistory, ATornLastLineTakesNoRecordWithIt)
+{
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), Write("f.json", kRateAndGas)}).status,
+              0);
+    {
+        std::ofstream torn(HistoryPath().toStdString(), std::ios::app);
+        torn << R"({"time":"2026-12-16T08:00:00Z","program":"zqv","commands":["SSR0002)";
+    }
+    const QString rate200 =
+        Write("g.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 200}})");
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), rate200}).status, 0);
+
+    const ZqvRun list = Zqv({"history"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "zqv: warning: " + HistoryPath().toStdString() +
+                            ":2: not a history record; skipped\n");
+    EXPECT_TRUE(list.out.starts_with("1  ")) << list.out;
+    EXPECT_NE(list.out.find("sample_rate 100 -> 200"), std::string::npos) << list.out;
+
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.out, "undone: sent and saved\n");
     EXPECT_EQ(flowmeter.saved().sampleRate, 100);
 }
 

@@ -134,6 +134,17 @@ TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)
                            " was refused.\n");
 }
 
+// One server port is one device, whatever name reaches it and whichever way it is spoken to.
+TEST(ZqvNetworkPort, TwoNamesOfOneServerPortAreOneDevice)
+{
+    const std::string port = std::to_string(FreeLoopbackPort());
+    const ZqvRun run = RunZqv(ZQV_CLI, {"identify", "--port", Q("tcp://127.0.0.1:" + port),
+                                        "--port", Q("rfc2217://localhost:" + port)});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "zqv: --port: tcp://127.0.0.1:" + port + " and rfc2217://localhost:" + port +
+                           " are the same device\n");
+}
+
 TEST(ZqvNetworkPort, PortsListsAConfiguredAddressAsUntried)
 {
     const PortsInProfile ports({{5, "rfc2217://10.0.0.7:4001"}}, false);

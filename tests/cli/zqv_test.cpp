@@ -414,6 +414,11 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
     EXPECT_EQ(Zqv({"read", "--port", "COM9"}).status, 2);
     EXPECT_EQ(Zqv({"read", "--port", "1", "--verify"}).status, 2);  // not an option of read
     EXPECT_EQ(Zqv({"diff", "--port", "1"}).status, 2);              // no file
+    // A usage error points at the help of its command, or at zqv's own without one.
+    EXPECT_EQ(Zqv({"read", "--port", "1", "--verify"}).err,
+              "zqv: read takes no option --verify\nTry 'zqv help read'.\n");
+    EXPECT_EQ(Zqv({"read", "--bogus"}).err, "zqv: Unknown option 'bogus'.\nTry 'zqv help read'.\n");
+    EXPECT_EQ(Zqv({"fly"}).err, "zqv: no such command: fly\nTry 'zqv --help'.\n");
 
     const ZqvRun version = Zqv({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -439,6 +444,30 @@ TEST(Zqv, UsageErrorsExitTwoAndHelpFollowsTheConventions)
     EXPECT_NE(history.find("only the records of this port"), std::string::npos) << history;
     EXPECT_EQ(history.find("run at once"), std::string::npos) << history;
     EXPECT_EQ(history.find("one object per port"), std::string::npos) << history;
+
+    // help is listed among the commands, and has help of its own.
+    const ZqvRun helpOnHelp = Zqv({"help", "help"});
+    EXPECT_EQ(helpOnHelp.status, 0) << helpOnHelp.err;
+    EXPECT_NE(helpOnHelp.out.find("Shows the help of a command"), std::string::npos);
+}
+
+// zqv help ports names exactly the keys that zqv ports --json writes.
+TEST(Zqv, PortsHelpNamesTheKeysOfItsJson)
+{
+    const ZqvRun ports = Zqv({"ports", "--json"});
+    ASSERT_EQ(ports.status, 0) << ports.err;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(ports.out)).array();
+    ASSERT_FALSE(rows.isEmpty());
+    const QStringList keys = rows.first().toObject().keys();
+    QString help = QString::fromStdString(Zqv({"help", "ports"}).out).simplified();
+    const qsizetype open = help.indexOf("one object per port (");
+    ASSERT_GE(open, 0) << help.toStdString();
+    const qsizetype from = open + qsizetype(std::string_view("one object per port (").size());
+    QStringList named = help.mid(from, help.indexOf(')', from) - from).split(", ");
+    named.sort();
+    QStringList written = keys;
+    written.sort();
+    EXPECT_EQ(named, written);
 }
 
 TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
@@ -707,6 +736,11 @@ TEST(Zqv, AReadThatMissedFieldsKeepsTheFileItWouldHaveReplaced)
     EXPECT_EQ(apply.status, 2);
     EXPECT_EQ(apply.err,
               "zqv: " + empty.toStdString() + ": nothing to send: the file holds no settings\n");
+    // diff would find such a file "equal" to any flowmeter: refused as apply refuses it.
+    const ZqvRun diff = Zqv({"diff", "--port", Port(untouched), empty});
+    EXPECT_EQ(diff.status, 2);
+    EXPECT_EQ(diff.err,
+              "zqv: " + empty.toStdString() + ": nothing to compare: the file holds no settings\n");
     EXPECT_EQ(untouched.transcript(), "");
 }
 

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QDeadlineTimer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,26 +110,76 @@ private:
     QPointer<QMessageBox> m_lastAnswered;
 };
 
-// Runs `act` once the first modal widget of type Dialog is open, from a timer, so that it can
-// answer a dialog that the code under test runs with exec(). Gives up after about 5 s.
+// How long a test waits for a dialog that the code under test opens: generous, as a loaded
+// machine may take seconds to show one, and bound by time, not by timer ticks, which a busy
+// machine delivers few of.
+inline constexpr std::chrono::seconds kDialogWait{60};
+
+inline constexpr std::chrono::milliseconds kAnswerAgain{200};
+
+enum class Answer {
+    Once,           // act on the dialog once
+    UntilItCloses,  // act again while it stays open: a file dialog ignores an accept until
+                    // it has read the folder that the chosen file lies in
+};
+
+// Runs `act` on the first modal widget of type Dialog that opens, from a timer, so that it can
+// answer a dialog that the code under test runs with exec(). A dialog that does not open within
+// kDialogWait fails the test; one that opens later in the same test is closed, and one that
+// stays open after UntilItCloses acted for kDialogWait is closed too, so that a test fails but
+// never hangs.
 template <class Dialog>
-void WhenModalOpens(std::function<void(Dialog&)> act)
+void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, act] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(*dialog);
-        } else if (++*tries > 500) {
-            ADD_FAILURE() << "no " << Dialog::staticMetaObject.className() << " opened";
-            poll->stop();
-            poll->deleteLater();
+    struct Watch {
+        QTimer timer;
+        QDeadlineTimer deadline{kDialogWait};
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QDeadlineTimer again;  // when an answer that did not close the dialog is given again
+        QPointer<Dialog> answered;
+        bool failed = false;
+    };
+    auto* watch = new Watch;
+    const auto stop = [watch] {
+        watch->timer.stop();
+        QTimer::singleShot(0, [watch] { delete watch; });
+    };
+    watch->timer.setInterval(10);
+    QObject::connect(&watch->timer, &QTimer::timeout, [watch, stop, act, answer] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != watch->test) return stop();
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        const char* name = Dialog::staticMetaObject.className();
+        if (watch->failed) {
+            if (dialog) dialog->reject();  // shown too late, or never let go: closed
+            return;
         }
+        if (!dialog) {
+            if (watch->answered) return stop();  // answered and closed
+            if (watch->deadline.hasExpired()) {
+                ADD_FAILURE() << "no " << name << " opened within " << kDialogWait.count() << " s";
+                watch->failed = true;
+            }
+            return;
+        }
+        if (!watch->answered) {
+            watch->answered = dialog;
+            watch->deadline.setRemainingTime(kDialogWait);
+            watch->again.setRemainingTime(kAnswerAgain);
+            act(*dialog);
+            if (answer == Answer::Once) stop();
+            return;
+        }
+        if (watch->deadline.hasExpired()) {
+            ADD_FAILURE() << "the " << name << " stayed open after it was answered";
+            watch->failed = true;
+            dialog->reject();
+            return;
+        }
+        if (!watch->again.hasExpired()) return;
+        watch->again.setRemainingTime(kAnswerAgain);
+        act(*dialog);  // still open: answered again
     });
-    poll->start();
+    watch->timer.start();
 }
 
 // The main window over a simulated flowmeter on COM1, with port 1 stored (or none).

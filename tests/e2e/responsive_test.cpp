@@ -99,8 +99,15 @@ TEST_F(Responsive, ReadKeepsTheWindowLiveDropsInputAndEndsOnEscape)
     // The rate was read before the cancel and keeps its text; the span, not reached, is empty.
     EXPECT_EQ(Edit(control::kSampleRate)->text(), rateBefore);
     EXPECT_EQ(Edit(control::kAnalogSpan)->text(), "");
+    // The identity, not reached, shows its captions alone, as at start.
+    EXPECT_EQ(Item<QLabel>(control::kSerialNumber)->text(), "Serial Number:");
+    EXPECT_EQ(Item<QLabel>(control::kModelNumber)->text(), "Model Number:");
+    EXPECT_EQ(Item<QLabel>(control::kCalDate)->text(), "Calibration Date:");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), "ZQVsetup");
+    // No box for a cancelled Read: the title says it for a moment.
+    EXPECT_EQ(window->windowTitle(), "ZQVsetup - Read cancelled.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == "ZQVsetup"; }, 30000))
+        << window->windowTitle().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, RateNotPutBackText(rate));

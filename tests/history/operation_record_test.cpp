@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "history/OperationRecord.h"
+#include "serial/CommPort.h"
+#include "setup/FlowmeterLine.h"
+#include "tests/support/PortOverride.h"
+#include "tests/support/PtyPair.h"
 
 namespace zqv {
 namespace {
@@ -101,6 +105,20 @@ TEST(DescribeCommands, ACancelledCommandWentNowhereAndSentNothing)
     EXPECT_EQ(record.sent, (Settings{{"display_update_rate", "500"}}));
 }
 
+// A Send whose form has no rate to send still puts back the rate it found: that command is
+// not the user's, and the record names no sample rate sent or acknowledged.
+TEST(DescribeCommands, TheRatePutBackIsNoSettingOfTheUsers)
+{
+    FormTexts asked = AskedForm();
+    asked.m_sampleRate.clear();
+    HistoryRecord record;
+    DescribeCommands(record, {Cmd("SSR0002"), Cmd("SUR0500"), Cmd("SSR0250"), Cmd("SAVE")}, &asked,
+                     SavedSettings::Saved);
+    EXPECT_EQ(record.commands, (std::vector<std::string>{"SSR0002", "SUR0500", "SSR0250", "SAVE"}));
+    EXPECT_EQ(record.fields, (Settings{{"display_update_rate", "acknowledged"}}));
+    EXPECT_EQ(record.sent, (Settings{{"display_update_rate", "500"}}));
+}
+
 TEST(DescribeCommands, RestoringDefaultsSendsNoSettingsOfItsOwn)
 {
     HistoryRecord record;
@@ -130,6 +148,34 @@ TEST(DescribeCommands, NothingAfterALostLineWasWritten)
     EXPECT_EQ(record.saved, "not changed");
     EXPECT_TRUE(WroteSettings({Cmd("SSR0002"), Cmd("SUR0500", R::NotAcknowledged), gas}));
     EXPECT_FALSE(WroteSettings({Cmd("SSR0002"), gas}));
+}
+
+// The recording line notes which commands came after the line was lost, as they went out
+// on a real port: the one that found the line gone was written, those after it never were.
+TEST(RecordingLine, NotesTheCommandsAfterTheLineWasLost)
+{
+    testing::PtyPair pty;
+    const testing::PortOverride override(4, pty.devicePath());
+    CommPort port(4, 38400);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    PortLine portLine;
+    RecordingLine line(portLine);
+    pty.hangUp();
+    line.Send(port, "SUR0500\r");
+    ASSERT_TRUE(port.lineLost());
+    line.Send(port, "SGM45\r");
+    line.SendAfterCancel(port, "SSR0250\r");
+
+    const std::vector<WrittenCommand>& commands = line.commands();
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_FALSE(commands[0].lineLost);
+    EXPECT_TRUE(commands[1].lineLost);
+    EXPECT_TRUE(commands[2].lineLost);
+    const FormTexts asked = AskedForm();
+    HistoryRecord record;
+    DescribeCommands(record, commands, &asked, SavedSettings::NotConfirmed);
+    EXPECT_EQ(record.commands, std::vector<std::string>{"SUR0500"});
+    EXPECT_EQ(record.fields.at("gas"), "not sent: the line was lost");
 }
 
 TEST(ChangedFields, SentOrReadBackAgainstBefore)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -33,6 +34,11 @@ protected:
         QFile file(ProfilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
+        // An edit by hand comes seconds after the program's own write, not within the same
+        // millisecond: QSettings sees a change of the file by its time and size, and an edit of
+        // the same size in the same millisecond would go unseen.
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(2),
+                                     QFileDevice::FileModificationTime));
     }
 
     QByteArray ReadProfileFile() const

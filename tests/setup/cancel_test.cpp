@@ -77,7 +77,7 @@ TEST(Cancel, ReadKeepsWhatItReadPutsTheRateBackAndUnlocksNothing)
     EXPECT_LT(clock.seconds(), 6.0);
     EXPECT_EQ(setup.flowmeter.transcript(), sent + SampleRateCommand(rate));
     EXPECT_EQ(setup.window.controls.m_sampleRate, std::to_string(rate));
-    EXPECT_EQ(setup.window.controls.m_serialNumber, "");  // never read
+    EXPECT_EQ(setup.window.controls.m_serialNumber, "Serial Number:");  // never read: its caption
     EXPECT_EQ(setup.window.enableCalls,
               (std::vector<std::pair<int, bool>>{{control::kSend, false}}));
     EXPECT_TRUE(setup.window.messages.empty());
