@@ -16,6 +16,7 @@ enum class ExitStatus {
     VerifyFailed = 5,
     Cancelled = 6,
     NotConfirmed = 7,
+    NoThreads = 8,
     Interrupted = 130,  // never returned: the shell's status once a second Ctrl+C ends zqv
 };
 
@@ -44,6 +45,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::NotConfirmed,
      "the save went out, but the flowmeter did not confirm it; or it was kept back, as 2 ms "
      "may be left from an earlier operation"},
+    {ExitStatus::NoThreads,
+     "the system would not start every job (a process limit reached): named on standard "
+     "error; a port whose job did not start was not written to"},
     {ExitStatus::Interrupted, "a second Ctrl+C ended zqv at once"},
 };
 

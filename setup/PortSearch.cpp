@@ -1,5 +1,6 @@
 #include "setup/PortSearch.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "protocol/Queries.h"
@@ -86,7 +87,8 @@ bool IsSearched(const PortAssignment& port)
 
 std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, std::uint32_t baud,
                                      CancelToken cancel,
-                                     const std::function<void(const PortFinding&)>& report)
+                                     const std::function<void(const PortFinding&)>& report,
+                                     const StartThread& start)
 {
     std::vector<PortFinding> findings;
     std::vector<const PortAssignment*> searched;
@@ -100,15 +102,33 @@ std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, s
     }
     {
         std::vector<std::jthread> threads;
+        int error = 0;
         for (std::size_t i = 0; i < findings.size(); ++i) {
-            threads.emplace_back([&, i] {
-                if (report) report(findings[i]);
-                findings[i] = AskPort(*searched[i], findings[i].portNumber, baud, cancel);
-                if (report) report(findings[i]);
-            });
+            // Once one thread cannot start, the next would not either.
+            if (error == 0) {
+                error = start(threads, [&, i] {
+                    if (report) report(findings[i]);
+                    findings[i] = AskPort(*searched[i], findings[i].portNumber, baud, cancel);
+                    if (report) report(findings[i]);
+                });
+            }
+            if (error == 0) continue;
+            findings[i].answer = PortAnswer::NotStarted;
+            findings[i].failure.systemError = error;
+            if (report) report(findings[i]);
         }
     }  // every port's thread has ended, and its port closed, here
     return findings;
+}
+
+std::string NotStartedText(const std::vector<PortFinding>& findings)
+{
+    const auto notStarted =
+        std::ranges::find(findings, PortAnswer::NotStarted, &PortFinding::answer);
+    if (notStarted == findings.end()) return {};
+    const auto count =
+        std::size_t(std::ranges::count(findings, PortAnswer::NotStarted, &PortFinding::answer));
+    return CannotStartJobs(count, notStarted->failure.systemError, findings.size() - count);
 }
 
 }  // namespace zqv

@@ -65,6 +65,7 @@ std::string SearchCaption(const PortFinding& finding)
     case PortAnswer::NoFlowmeter: return "no flowmeter answered";
     case PortAnswer::NotAsked: return WhyNotAsked(finding.failure);
     case PortAnswer::Cancelled: return "search stopped";
+    case PortAnswer::NotStarted: return "not searched: no thread could be started";
     }
     return {};
 }

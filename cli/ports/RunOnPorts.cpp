@@ -199,7 +199,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
 }
 
 std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJob>& jobs,
-                                 std::mutex& terminalMutex)
+                                 std::mutex& terminalMutex, BoundedStart& started)
 {
     std::vector<PortOutcome> outcomes(jobs.size());
     // -v tells every exchange on lines of its own, and apply asks each port its question on
@@ -208,7 +208,7 @@ std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJ
     if (ShowsProgress(options) && !options.verbose && !NeedsQuestion(options) &&
         jobs.size() > kMostPortsStepByStep)
         count.emplace(stderr, options.name, jobs.size());
-    RunBounded(
+    started = RunBounded(
         jobs.size(), std::size_t(options.jobs),
         [&](std::size_t i) { outcomes[i] = RunPortJob(jobs[i]); },
         [&](std::size_t finished) {
@@ -257,8 +257,13 @@ int RunOnPorts(const Options& options)
     const std::vector<PortJob> jobs =
         MakeJobs(options, *ports, std::get<SettingsRecord>(file), std::get<ApprovedFiles>(approved),
                  interrupt.token(), terminalMutex);
-    std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex);
-    return ReportOutcomes(options, jobs, outcomes);
+    BoundedStart started;
+    std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex, started);
+    const int status = ReportOutcomes(options, jobs, outcomes);
+    // Every port was still done, by the jobs that did start; the shortfall is the run's.
+    if (started.notStarted == 0) return status;
+    std::cerr << "zqv: " << CannotStartJobs(started.notStarted, started.error, started.ran) << "\n";
+    return Leave(Worst(ExitStatus(status), ExitStatus::NoThreads));
 }
 
 }  // namespace zqv::cli
