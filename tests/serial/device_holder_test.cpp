@@ -120,6 +120,40 @@ TEST(FindDeviceHolder, AProgramThatLetsGoAtOnceIsNoHolder)
     ::close(holding[1]);
 }
 
+// A program that lets go a moment after the look found it hides nobody: the look is made
+// again, and finds the program behind it that keeps the device. The first is started first,
+// so that the walk through the processes (in the order of their ids) meets it first.
+TEST(FindDeviceHolder, AHolderThatLetsGoLeavesTheLookToTheOneBehindIt)
+{
+    const FarEnd farEnd;
+    ASSERT_FALSE(farEnd.devicePath().empty());
+    // A few rounds: a round whose first look came after the first had let go shows nothing.
+    for (int round = 0; round < 5; ++round) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t leaving = ::fork();
+        if (leaving == 0) {
+            const int device = ::open(farEnd.devicePath().c_str(), O_RDWR | O_NOCTTY);
+            char start = 0;
+            (void)!::read(go[0], &start, 1);
+            ::usleep(8000);  // well within the look's wait of 20 ms after finding it
+            ::close(device);
+            ::pause();
+            ::_exit(0);
+        }
+        const OtherProgram keeping("keeping", farEnd.devicePath(), OtherProgram::Open::Plainly);
+        ASSERT_TRUE(keeping.holds());
+        (void)!::write(go[1], "g", 1);
+        const DeviceHolder holder = FindDeviceHolder(farEnd.devicePath());
+        // The one that lets go is named only when it was too slow to (a loaded machine).
+        EXPECT_NE(holder.pid, 0) << "round " << round << ": the program that keeps it was hidden";
+        ::kill(leaving, SIGKILL);
+        ::waitpid(leaving, nullptr, 0);
+        ::close(go[0]);
+        ::close(go[1]);
+    }
+}
+
 // Operations on several ports at once share looks; each still gets its own device's answer.
 TEST(FindDeviceHolder, CallsAtOnceEachGetTheirOwnDevicesHolder)
 {
