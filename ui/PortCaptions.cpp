@@ -44,7 +44,9 @@ std::string WhyNotAsked(const OpenFailure& failure)
     case OpenError::ConnectionRefused: return "connection refused";
     case OpenError::NoAnswer: return "no answer from the host";
     case OpenError::ServerClosed: return "the server closed the connection";
-    case OpenError::LineRefused: return "the server refused the line settings";
+    case OpenError::LineRefused:
+        return IsNetworkAddress(failure.device) ? "the server refused the line settings"
+                                                : "the line settings were refused";
     case OpenError::NotRfc2217: return "no RFC 2217 server";
     }
     return "could not be asked";

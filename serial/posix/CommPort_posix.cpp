@@ -65,7 +65,12 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     switch (ConfigureLine(m_handle, m_baud)) {
     case LineSetup::CannotRead: m_errorText = kGetStateFailed; return 1;
-    case LineSetup::CannotWrite: m_errorText = kSetStateFailed; return 1;
+    case LineSetup::CannotWrite:
+        // The driver would not take the speed or the framing: nothing on such a line could
+        // answer, and the user is told so rather than that no flowmeter answered.
+        m_openFailure.error = OpenError::LineRefused;
+        m_errorText = kSetStateFailed;
+        return 1;
     case LineSetup::Done: break;
     }
     return 0;

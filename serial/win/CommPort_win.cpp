@@ -125,6 +125,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     line.Parity = NOPARITY;
     line.StopBits = ONESTOPBIT;
     if (!::SetCommState(opened, &line)) {
+        m_openFailure.error = OpenError::LineRefused;
         m_errorText = kSetStateFailed;
         return 1;
     }
@@ -134,6 +135,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     DCB inPlace{};
     inPlace.DCBlength = sizeof inPlace;
     if (!::GetCommState(opened, &inPlace) || inPlace.BaudRate != line.BaudRate) {
+        m_openFailure.error = OpenError::LineRefused;
         m_errorText = kSetStateFailed;
         return 1;
     }
