@@ -199,5 +199,39 @@ TEST(PortSharing, LooksForHoldersOncePerOperation)
     EXPECT_EQ(alone.OpenCommPort(2000, true), 1) << "an open outside any session looks";
 }
 
+// Within an operation the device stays held from one open to the next: a close hands it to
+// the session, the next open takes it over, and only the operation's end lets it go. A lost
+// line is not handed on.
+TEST(PortSharing, KeepsTheDeviceHeldFromOneOpenToTheNextUntilTheOperationEnds)
+{
+    constexpr int kPort = 5;
+    PtyPair pty;
+    PortOverride mapping(kPort, pty.devicePath());
+    const auto session = std::make_shared<PortSharing>();
+    CommPort port(kPort, 38400);
+    port.ShareWithin(session);
+    CommPort outsider(kPort, 38400);
+
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    const CommPort::NativeHandle held = port.handle();
+    port.CloseCommPort();
+    EXPECT_EQ(outsider.OpenCommPort(2000, true), 1) << "held between the opens";
+    EXPECT_EQ(outsider.openFailure().error, OpenError::Busy);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    EXPECT_EQ(port.handle(), held) << "the same descriptor, taken over";
+    port.CloseCommPort();
+    session->End();
+    EXPECT_EQ(outsider.OpenCommPort(2000, true), 0) << "let go at the operation's end";
+    outsider.CloseCommPort();
+
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    pty.hangUp();
+    char byte = 0;
+    EXPECT_EQ(port.ReadCommPort(&byte, 1u), 1);
+    ASSERT_TRUE(port.lineLost());
+    port.CloseCommPort();
+    EXPECT_EQ(session->TakeKeptDevice(pty.devicePath()), CommPort::kClosed) << "a lost line";
+}
+
 }  // namespace
 }  // namespace zqv
