@@ -28,8 +28,11 @@ struct ExitStatusMeaning {
 inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::Done, "everything asked was done and confirmed (diff: equal)"},
     {ExitStatus::Different,
-     "diff (or apply --dry-run) found differences; check: a flowmeter differs or has no file"},
-    {ExitStatus::Usage, "usage error or a bad settings file; nothing was sent"},
+     "diff (or apply --dry-run) found differences; check: a flowmeter differs, has no file or "
+     "is due for calibration; history --verify: a link does not hold"},
+    {ExitStatus::Usage,
+     "usage error or a bad settings file; nothing was sent; or a file (-o, --record) could not "
+     "be written"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
      "written then"},

@@ -7,6 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/output/Report.h"
 #include "cli/output/TerminalText.h"
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 #include "settingsfile/SettingsFile.h"
 #include "settingsfile/SettingsFileIo.h"
@@ -22,7 +23,9 @@ bool NamesPort(const std::string& value, const HistoryRecord& record)
            (number && record.port == "COM" + value);
 }
 
-std::vector<HistoryRecord> Chosen(const Options& options, std::vector<HistoryRecord> records)
+}  // namespace
+
+std::vector<HistoryRecord> ListedRecords(const Options& options, std::vector<HistoryRecord> records)
 {
     std::vector<HistoryRecord> chosen;
     for (HistoryRecord& record : NewestFirst(std::move(records))) {
@@ -33,6 +36,8 @@ std::vector<HistoryRecord> Chosen(const Options& options, std::vector<HistoryRec
     }
     return chosen;
 }
+
+namespace {
 
 std::string Line(int number, const HistoryRecord& record)
 {
@@ -74,14 +79,32 @@ int ShowBefore(const Options& options, const std::vector<HistoryRecord>& records
     return Leave(ExitStatus::Done);
 }
 
+// Every link from the first line of the older generation to the last of the file.
+int VerifyHistory()
+{
+    const QString path = HistoryPath();
+    const ChainCheck check = VerifyChain(path);
+    const std::string name = TerminalText(path.toStdString());
+    if (check.notLinked > 0)
+        std::cout << name << ": " << check.notLinked
+                  << " records not linked: written before the history was linked\n";
+    if (!check.broken.empty()) {
+        std::cout << TerminalText(check.broken) << "\n";
+        return Leave(ExitStatus::Different);
+    }
+    std::cout << name << ": every link holds (" << check.linked << " linked records)\n";
+    return Leave(ExitStatus::Done);
+}
+
 }  // namespace
 
 int ShowHistory(const Options& options)
 {
+    if (options.verify) return VerifyHistory();
     const HistoryContents history = ReadHistory(HistoryPath());
     for (const std::string& warning : history.warnings)
         std::cerr << "zqv: warning: " << TerminalText(warning) << "\n";
-    const std::vector<HistoryRecord> records = Chosen(options, history.records);
+    const std::vector<HistoryRecord> records = ListedRecords(options, history.records);
     if (options.show > 0) return ShowBefore(options, records);
     if (options.json) {
         QJsonArray list;

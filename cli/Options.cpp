@@ -7,6 +7,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/options/Help.h"
 #include "cli/options/OptionTable.h"
+#include "record/RecordPdf.h"
+#include "settingsfile/CalibrationDate.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
 #ifndef ZQV_VERSION
@@ -81,6 +83,8 @@ ParseResult ParseCommandLine(const QStringList& arguments)
     if (command->fileRequired && positional.size() - 1 < files)
         return Usage(name + (command->command == Command::Check
                                  ? ": the folder of approved settings files is missing"
+                             : command->command == Command::Record
+                                 ? ": which change? give N as zqv history numbers them"
                                  : ": the settings file is missing"),
                      name);
 
@@ -123,8 +127,39 @@ ParseResult ParseCommandLine(const QStringList& arguments)
                              " takes a number from 1 up",
                          name);
     }
-    // history's --port only picks records; every other command with ports works on them.
-    if (command->command != Command::History && command->options.contains("port")) {
+    options.record = parser.value(kRecord).toStdString();
+    if (parser.isSet(kRecord) && options.record.empty())
+        return Usage(name + ": --record needs a file name");
+    if (options.record == kStandardInput)
+        return Usage(name + ": --record -: the report goes to standard output; name a file");
+    options.operatorName = parser.value(kOperator).toStdString();
+    if (parser.isSet(kOperator) && options.operatorName.empty())
+        return Usage(name + ": --operator needs a name");
+    options.paper = parser.value(kPaper).toStdString();
+    if (parser.isSet(kPaper) && !PaperNamed(options.paper))
+        return Usage(name + ": --paper takes a4 or letter");
+    options.dateOrder = parser.value(kDateOrder).toStdString();
+    if (parser.isSet(kDateOrder) && !DateOrderNamed(options.dateOrder))
+        return Usage(name + ": --date-order takes dmy or mdy");
+    if (parser.isSet(kCalibrationOlderThan)) {
+        bool number = false;
+        options.calibrationOlderThan = parser.value(kCalibrationOlderThan).toInt(&number);
+        if (!number || options.calibrationOlderThan < 0)
+            return Usage(name + ": --calibration-older-than takes a number of days, 0 or more");
+    }
+    if (parser.isSet(kDateOrder) && !parser.isSet(kCalibrationOlderThan))
+        return Usage(name + ": --date-order goes with --calibration-older-than");
+    if ((parser.isSet(kOperator) || parser.isSet(kPaper)) && command->command != Command::Record &&
+        !parser.isSet(kRecord))
+        return Usage(name + ": --operator and --paper go with --record");
+    if (command->command == Command::History && options.verify &&
+        (options.show > 0 || options.json || !options.serial.empty() || !options.ports.empty() ||
+         options.count > 0))
+        return Usage(name + ": --verify checks the whole history: give it alone");
+    // history's and record's --port only pick records; every other command with ports works
+    // on them.
+    if (command->command != Command::History && command->command != Command::Record &&
+        command->options.contains("port")) {
         const int ways =
             int(!options.ports.empty()) + int(options.all) + int(parser.isSet(kPortsFrom));
         if (ways == 0)

@@ -43,9 +43,14 @@ struct Options {
     bool dryRun = false;
     bool quiet = false;
     bool verbose = false;
-    std::string serial;  // history: only this flowmeter's records
-    int count = 0;       // history: at most this many; 0: all
-    int show = 0;        // history: the record whose settings before to write; 0: none
+    std::string serial;             // history: only this flowmeter's records
+    int count = 0;                  // history: at most this many; 0: all
+    int show = 0;                   // history: the record whose settings before to write; 0: none
+    std::string record;             // apply, default, undo: the PDF record's file or folder
+    std::string operatorName;       // the PDF record's operator; empty: the login name
+    std::string paper;              // a4, letter; empty: from the locale
+    int calibrationOlderThan = -1;  // check: days; -1: not asked
+    std::string dateOrder;          // check: dmy, mdy; empty: ISO 8601 dates alone
 };
 
 // What the command line asks for, or the text to print and the status to leave with

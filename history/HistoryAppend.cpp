@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "history/AppendCalls.h"
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 
 namespace zqv {
@@ -228,6 +229,36 @@ QByteArray ReadOlder(int folder, const std::string& base, const std::string& nam
     return ReadAll(olderName, older.get(), error);
 }
 
+// The last line of an open file of `size` bytes (HistoryChain.h), read where it is.
+std::string LastLineOf(int fd, off_t size)
+{
+    return LastLine(
+        static_cast<std::uint64_t>(size), [fd](std::uint64_t offset, std::size_t count) {
+            std::string bytes(count, '\0');
+            std::size_t got = 0;
+            while (got < count) {
+                const ssize_t read =
+                    ::pread(fd, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+                if (read < 0 && errno == EINTR) continue;
+                if (read <= 0) break;
+                got += static_cast<std::size_t>(read);
+            }
+            bytes.resize(got);
+            return bytes;
+        });
+}
+
+// The line a new record follows: the file's last, or in a new file the older generation's.
+std::string LineBefore(int folder, const std::string& base, int fd, off_t size)
+{
+    if (size > 0) return LastLineOf(fd, size);
+    Descriptor older(::openat(folder, (base + ".1").c_str(), kReadFlags));
+    struct stat status {};
+    if (older.get() < 0 || ::fstat(older.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    return LastLineOf(older.get(), status.st_size);
+}
+
 }  // namespace
 
 void UseAppendCalls(const AppendCalls* calls)
@@ -235,7 +266,7 @@ void UseAppendCalls(const AppendCalls* calls)
     g_calls = calls ? calls : &kSystemCalls;
 }
 
-std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes)
+std::string AppendLine(const QString& path, const LineAfter& line, std::uint64_t rotateBytes)
 {
     const std::string name = QFile::encodeName(path).toStdString();
     const std::string base = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
@@ -269,7 +300,9 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
         std::string error;
         const bool fragment = EndsInFragment(name, file.get(), held.st_size, error);
         if (!error.empty()) return error;
-        const std::string bytes = (fragment ? "\n" : "") + std::string(line);
+        // The line names the one before it, read under the lock (HistoryChain.h).
+        const std::string bytes =
+            (fragment ? "\n" : "") + line(LineBefore(dir, base, file.get(), held.st_size));
         // O_APPEND puts the whole line at the end in one write on a local file system; the lock
         // keeps writers that need several writes (a full disk, a signal) from interleaving. A
         // write or flush that fails takes back what it added, so that a full disk leaves no

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 
 namespace zqv {
@@ -35,9 +36,25 @@ private:
     HANDLE m_handle;
 };
 
+// The file's last line (HistoryChain.h), read through the locked handle itself: the lock keeps
+// other handles from reading it.
+std::string LastLineOf(HANDLE file, std::uint64_t size)
+{
+    return LastLine(size, [file](std::uint64_t offset, std::size_t count) {
+        std::string bytes(count, '\0');
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(count), &got, &at)) got = 0;
+        bytes.resize(got);
+        return bytes;
+    });
+}
+
 }  // namespace
 
-std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes)
+std::string AppendLine(const QString& path, const LineAfter& line, std::uint64_t rotateBytes)
 {
     const std::string name = QDir::toNativeSeparators(path).toStdString();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return name + ": its folder cannot be made";
@@ -78,7 +95,12 @@ std::string AppendLine(const QString& path, std::string_view line, std::uint64_t
         end.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
         if (size.QuadPart > 0 && (!ReadFile(file.get(), &last, 1, &got, &end) || got != 1))
             return Failure(name, "cannot read its end");
-        const std::string bytes = (last != '\n' ? "\n" : "") + std::string(line);
+        // The line names the one before it: the file's last, or in a new file the older
+        // generation's (HistoryChain.h).
+        const std::string before =
+            size.QuadPart > 0 ? LastLineOf(file.get(), static_cast<std::uint64_t>(size.QuadPart))
+                              : LastLineOfFile(path + QStringLiteral(".1"));
+        const std::string bytes = (last != '\n' ? "\n" : "") + line(before);
         // Under the lock the end stays where it was found; a write or flush that fails takes
         // back what it added.
         DWORD written = 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "history/HistoryChain.h"
 #include "settingsfile/SettingsRecord.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
@@ -37,6 +38,8 @@ void ReadLines(const QString& path, const QByteArray& bytes, HistoryContents& co
             continue;
         }
         contents.records.push_back(RecordFromJson(document.object()));
+        contents.records.back().link.hash =
+            LineHash(std::string_view(untrimmed.constData(), untrimmed.size()));
     }
 }
 
@@ -72,11 +75,20 @@ QString HistoryPath()
 }
 
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
-                         std::uint64_t rotateBytes)
+                         std::uint64_t rotateBytes, HistoryRecord::Link* written)
 {
-    QByteArray line = QJsonDocument(RecordToJson(record)).toJson(QJsonDocument::Compact);
-    line.append('\n');
-    return AppendLine(path, std::string_view(line.constData(), line.size()), rotateBytes);
+    HistoryRecord::Link link;
+    // Made under the writers' lock, once the line it follows is known.
+    const auto line = [&record, &link](std::string_view lastLine) {
+        HistoryRecord linked = record;
+        linked.link = {LinkAfter(lastLine), {}};
+        const QByteArray text = QJsonDocument(RecordToJson(linked)).toJson(QJsonDocument::Compact);
+        link = {linked.link.previous, LineHash(std::string_view(text.constData(), text.size()))};
+        return text.toStdString() + '\n';
+    };
+    std::string error = AppendLine(path, line, rotateBytes);
+    if (error.empty() && written) *written = link;
+    return error;
 }
 
 HistoryContents ReadHistory(const QString& path)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +27,19 @@ inline constexpr std::uint64_t kHistoryRotateBytes = 10 * 1024 * 1024;
 // that finds the file ending in a fragment (a writer killed half-way) ends that line first.
 // The folders are made as needed and a new file is the user's alone (mode 0600); a folder or
 // file of another account, one others may write to, or a link is refused. Empty on success,
-// else why it failed, naming the file.
+// else why it failed, naming the file. `written`, when given, gets the line's link and hash
+// (HistoryChain.h) once it is appended.
 std::string AppendRecord(const QString& path, const HistoryRecord& record,
-                         std::uint64_t rotateBytes = kHistoryRotateBytes);
+                         std::uint64_t rotateBytes = kHistoryRotateBytes,
+                         HistoryRecord::Link* written = nullptr);
 
 // Said once by an operation whose record could not be appended, with the reason under it.
 inline constexpr char kNotRecorded[] = "The change was made but not recorded in the history.";
 
-// The platform's part: appends `line` (ending in a line feed) as described above.
-std::string AppendLine(const QString& path, std::string_view line, std::uint64_t rotateBytes);
+// The platform's part: appends the line that `line` makes, given the last line already there
+// (HistoryChain.h: of the older generation when the file is new), as described above.
+using LineAfter = std::function<std::string(std::string_view lastLine)>;
+std::string AppendLine(const QString& path, const LineAfter& line, std::uint64_t rotateBytes);
 // And the two generations as they were at one moment, no rotation between them: the rotated
 // one, then the file (each empty when missing), or why they cannot be read.
 struct HistoryGenerations {

@@ -130,6 +130,7 @@ QJsonObject RecordToJson(const HistoryRecord& record)
         {"device", QString::fromStdString(record.device)},
         {"serial_number", FlowmeterText(record.serialNumber)},
         {"model_number", FlowmeterText(record.modelNumber)},
+        {"calibration_date", FlowmeterText(record.calibrationDate)},
         {"operation", QString::fromStdString(record.operation)},
         {"before", record.before ? QJsonValue(SettingsToJson(*record.before)) : kUnknown},
         {"sent", SettingsToJson(record.sent)},
@@ -139,6 +140,8 @@ QJsonObject RecordToJson(const HistoryRecord& record)
         {"outcome", QString::fromStdString(record.outcome)},
     };
     if (record.after) object.insert("after", SettingsToJson(*record.after));
+    if (!record.link.previous.empty())
+        object.insert("previous", QString::fromStdString(record.link.previous));
     return object;
 }
 
@@ -154,6 +157,7 @@ HistoryRecord RecordFromJson(const QJsonObject& object)
     record.device = Text(object, "device");
     record.serialNumber = FlowmeterBytes(object, "serial_number");
     record.modelNumber = FlowmeterBytes(object, "model_number");
+    record.calibrationDate = FlowmeterBytes(object, "calibration_date");
     record.operation = Text(object, "operation");
     record.before = OptionalSettingsFromJson(object.value("before"));
     record.sent = SettingsFromJson(object.value("sent"));
@@ -163,6 +167,7 @@ HistoryRecord RecordFromJson(const QJsonObject& object)
     record.after = OptionalSettingsFromJson(object.value("after"));
     record.saved = Text(object, "saved");
     record.outcome = Text(object, "outcome");
+    record.link.previous = Text(object, "previous");
     return record;
 }
 

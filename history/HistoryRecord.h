@@ -16,16 +16,17 @@ using Settings = std::map<std::string, std::string>;
 // One change made to a flowmeter: who made it, where, from what, and how it went. A line of
 // the history file holds one, as JSON in the keys named beside each member.
 struct HistoryRecord {
-    std::string time;          // "time": UTC, ISO 8601
-    std::string program;       // "program": ZQVsetup or zqv
-    std::string version;       // "version"
-    std::string user;          // "user"
-    std::string host;          // "host"
-    std::string port;          // "port": as the user named it (COM1, a device path, an address)
-    std::string device;        // "device": what the port stood for at the time
-    std::string serialNumber;  // "serial_number"
-    std::string modelNumber;   // "model_number"
-    std::string operation;     // "operation": send, default, apply, undo
+    std::string time;             // "time": UTC, ISO 8601
+    std::string program;          // "program": ZQVsetup or zqv
+    std::string version;          // "version"
+    std::string user;             // "user"
+    std::string host;             // "host"
+    std::string port;             // "port": as the user named it (COM1, a device path, an address)
+    std::string device;           // "device": what the port stood for at the time
+    std::string serialNumber;     // "serial_number"
+    std::string modelNumber;      // "model_number"
+    std::string calibrationDate;  // "calibration_date": as the flowmeter gave it
+    std::string operation;        // "operation": send, default, apply, undo
     // "before": the flowmeter's settings before the change; "unknown" when nobody read them.
     std::optional<Settings> before;
     Settings sent;                      // "sent": the settings whose commands went out
@@ -34,6 +35,13 @@ struct HistoryRecord {
     std::optional<Settings> after;      // "after": read back (restoring defaults)
     std::string saved;                  // "saved": saved, not confirmed or not changed
     std::string outcome;                // "outcome": as the operation reported it
+    // "previous": the SHA-256 of the line before this record's (HistoryChain.h), set as the
+    // line is appended; and, not in the line, the SHA-256 of the line it was read from.
+    struct Link {
+        std::string previous;
+        std::string hash;
+        bool operator==(const Link&) const = default;
+    } link;
     bool operator==(const HistoryRecord&) const = default;
 };
 

@@ -66,7 +66,7 @@ bool WroteSettings(const std::vector<WrittenCommand>& commands)
 }
 
 void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& commands,
-                      const FormTexts* asked, SavedSettings saved)
+                      const FormTexts* asked, SavedSettings saved, std::string_view endedBecause)
 {
     const Settings askedSettings = asked ? SettingsOfForm(*asked) : Settings();
     std::string askedRate;
@@ -89,6 +89,13 @@ void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& 
         // The field's own value, and a percentage or a scroll rate its command carried.
         for (const auto& [key, value] : askedSettings)
             if (CarrierKeyOf(key) == field) record.sent[key] = value;
+    }
+    if (!endedBecause.empty()) {
+        for (const auto& [key, value] : askedSettings) {
+            const std::string carrier(CarrierKeyOf(key));
+            if (!record.fields.contains(carrier))
+                record.fields[carrier] = "not sent: " + std::string(endedBecause);
+        }
     }
     const auto save = std::find_if(commands.rbegin(), commands.rend(), [](const auto& command) {
         return command.command + '\r' == command::kSave;

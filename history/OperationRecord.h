@@ -19,8 +19,11 @@ bool WroteSettings(const std::vector<WrittenCommand>& commands);
 // and what it says of the saved settings. `asked` is the form a Send took: the values of each
 // field whose command went out; empty for an operation that sends no settings of its own
 // (restoring defaults). A save that was never written, the line being lost, changed nothing.
+// `endedBecause`, when the operation ended early (the line lost, the flowmeter silent), is
+// said of each field of the form that no command went out for: "not sent: REASON".
 void DescribeCommands(HistoryRecord& record, const std::vector<WrittenCommand>& commands,
-                      const FormTexts* asked, SavedSettings saved);
+                      const FormTexts* asked, SavedSettings saved,
+                      std::string_view endedBecause = {});
 
 // The word of "saved" for what an operation said of the saved settings.
 std::string_view SavedWord(SavedSettings saved);

@@ -38,6 +38,7 @@ void KnownFlowmeter::Refresh(const std::optional<SetupForm::ReadFindings>& lastR
     const SettingsRecord found = RecordFromForm(lastRead->texts, {});
     serialNumber = found.Identity("serial_number");
     modelNumber = found.Identity("model_number");
+    calibrationDate = found.Identity("calibration_date");
     settings = found.settings;
     m_readAt = lastRead->at;
 }
@@ -46,6 +47,7 @@ void KnownFlowmeter::Recorded(const HistoryRecord& record)
 {
     serialNumber = record.serialNumber;
     modelNumber = record.modelNumber;
+    calibrationDate = record.calibrationDate;
     settings = SettingsAfter(record);
 }
 
@@ -60,6 +62,7 @@ std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation)
     const KnownFlowmeter& known = operation.known;
     record.serialNumber = known.serialNumber;
     record.modelNumber = known.modelNumber;
+    record.calibrationDate = known.calibrationDate;
     record.before = known.settings;
     // A Read after the restore found the flowmeter anew.
     KnownFlowmeter readBack = known;
@@ -67,6 +70,7 @@ std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation)
     if (restoring && readBack.readAt() != known.readAt()) {
         record.serialNumber = readBack.serialNumber;
         record.modelNumber = readBack.modelNumber;
+        record.calibrationDate = readBack.calibrationDate;
         if (known.serialNumber != readBack.serialNumber) record.before.reset();
         record.after = readBack.settings;
     }

@@ -26,6 +26,7 @@ public:
 
     std::string serialNumber;
     std::string modelNumber;
+    std::string calibrationDate;
     std::optional<Settings> settings;  // empty: unknown
 
 private:

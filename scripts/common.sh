@@ -11,8 +11,9 @@ ZQV_PACKAGE_CHECK_TOOLS=(dpkg-dev file lintian desktop-file-utils appstream syst
 # What the tests run beside the program: the serial device server that the tests of network
 # ports put in front of the simulator, and a terminal program that holds a port without locking
 # it (run on a terminal of its own by script, from bsdutils); the formatter that holds every
-# source file to .clang-format; and pyserial, whose plain Read bench_operations runs beside ours.
-ZQV_TEST_TOOLS=(ser2net minicom bsdutils clang-format python3-serial)
+# source file to .clang-format; pyserial, whose plain Read bench_operations runs beside ours; and
+# poppler's pdftotext and pdfinfo, which read the PDF records back.
+ZQV_TEST_TOOLS=(ser2net minicom bsdutils clang-format python3-serial poppler-utils)
 
 # zqv_install_packages [package...]: the given packages, or else those the build needs.
 zqv_install_packages() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Qt layers for Windows, as far as this machine can check them: Debian has no Qt built for
-# mingw-w64, so nothing here links or runs. Every source of ui/, cli/, settingsfile/, history/,
+# mingw-w64, so nothing here links or runs. Every source of ui/, cli/, settingsfile/, history/, record/,
 # profile/ and app/, and the moc output of ui/'s headers, is compiled for 64-bit Windows with mingw-w64
 # (-fsyntax-only) against the system's Qt 6 headers, with the definitions a Windows build of
 # Qt gives its users. Where a file has a Windows counterpart (X.cpp or X_posix.cpp beside
@@ -16,7 +16,7 @@ out=$(realpath -m "${1:-build-windows/qt-syntax}")
 cxx=x86_64-w64-mingw32-g++-posix
 moc=/usr/lib/qt6/libexec/moc
 qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtWidgets -path '*qt6*' | head -n 1)")
-layers=(ui cli settingsfile history profile app)
+layers=(ui cli settingsfile history record profile app)
 
 command -v "$cxx" >/dev/null || { echo "windows: no $cxx"; exit 1; }
 [ -x "$moc" ] && [ -d "$qt/QtWidgets" ] || { echo "windows: no Qt 6 headers or moc"; exit 1; }

@@ -62,12 +62,15 @@ ParsedArguments ParseProgramArguments(const std::vector<std::string>& args)
             const auto text = value();
             if (!text || text->empty()) return fail("--link needs a path");
             result.linkPath = *text;
-        } else if (name == "--serial-number" || name == "--model-number") {
+        } else if (name == "--serial-number" || name == "--model-number" ||
+                   name == "--calibration-date") {
             // Any bytes but the line ends, which would split the reply: tests plant odd ones.
             const auto text = value();
             if (!text || text->find_first_of("\r\n") != std::string::npos)
                 return fail(name + " needs a text without line ends");
-            (name == "--serial-number" ? result.serialNumber : result.modelNumber) = *text;
+            (name == "--serial-number"  ? result.serialNumber
+             : name == "--model-number" ? result.modelNumber
+                                        : result.calibrationDate) = *text;
         } else if (name == "--refuse") {
             const auto text = value();
             if (!text || text->empty()) return fail("--refuse needs a command word, e.g. SDU1");
@@ -110,7 +113,7 @@ at 38400 baud until stopped with Ctrl+C (SIGINT) or SIGTERM.
   --model 58|59|597    the series: 58xx (air/oxygen mixtures), 59xx (cm3/min),
                        597x (cm3/min and display scroll modes); default 597
   --link PATH          keep a symbolic link to the device at PATH while running
-  --serial-number TEXT, --model-number TEXT
+  --serial-number TEXT, --model-number TEXT, --calibration-date TEXT
                        the identity the flowmeter gives instead of its model's own, so
                        that several simulators can tell themselves apart
   --probe12            answer the presence probe "?\r?\r" with exactly 12 bytes, so the

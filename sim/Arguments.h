@@ -11,13 +11,14 @@ namespace zqv::sim {
 // What the zqvsim command line asks for.
 struct ProgramArguments {
     Options options;  // the short probe answer of a real instrument unless --probe12
-    std::vector<std::string> refused;         // --refuse, in the order given
-    std::string linkPath;                     // --link; empty: no link
-    std::optional<std::string> serialNumber;  // --serial-number; else the model's own
-    std::optional<std::string> modelNumber;   // --model-number; else the model's own
-    bool printTranscript = false;             // --transcript
-    bool controllingTerminal = false;         // --controlling-terminal
-    bool help = false;                        // --help: print the usage and do nothing else
+    std::vector<std::string> refused;            // --refuse, in the order given
+    std::string linkPath;                        // --link; empty: no link
+    std::optional<std::string> serialNumber;     // --serial-number; else the model's own
+    std::optional<std::string> calibrationDate;  // --calibration-date; else the model's own
+    std::optional<std::string> modelNumber;      // --model-number; else the model's own
+    bool printTranscript = false;                // --transcript
+    bool controllingTerminal = false;            // --controlling-terminal
+    bool help = false;                           // --help: print the usage and do nothing else
 };
 
 struct ParsedArguments {

@@ -127,10 +127,11 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& word : arguments.refused) meter.refuse(word);
-    if (arguments.serialNumber || arguments.modelNumber) {
+    if (arguments.serialNumber || arguments.modelNumber || arguments.calibrationDate) {
         zqv::sim::Identity identity = zqv::sim::Flowmeter(arguments.options.model).identity;
         identity.serialNumber = arguments.serialNumber.value_or(identity.serialNumber);
         identity.modelNumber = arguments.modelNumber.value_or(identity.modelNumber);
+        identity.calDate = arguments.calibrationDate.value_or(identity.calDate);
         meter.setIdentity(identity);
     }
 

@@ -18,6 +18,7 @@
 #include "AppIcon.h"
 #include "CAboutDlg.h"
 #include "CSettings.h"
+#include "history/HistoryChain.h"
 #include "history/HistoryFile.h"
 #include "HelpBox.h"
 #include "HistoryDialog.h"
@@ -121,6 +122,9 @@ CZQVsetupDlg::CZQVsetupDlg(QWidget* parent)
     // The context menu's alone: it needs no Read.
     m_historyAction = new QAction(tr("History..."), this);
     connect(m_historyAction, &QAction::triggered, this, &CZQVsetupDlg::OnHistory);
+    m_lastRecordAction = new QAction(tr("Save Record of the Last Change as PDF..."), this);
+    m_lastRecordAction->setEnabled(false);
+    connect(m_lastRecordAction, &QAction::triggered, this, &CZQVsetupDlg::OnSaveLastRecord);
     UpdateFileActions();
 }
 
@@ -422,8 +426,12 @@ void CZQVsetupDlg::SettingsOperationEnded(Activity activity, const FormTexts& as
                       port, DevicePathForPort(port)});
     if (!record) return;
     m_known.Recorded(*record);
+    m_lastChange = record;
+    m_lastRecordAction->setEnabled(true);
     // Before the operation's own box: the user learns of the change and of its record alike.
-    if (const std::string error = AppendRecord(HistoryPath(), *record); !error.empty())
+    if (const std::string error =
+            AppendRecord(HistoryPath(), *record, kHistoryRotateBytes, &m_lastChange->link);
+        !error.empty())
         ShowMessage(kNotRecorded, MessageIcon::Warning, MessageButtons::Ok, error);
 }
 
@@ -466,6 +474,7 @@ void CZQVsetupDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(m_saveAction);
     menu.addAction(m_openAction);
     menu.addAction(m_historyAction);
+    menu.addAction(m_lastRecordAction);
     menu.exec(event->globalPos());
 }
 
@@ -550,8 +559,15 @@ void CZQVsetupDlg::OnHistory()
         read ? RecordFromForm(read->texts, {}).Identity("serial_number") : std::string();
     HistoryDialog dialog(
         history.records, history.warnings, serial,
-        [this](const SettingsRecord& record) { return LoadIntoForm(record); }, this);
+        [this](const SettingsRecord& record) { return LoadIntoForm(record); }, this,
+        VerifyChain(HistoryPath()).broken);
     dialog.exec();
+}
+
+void CZQVsetupDlg::OnSaveLastRecord()
+{
+    if (m_operationRunning || !m_lastChange) return;
+    SaveRecordAsPdf(this, *m_lastChange, m_lastChange->user);
 }
 
 void CZQVsetupDlg::OnAbout()

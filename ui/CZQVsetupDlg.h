@@ -82,6 +82,7 @@ private:
     // Read; why not, or empty when done.
     std::string LoadIntoForm(const SettingsRecord& record);
     void OnHistory();
+    void OnSaveLastRecord();
 
     // Declared in the order they are built: each takes the one before.
     CancelSignal m_cancel;
@@ -98,6 +99,10 @@ private:
     QAction* m_saveAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_historyAction = nullptr;
+    // The record of the last Send or Restore defaults that wrote anything, as the history
+    // keeps it, for the context menu's "Save Record as PDF..."; empty before the first.
+    QAction* m_lastRecordAction = nullptr;
+    std::optional<HistoryRecord> m_lastChange;
     // What the flowmeter held as the running operation began: what a change changed from.
     KnownFlowmeter m_known;
 };

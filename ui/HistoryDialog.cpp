@@ -1,8 +1,12 @@
 #include "HistoryDialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -11,7 +15,13 @@
 
 #include <utility>
 
+#include "record/RecordPdf.h"
 #include "ui/builder/Latin1.h"
+
+// CMake passes the version of project(); a compile outside it (a syntax check) has none.
+#ifndef ZQV_VERSION
+#define ZQV_VERSION "(unknown version)"
+#endif
 
 namespace zqv {
 namespace {
@@ -50,7 +60,8 @@ QString HistoryDetails(const HistoryRecord& record)
 
 HistoryDialog::HistoryDialog(std::vector<HistoryRecord> records,
                              const std::vector<std::string>& warnings,
-                             const std::string& lastReadSerial, Loader load, QWidget* parent)
+                             const std::string& lastReadSerial, Loader load, QWidget* parent,
+                             const std::string& broken)
     : QDialog(parent),
       m_records(NewestFirst(std::move(records), lastReadSerial)),
       m_loadIntoForm(std::move(load))
@@ -87,15 +98,33 @@ HistoryDialog::HistoryDialog(std::vector<HistoryRecord> records,
     for (const std::string& warning : warnings) skipped << Text(warning);
     m_warnings->setText(skipped.join(u'\n'));
     m_warnings->setVisible(!warnings.empty());
+    m_chain = new QLabel(this);
+    m_chain->setTextFormat(Qt::PlainText);
+    m_chain->setWordWrap(true);
+    m_chain->setText(tr("Warning: %1").arg(Text(broken)));
+    m_chain->setToolTip(
+        tr("Each record names the line before it. A record that does not follow its line was "
+           "changed, or a line was removed or put in, after the history was written."));
+    m_chain->setVisible(!broken.empty());
+
+    m_operator = new QLineEdit(this);
+    m_operator->setToolTip(tr("The name the PDF record gives as the operator."));
+    auto* fields = new QFormLayout;
+    fields->addRow(tr("&Operator for the record:"), m_operator);
 
     auto* buttons = new QDialogButtonBox(this);
     m_load = buttons->addButton(tr("&Load into form"), QDialogButtonBox::ActionRole);
     m_load->setToolTip(
         tr("Puts the flowmeter's settings from before this change into the "
            "window, as Open Settings does. Review them, then press Send."));
+    m_record = buttons->addButton(tr("&Save Record as PDF..."), QDialogButtonBox::ActionRole);
+    m_record->setToolTip(
+        tr("Writes the selected change's record for the lab's files: the instrument, each "
+           "setting as found and as left, who, when, and lines to sign."));
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setToolTip(tr("Closes this window."));
     connect(m_load, &QPushButton::clicked, this, &HistoryDialog::LoadSelected);
+    connect(m_record, &QPushButton::clicked, this, &HistoryDialog::SaveSelectedRecord);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::currentRowChanged, this, &HistoryDialog::ShowSelected);
     connect(m_list, &QListWidget::itemActivated, this, &HistoryDialog::LoadSelected);
@@ -104,6 +133,8 @@ HistoryDialog::HistoryDialog(std::vector<HistoryRecord> records,
     layout->addWidget(m_list, 2);
     layout->addWidget(m_details, 1);
     layout->addWidget(m_warnings);
+    layout->addWidget(m_chain);
+    layout->addLayout(fields);
     layout->addWidget(buttons);
     resize(760, 480);
 
@@ -118,6 +149,39 @@ void HistoryDialog::ShowSelected()
     const bool any = row >= 0 && row < static_cast<int>(m_records.size());
     m_details->setPlainText(any ? HistoryDetails(m_records[row]) : QString());
     m_load->setEnabled(any && m_records[row].before.has_value());
+    m_record->setEnabled(any);
+    if (any) m_operator->setText(Text(m_records[row].user));
+}
+
+void HistoryDialog::SaveSelectedRecord()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_records.size())) return;
+    SaveRecordAsPdf(this, m_records[row], m_operator->text().trimmed().toStdString());
+}
+
+bool SaveRecordAsPdf(QWidget* parent, const HistoryRecord& record, const std::string& operatorName)
+{
+    QFileDialog dialog(parent, QObject::tr("Save Record as PDF"), QString(),
+                       QObject::tr("PDF files (*.pdf);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("pdf");
+    dialog.selectFile(RecordFileName(record));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString path = dialog.selectedFiles().constFirst();
+    RecordOptions options;
+    options.operatorName = operatorName;
+    options.creator = std::string("ZQVsetup ") + ZQV_VERSION;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string error = SaveRecordPdf(path, RecordPdf(record, options));
+    QApplication::restoreOverrideCursor();
+    if (error.empty()) return true;
+    QMessageBox box(QMessageBox::Warning, QString(),
+                    QObject::tr("The record was not saved.\n%1").arg(Text(error)), QMessageBox::Ok,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
 }
 
 void HistoryDialog::LoadSelected()

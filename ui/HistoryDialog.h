@@ -10,6 +10,7 @@
 #include "settingsfile/SettingsRecord.h"
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,29 +21,43 @@ namespace zqv {
 // others; the selected one's changed fields and what became of each. "Load into form" hands
 // the selected record's settings from before the change to `load`, which puts them into the
 // main window's form as a settings file would be, or says why it cannot (empty: done, and the
-// dialog closes).
+// dialog closes). "Save Record as PDF..." writes the selected change's record, with the
+// operator the dialog's field names. `broken`, when not empty, is the first link of the history
+// that does not hold (HistoryChain.h), shown as a warning.
 class HistoryDialog : public QDialog {
     Q_OBJECT
 public:
     using Loader = std::function<std::string(const SettingsRecord&)>;
     HistoryDialog(std::vector<HistoryRecord> records, const std::vector<std::string>& warnings,
-                  const std::string& lastReadSerial, Loader load, QWidget* parent = nullptr);
+                  const std::string& lastReadSerial, Loader load, QWidget* parent = nullptr,
+                  const std::string& broken = {});
 
     QListWidget* list() const { return m_list; }
     QPlainTextEdit* details() const { return m_details; }
     QPushButton* loadButton() const { return m_load; }
+    QPushButton* recordButton() const { return m_record; }
+    QLineEdit* operatorField() const { return m_operator; }
+    QLabel* chainWarning() const { return m_chain; }
 
 private:
     void ShowSelected();
     void LoadSelected();
+    void SaveSelectedRecord();
 
     std::vector<HistoryRecord> m_records;  // in the list's order
     Loader m_loadIntoForm;
     QListWidget* m_list = nullptr;
     QPlainTextEdit* m_details = nullptr;
     QLabel* m_warnings = nullptr;
+    QLabel* m_chain = nullptr;
+    QLineEdit* m_operator = nullptr;
     QPushButton* m_load = nullptr;
+    QPushButton* m_record = nullptr;
 };
+
+// Asks where to save the record of `record` as a PDF, proposing SERIAL_DATE.pdf, and writes it
+// whole; a file that cannot be written is told in a box. False when nothing was written.
+bool SaveRecordAsPdf(QWidget* parent, const HistoryRecord& record, const std::string& operatorName);
 
 // What the dialog says of one record: the line in the list, and its details.
 QString HistoryListLine(const HistoryRecord& record);

@@ -17,8 +17,10 @@ void NoteChange(PortSession& session, const char* operation, const SettingsRecor
     record.device = DevicePathForPort(session.job().portNumber);
     record.serialNumber = found.Identity("serial_number");
     record.modelNumber = found.Identity("model_number");
+    record.calibrationDate = found.Identity("calibration_date");
     record.before = found.settings;
-    DescribeCommands(record, commands, asked, saved);
+    DescribeCommands(record, commands, asked, saved,
+                     session.line().ended() ? session.EndedReason() : std::string_view());
     session.change() = std::move(record);
 }
 
@@ -28,8 +30,11 @@ void RecordChange(PortSession& session)
     if (!change) return;
     PortOutcome& outcome = session.outcome();
     change->outcome = outcome.result.empty() ? change->saved : outcome.result;
-    if (const std::string error = AppendRecord(HistoryPath(), *change); !error.empty())
+    if (const std::string error =
+            AppendRecord(HistoryPath(), *change, kHistoryRotateBytes, &change->link);
+        !error.empty())
         outcome.errors += std::string(kNotRecorded) + "\n  " + error + "\n";
+    outcome.change = std::move(change);
     change.reset();
 }
 

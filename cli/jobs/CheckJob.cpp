@@ -1,7 +1,9 @@
+#include <QDate>
 #include <QJsonArray>
 
 #include "cli/jobs/PortSession.h"
 #include "cli/jobs/PortWork.h"
+#include "settingsfile/CalibrationDate.h"
 
 namespace zqv::cli {
 namespace {
@@ -14,16 +16,44 @@ std::string Shown(const std::string& value)
     return value.find(' ') == std::string::npos ? value : "\"" + value + "\"";
 }
 
-}  // namespace
+// The calibration date as read, on a line of the port's own; with --calibration-older-than
+// a line that says it is due, or that it is no date, and never due then.
+void TellCalibration(PortSession& session, const SettingsRecord& record)
+{
+    const PortJob& job = session.job();
+    PortOutcome& outcome = session.outcome();
+    const std::string date = record.Identity("calibration_date");
+    outcome.text += "  calibration date " + Shown(date) + "\n";
+    outcome.json.insert("calibration_date", Q(date));
+    if (job.calibrationOlderThan < 0) return;
+    const auto day = CalibrationDate(date, job.dateOrder);
+    if (!day) {
+        outcome.text +=
+            job.portLabel + ": calibration date " + Shown(date) + ": " + kNotADate + "\n";
+        outcome.json.insert("calibration_due", QJsonValue());
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    const std::chrono::year_month_day now{std::chrono::year(today.year()),
+                                          std::chrono::month(unsigned(today.month())),
+                                          std::chrono::day(unsigned(today.day()))};
+    const bool due = CalibrationOlderThan(*day, now, job.calibrationOlderThan);
+    outcome.json.insert("calibration_due", due);
+    if (!due) return;
+    const auto days = (std::chrono::sys_days(now) - std::chrono::sys_days(*day)).count();
+    outcome.text += job.portLabel + ": calibration due: calibrated " + IsoDate(*day) + ", " +
+                    std::to_string(days) + " days ago\n";
+    if (outcome.status == ExitStatus::Different)
+        outcome.result += ", calibration due";
+    else
+        session.Fail(ExitStatus::Different, "calibration due");
+}
 
 // The flowmeter against the approved file that holds its serial number. Only the read goes
 // to the flowmeter: nothing of the file is ever sent.
-void CheckPort(PortSession& session)
+void CompareWithApproved(PortSession& session, const SettingsRecord& record,
+                         PortSession::ReadEnd end)
 {
-    session.Step(1, 1, "read");
-    SettingsRecord record;
-    const PortSession::ReadEnd end = session.ReadFlowmeter(record);
-    if (end == PortSession::ReadEnd::Nothing) return;
     PortOutcome& outcome = session.outcome();
     const std::string& label = session.job().portLabel;
     const std::string serial = record.Identity("serial_number");
@@ -64,6 +94,18 @@ void CheckPort(PortSession& session)
     } else {
         outcome.text = label + ": same in the fields read\n";
     }
+}
+
+}  // namespace
+
+void CheckPort(PortSession& session)
+{
+    session.Step(1, 1, "read");
+    SettingsRecord record;
+    const PortSession::ReadEnd end = session.ReadFlowmeter(record);
+    if (end == PortSession::ReadEnd::Nothing) return;
+    CompareWithApproved(session, record, end);
+    TellCalibration(session, record);
 }
 
 }  // namespace zqv::cli

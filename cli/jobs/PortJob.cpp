@@ -18,6 +18,7 @@ PortOutcome RunPortJob(const PortJob& job)
     case Command::Check: CheckPort(session); break;
     case Command::Undo: UndoPort(session); break;
     case Command::History: break;  // no flowmeter job
+    case Command::Record: break;   // no flowmeter job
     case Command::Ports: break;    // no flowmeter job
     }
     // Before zqv prints the outcome, so that a change it reports is in the history.

@@ -3,12 +3,15 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/ApprovedFiles.h"
 #include "cli/Command.h"
 #include "cli/ExitStatus.h"
 #include "serial/CancelSignal.h"
+#include "history/HistoryRecord.h"
+#include "settingsfile/CalibrationDate.h"
 #include "settingsfile/SettingsRecord.h"
 
 namespace zqv::cli {
@@ -24,6 +27,8 @@ struct PortJob {
     const ApprovedFiles* approved = nullptr;           // check: the folder's files
     bool verify = false;                               // apply
     bool dryRun = false;                               // apply: the differences only, nothing sent
+    int calibrationOlderThan = -1;                     // check: days; -1: not asked
+    DateOrder dateOrder = DateOrder::Unknown;          // check: how a date with slashes reads
     std::function<void(const std::string&)> progress;  // "step 2 of 3: send"; may be empty
     // apply without --yes: asked with the flowmeter and its changes after the read; true sends.
     std::function<bool(const std::string&)> ask;
@@ -40,6 +45,9 @@ struct PortOutcome {
     std::string errors;         // for standard error
     bool notFound = false;      // nothing answered at the port's first probe
     bool missedFields = false;  // read: the text lacks fields the flowmeter should have given
+    // The change the job made, as the history keeps it (its link too, once appended): the
+    // record that --record writes.
+    std::optional<HistoryRecord> change;
 };
 
 PortOutcome RunPortJob(const PortJob& job);

@@ -17,9 +17,11 @@ constexpr char kDescription[] =
 // What a command's positional argument is, for its help.
 const char* ArgumentDescription(const char* argument)
 {
-    return std::string_view(argument) == "FOLDER"
-               ? "The folder of approved settings files, as read -o FOLDER writes them."
-               : "The settings file.";
+    if (std::string_view(argument) == "FOLDER")
+        return "The folder of approved settings files, as read -o FOLDER writes them.";
+    if (std::string_view(argument) == "N")
+        return "The change, as zqv history numbers them: 1 the newest.";
+    return "The settings file.";
 }
 
 // "Commands:" and "Exit status:", from their tables.

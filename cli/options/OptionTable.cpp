@@ -48,6 +48,26 @@ const QCommandLineOption kShow(
     "history: write the settings from before the Nth change listed as a settings file "
     "(to standard output, or to -o FILE).",
     "N");
+const QCommandLineOption kRecord(
+    "record",
+    "When the change ends, write its record as a PDF here (with several ports or --all: into "
+    "this folder, made if missing, one file per serial number).",
+    "FILE");
+const QCommandLineOption kOperator(
+    "operator", "The name the PDF record gives as the operator (default: the login name).", "NAME");
+const QCommandLineOption kPaper("paper",
+                                "The PDF record's paper: a4 or letter (default: from the locale).",
+                                "SIZE");
+const QCommandLineOption kCalibrationOlderThan(
+    "calibration-older-than",
+    "check: also say \"calibration due\" for each flowmeter calibrated more than DAYS days ago "
+    "(exit status 1).",
+    "DAYS");
+const QCommandLineOption kDateOrder(
+    "date-order",
+    "check: read a calibration date with slashes as dmy (DD/MM/YYYY) or mdy (MM/DD/YYYY); "
+    "without it only YYYY-MM-DD is read.",
+    "ORDER");
 const QCommandLineOption kHelp({"h", "help"}, "Show this help.");
 const QCommandLineOption kVersion("version", "Show the version.");
 
@@ -64,8 +84,25 @@ const QCommandLineOption kHistoryOutput(kOutput.names(),
 const QCommandLineOption kHistoryJson("json",
                                       "The records themselves on standard output, as one JSON "
                                       "array, newest first.");
+const QCommandLineOption kHistoryVerify(
+    "verify",
+    "Check that each record follows the line before it, as written; name the first that does "
+    "not (exit status 1).");
 const std::pair<const QCommandLineOption*, const QCommandLineOption*> kHistoryWording[] = {
-    {&kPort, &kHistoryPort}, {&kOutput, &kHistoryOutput}, {&kJson, &kHistoryJson}};
+    {&kPort, &kHistoryPort},
+    {&kOutput, &kHistoryOutput},
+    {&kJson, &kHistoryJson},
+    {&kVerify, &kHistoryVerify}};
+const QCommandLineOption kRecordOutput(kOutput.names(),
+                                       "Write the PDF here (- for standard output).", "FILE");
+const QCommandLineOption kRecordSerial(kSerial.names(),
+                                       "Number the records of this serial number alone.", "SN");
+const QCommandLineOption kRecordPort(kPort.names(),
+                                     "Number the records of this port alone, named as it was "
+                                     "when the change was made.",
+                                     "P");
+const std::pair<const QCommandLineOption*, const QCommandLineOption*> kRecordWording[] = {
+    {&kPort, &kRecordPort}, {&kOutput, &kRecordOutput}, {&kSerial, &kRecordSerial}};
 
 // zqv ports lists ports, it runs nothing on them: its objects have keys of their own.
 QCommandLineOption PortsJson()
@@ -79,9 +116,26 @@ QCommandLineOption PortsJson()
 }
 const QCommandLineOption kPortsJson = PortsJson();
 
-const QCommandLineOption* const kCommandOptions[] = {
-    &kPort,   &kAll,  &kPortsFrom, &kExclude, &kJobs,   &kOutput, &kYes, &kVerify,
-    &kDryRun, &kJson, &kQuiet,     &kVerbose, &kSerial, &kCount,  &kShow};
+const QCommandLineOption* const kCommandOptions[] = {&kPort,
+                                                     &kAll,
+                                                     &kPortsFrom,
+                                                     &kExclude,
+                                                     &kJobs,
+                                                     &kOutput,
+                                                     &kYes,
+                                                     &kVerify,
+                                                     &kDryRun,
+                                                     &kJson,
+                                                     &kQuiet,
+                                                     &kVerbose,
+                                                     &kSerial,
+                                                     &kCount,
+                                                     &kShow,
+                                                     &kRecord,
+                                                     &kOperator,
+                                                     &kPaper,
+                                                     &kCalibrationOlderThan,
+                                                     &kDateOrder};
 
 }  // namespace
 
@@ -94,6 +148,10 @@ const QCommandLineOption& WordedFor(Command command, const QCommandLineOption& o
 {
     if (command == Command::History) {
         for (const auto& [shared, worded] : kHistoryWording)
+            if (&option == shared) return *worded;
+    }
+    if (command == Command::Record) {
+        for (const auto& [shared, worded] : kRecordWording)
             if (&option == shared) return *worded;
     }
     if (command == Command::Ports && &option == &kJson) return kPortsJson;

@@ -25,14 +25,20 @@ extern const QCommandLineOption kVerbose;
 extern const QCommandLineOption kSerial;
 extern const QCommandLineOption kCount;
 extern const QCommandLineOption kShow;
+extern const QCommandLineOption kRecord;
+extern const QCommandLineOption kOperator;
+extern const QCommandLineOption kPaper;
+extern const QCommandLineOption kCalibrationOlderThan;
+extern const QCommandLineOption kDateOrder;
 extern const QCommandLineOption kHelp;
 extern const QCommandLineOption kVersion;
 
 // The options a command may take (help and version aside), in the order help lists them.
 std::span<const QCommandLineOption* const> CommandOptions();
 
-// The option as the command's help words it: history works on records and ports lists ports,
-// so the options they share with the commands that run on ports read otherwise there.
+// The option as the command's help words it: history and record work on records and ports
+// lists ports, so the options they share with the commands that run on ports read otherwise
+// there.
 const QCommandLineOption& WordedFor(Command command, const QCommandLineOption& option);
 
 }  // namespace zqv::cli::option

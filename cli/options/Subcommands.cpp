@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/HistoryCommand.h"
+#include "cli/RecordCommand.h"
 #include "cli/ports/IdentifyAll.h"
 #include "cli/ports/ListPorts.h"
 #include "cli/ports/RunOnPorts.h"
@@ -41,7 +42,7 @@ const std::vector<Subcommand>& Subcommands()
          "Reads the flowmeter, puts the file's settings into the form and sends them as "
          "the window's Send does. Fields the flowmeter refused are reported by name.",
          {"port", "all", "ports-from", "exclude", "jobs", "yes", "verify", "dry-run", "json",
-          "quiet", "verbose"},
+          "quiet", "verbose", "record", "operator", "paper"},
          "FILE",
          true,
          RunOnPorts},
@@ -49,7 +50,8 @@ const std::vector<Subcommand>& Subcommands()
          Command::Default,
          "restore the factory settings and show them",
          "Restores the factory settings, then prints the settings read back.",
-         {"port", "all", "ports-from", "exclude", "jobs", "yes", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "yes", "json", "quiet", "verbose",
+          "record", "operator", "paper"},
          nullptr,
          false,
          RunOnPorts},
@@ -68,9 +70,11 @@ const std::vector<Subcommand>& Subcommands()
          "compare every flowmeter with its file in a folder",
          "Reads each flowmeter and compares it, as diff does, with the file in FOLDER that "
          "holds its serial number: same, differs (KEY FILE -> METER), or no file for its serial "
-         "number. Nothing is sent but a read's own exchanges. Exit status 0 when every "
-         "flowmeter matches, 1 when any differs or has no file.",
-         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose"},
+         "number. Nothing is sent but a read's own exchanges. Each line gives the calibration "
+         "date as read. Exit status 0 when every flowmeter matches, 1 when any differs or has "
+         "no file, or with --calibration-older-than is due for calibration.",
+         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose",
+          "calibration-older-than", "date-order"},
          "FOLDER",
          true,
          RunOnPorts},
@@ -80,8 +84,9 @@ const std::vector<Subcommand>& Subcommands()
          "Lists the recorded changes made to flowmeters by apply, default, undo and the "
          "window, newest first: time, port, serial number, model, operation, outcome and "
          "each changed field as KEY OLD -> NEW. --port P keeps the records of one port; "
-         "--json prints the records themselves, as one array.",
-         {"port", "serial", "number", "json", "show", "output"},
+         "--json prints the records themselves, as one array. --verify checks that no line "
+         "was changed, removed or put in since it was written.",
+         {"port", "serial", "number", "json", "show", "output", "verify"},
          nullptr,
          false,
          ShowHistory},
@@ -91,10 +96,21 @@ const std::vector<Subcommand>& Subcommands()
          "Reads the flowmeter, finds the newest recorded change of its serial number that "
          "may have changed its saved settings, shows what would change back and sends the "
          "settings from before that change, with SAVE, as apply does.",
-         {"port", "yes", "dry-run", "json", "quiet", "verbose"},
+         {"port", "yes", "dry-run", "json", "quiet", "verbose", "record", "operator", "paper"},
          nullptr,
          false,
          RunOnPorts},
+        {"record",
+         Command::Record,
+         "the PDF record of a change, for the lab's files",
+         "Writes the record of the Nth change that zqv history lists (1 the newest) as a PDF: "
+         "the instrument, the operation and its outcome, when, who, where and with which "
+         "program, each setting as found and as left with its result, the history line's hash "
+         "and link, and lines for a signature and a date.",
+         {"port", "serial", "output", "operator", "paper"},
+         "N",
+         true,
+         WriteRecord},
     };
     return commands;
 }

@@ -51,19 +51,17 @@ QString SafeName(const std::string& text)
     return name;
 }
 
-// A file name from a serial number, or the port's name when there is none. Flowmeters that
-// give the same serial number get their port's name after it, whatever order they were named
-// in: /dev/ttyUSB0 gives _dev_ttyUSB0.
-QString FileNameFor(const std::string& serial, const std::string& port, bool shared)
+}  // namespace
+
+QString FileNameFor(const std::string& serial, const std::string& port, bool shared,
+                    const char* extension)
 {
     QString name = SafeName(serial);
-    if (name.isEmpty() || name.startsWith('.')) return SafeName(port) + ".json";
+    if (name.isEmpty() || name.startsWith('.')) return SafeName(port) + extension;
     QString suffix = SafeName(port);
     while (suffix.startsWith('_')) suffix.remove(0, 1);
-    return name.left(kMostFileNameCharacters) + (shared ? "_" + suffix : QString()) + ".json";
+    return name.left(kMostFileNameCharacters) + (shared ? "_" + suffix : QString()) + extension;
 }
-
-}  // namespace
 
 bool PortCountVaries(const Options& options)
 {

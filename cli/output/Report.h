@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QString>
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ bool PortCountVaries(const Options& options);
 // With several ports, or all there are or a port list's, -o names a folder however many
 // devices answer.
 bool OutputIsFolder(const Options& options, bool several);
+
+// A file name from a serial number, or the port's name when there is none. Flowmeters that
+// give the same serial number get their port's name after it, whatever order they were named
+// in: /dev/ttyUSB0 gives _dev_ttyUSB0.
+QString FileNameFor(const std::string& serial, const std::string& port, bool shared,
+                    const char* extension = ".json");
 
 // An array as --json prints it.
 std::string JsonText(const QJsonArray& array);

@@ -15,6 +15,7 @@
 #include "cli/ports/CountLine.h"
 #include "cli/ports/PortList.h"
 #include "cli/ports/Ports.h"
+#include "cli/output/RecordFiles.h"
 #include "cli/output/Report.h"
 #include "cli/output/TerminalText.h"
 #include "cli/jobs/PortJob.h"
@@ -172,6 +173,8 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
         job.approved = &approved;
         job.verify = options.verify;
         job.dryRun = options.dryRun;
+        job.calibrationOlderThan = options.calibrationOlderThan;
+        job.dateOrder = DateOrderNamed(options.dateOrder).value_or(DateOrder::Unknown);
         job.cancel = cancel;
         const auto say = [&terminalMutex, label = port.label](const std::string& text) {
             std::lock_guard lock(terminalMutex);
@@ -249,6 +252,9 @@ int RunOnPorts(const Options& options)
     if (const std::string outputError = CheckOutput(options, ports->size() > 1);
         !outputError.empty())
         return UsageError(outputError);
+    if (const std::string recordError = CheckRecordOutput(options, ports->size() > 1);
+        !recordError.empty())
+        return UsageError(recordError);
     if (const auto declined = Confirm(options, *ports)) return *declined;
 
     static CancelSignal interrupt;
@@ -259,6 +265,7 @@ int RunOnPorts(const Options& options)
                  interrupt.token(), terminalMutex);
     BoundedStart started;
     std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex, started);
+    WriteRecords(options, jobs, outcomes);
     const int status = ReportOutcomes(options, jobs, outcomes);
     // Every port was still done, by the jobs that did start; the shortfall is the run's.
     if (started.notStarted == 0) return status;

@@ -199,7 +199,7 @@ TEST_F(ZqvHistory, ARefusedSaveAndAHangUpMidSendAreRecordedAsTheyEnded)
     EXPECT_EQ(record.commands.back(), "SUV");
     EXPECT_EQ(FieldResult(record, "flow_units"), "no answer");
     // Nothing more was tried once the line was lost.
-    EXPECT_EQ(FieldResult(record, "gas"), "(none)");
+    EXPECT_EQ(FieldResult(record, "gas"), "not sent: the line was lost");
     EXPECT_FALSE(record.sent.contains("gas"));
     EXPECT_EQ(record.saved, "not changed");
 }
@@ -358,7 +358,9 @@ TEST_F(ZqvHistory, HistoryListsNewestFirstFiltersAndWritesTheSettingsBefore)
     const ZqvRun json = Zqv({"history", "-n", "1", "--json"});
     const QJsonArray array = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
     ASSERT_EQ(array.size(), 1);
-    EXPECT_EQ(RecordFromJson(array[0].toObject()), records[1]);
+    HistoryRecord listed = records[1];
+    listed.link.hash.clear();  // the line's own hash is no part of it
+    EXPECT_EQ(RecordFromJson(array[0].toObject()), listed);
 
     // The settings before a change, as a file that apply takes: the flowmeter back as it was.
     const QString before = dir.filePath("before.json");

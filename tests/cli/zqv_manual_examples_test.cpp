@@ -64,8 +64,10 @@ TEST(ZqvManualExamples, EachRunsAsWritten)
         zqv.start(ZQV_CLI, example);
         ASSERT_TRUE(zqv.waitForFinished(120000));
         const std::string err = zqv.readAllStandardError().toStdString();
-        // 1: the dry run shows the changes that the next example makes.
-        const int expected = example.contains("--dry-run") ? 1 : 0;
+        // 1: the dry run shows the changes that the next example makes; COM3's calibration,
+        // 27/06/2025, is more than a year old, and it no longer matches its backup.
+        const int expected =
+            example.contains("--dry-run") || example.contains("--calibration-older-than") ? 1 : 0;
         EXPECT_EQ(zqv.exitCode(), expected) << err;
         // bench.json's sample rate reaches COM3's saved settings by apply --yes alone.
         if (example.first() == "apply")
@@ -76,6 +78,7 @@ TEST(ZqvManualExamples, EachRunsAsWritten)
         EXPECT_EQ(flowmeter->current(), factorySettings);
     }
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath("backups/59000004.json")));
+    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath("COM3-service.pdf")));
     QFile factory(QDir(folder.path()).filePath("factory.json"));
     ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(factory.readAll()).array().size(), 2);

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,18 +134,19 @@ enum class Answer {
 template <class Dialog>
 void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::Once)
 {
-    struct Watch {
-        QTimer timer;
+    // A QObject, so that it goes as the timers of the tests always went, by deleteLater.
+    struct Watch : QObject {
+        QTimer timer{this};
         QDeadlineTimer deadline{kDialogWait};
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QDeadlineTimer again;  // when an answer that did not close the dialog is given again
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QPointer<Dialog> answered;
         bool failed = false;
     };
     auto* watch = new Watch;
     const auto stop = [watch] {
         watch->timer.stop();
-        QTimer::singleShot(0, [watch] { delete watch; });
+        watch->deleteLater();
     };
     watch->timer.setInterval(10);
     QObject::connect(&watch->timer, &QTimer::timeout, [watch, stop, act, answer] {
@@ -165,6 +169,9 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
             watch->answered = dialog;
             watch->deadline.setRemainingTime(kDialogWait);
             watch->again.setRemainingTime(kAnswerAgain);
+            // Done the moment the dialog closes, whether an event loop runs after it or not.
+            if (answer == Answer::UntilItCloses)
+                QObject::connect(static_cast<QDialog*>(dialog), &QDialog::finished, watch, stop);
             act(*dialog);
             if (answer == Answer::Once) stop();
             return;
@@ -180,6 +187,23 @@ void WhenModalOpens(std::function<void(Dialog&)> act, Answer answer = Answer::On
         act(*dialog);  // still open: answered again
     });
     watch->timer.start();
+}
+
+// Answers the next file dialog with a path, as the user would pick it; `proposed`, when
+// given, first gets the name the dialog proposed.
+inline void AnswerFileDialog(const QString& path, QString* proposed = nullptr)
+{
+    WhenModalOpens<QFileDialog>(
+        [path, proposed](QFileDialog& dialog) {
+            if (proposed && proposed->isEmpty() && !dialog.selectedFiles().isEmpty())
+                *proposed = QFileInfo(dialog.selectedFiles().constFirst()).fileName();
+            // selectFile leaves the file name box alone while that box has the focus, as it
+            // has once the shown dialog is active: a fast build gets there before the answer.
+            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+        },
+        Answer::UntilItCloses);
 }
 
 // The main window over a simulated flowmeter on COM1, with port 1 stored (or none).

@@ -186,7 +186,8 @@ TEST_F(Editing, AboutMenuItemAndAboutButtonOpenTheSameDialog)
             QStringList items;
             for (QAction* action : menu->actions()) items << action->text();
             EXPECT_EQ(items, (QStringList{"&About ZQVsetup...", "", "Save Settings As...",
-                                          "Open Settings...", "History..."}));
+                                          "Open Settings...", "History...",
+                                          "Save Record of the Last Change as PDF..."}));
             QAction* item = menu->actions().front();
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });

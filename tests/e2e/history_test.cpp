@@ -3,6 +3,13 @@
 // dialog that lists them and loads the settings from before a change into the form.
 #include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <regex>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -11,7 +18,10 @@
 #include "history/OperationRecord.h"
 #include "serial/PortAssignment.h"
 #include "setup/FormMessages.h"
+#include "tests/support/FileLines.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/SettingCommands.h"
+#include "tests/support/ZqvProgram.h"
 #include "ui/HistoryDialog.h"
 
 namespace zqv::e2e {
@@ -44,6 +54,29 @@ public:
         Click(control::kSend);
         return before;
     }
+
+    QAction* Action(const QString& text) const
+    {
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == text) return action;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+
+    // Opens the History dialog and runs `act` in it, then closes it.
+    void InHistoryDialog(std::function<void(HistoryDialog&)> act)
+    {
+        bool shown = false;
+        WhenModalOpens<HistoryDialog>([&](HistoryDialog& dialog) {
+            shown = true;
+            act(dialog);
+            dialog.reject();
+        });
+        Action("History...")->trigger();
+        EXPECT_TRUE(shown);
+    }
+
+    QTemporaryDir dir;
 };
 
 TEST_F(History, ASendIsRecordedAsTheFlowmeterReceivedAndKeptIt)
@@ -185,6 +218,78 @@ TEST_F(History, TheDialogLoadsTheSettingsFromBeforeAChangeIntoTheForm)
     EXPECT_TRUE(window->form().m_modified);
     EXPECT_TRUE(Enabled(control::kSend));
     EXPECT_EQ(flowmeter.saved().sampleRate, 100);  // nothing is sent until Send
+}
+
+// The History dialog's record of a Send is the record zqv writes of the same change: the same
+// pages, with the operator the dialog's field names.
+TEST_F(History, TheDialogSavesTheRecordOfTheSelectedChangeAsZqvWritesIt)
+{
+    const Settings before = SendChanges();
+    const QString path = dir.filePath("window.pdf");
+    QString proposed;
+    InHistoryDialog([&](HistoryDialog& dialog) {
+        EXPECT_TRUE(dialog.recordButton()->isEnabled());
+        EXPECT_FALSE(dialog.chainWarning()->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.operatorField()->text().toStdString(), Records().at(0).user);
+        dialog.operatorField()->setText("B. Operator");
+        AnswerFileDialog(path, &proposed);
+        dialog.recordButton()->click();
+    });
+    const HistoryRecord record = Records().at(0);
+    EXPECT_EQ(proposed.toStdString(), "59-315620_" + record.time.substr(0, 10) + ".pdf");
+    const std::string text = testing::PdfText(path);
+    EXPECT_NE(text.find("Send"), std::string::npos) << text;
+    EXPECT_NE(text.find("B. Operator (account " + record.user + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("Record " + record.link.hash.substr(0, 12)), std::string::npos) << text;
+    EXPECT_EQ(testing::PdfInfo(path, "Creator"), "ZQVsetup " + record.version);
+
+    const QString byZqv = dir.filePath("zqv.pdf");
+    const testing::ZqvRun run =
+        testing::RunZqv(ZQV_CLI, {"record", "1", "--operator", "B. Operator", "-o", byZqv});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::PdfText(byZqv), text);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\* Sample rate \(ms\) +)" + before.at("sample_rate") + " +100 ")))
+        << text;
+}
+
+TEST_F(History, TheDialogWarnsOfALinkThatDoesNotHold)
+{
+    SendChanges();
+    Type(control::kSampleRate, "120");
+    messages.Answer(QMessageBox::Yes);
+    Click(control::kSend);
+    ASSERT_EQ(Records().size(), 2u);
+    std::vector<std::string> lines = testing::FileLines(HistoryPath());
+    lines[0][lines[0].find("\"send\"") + 1] = 'S';
+    testing::RewriteLines(HistoryPath(), lines);
+    InHistoryDialog([&](HistoryDialog& dialog) {
+        EXPECT_TRUE(dialog.chainWarning()->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.chainWarning()->text().toStdString(),
+                  "Warning: " + HistoryPath().toStdString() +
+                      ":2: does not follow line 1: the history was changed after it was written");
+    });
+}
+
+// After a change, the context menu offers its record, under the name the dialog proposes.
+TEST_F(History, TheLastChangesRecordIsOfferedAfterIt)
+{
+    QAction* last = Action("Save Record of the Last Change as PDF...");
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->isEnabled());
+    Read();
+    EXPECT_FALSE(last->isEnabled()) << "a Read changes nothing";
+    SendChanges();
+    EXPECT_TRUE(last->isEnabled());
+    const QString path = dir.filePath("last.pdf");
+    QString proposed;
+    AnswerFileDialog(path, &proposed);
+    last->trigger();
+    const HistoryRecord record = Records().at(0);
+    EXPECT_EQ(proposed.toStdString(), "59-315620_" + record.time.substr(0, 10) + ".pdf");
+    const std::string text = testing::PdfText(path);
+    EXPECT_NE(text.find("Record " + record.link.hash.substr(0, 12)), std::string::npos) << text;
+    EXPECT_NE(text.find("SHA-256 " + record.link.previous), std::string::npos) << text;
 }
 
 }  // namespace

@@ -11,20 +11,6 @@
 namespace zqv::e2e {
 namespace {
 
-// Answers the next file dialog with a path, as the user would pick it.
-void AnswerFileDialog(const QString& path)
-{
-    WhenModalOpens<QFileDialog>(
-        [path](QFileDialog& dialog) {
-            // selectFile leaves the file name box alone while that box has the focus, as it
-            // has once the shown dialog is active: a fast build gets there before the answer.
-            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
-            dialog.selectFile(path);
-            static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
-        },
-        Answer::UntilItCloses);
-}
-
 std::string ReadText(const QString& path)
 {
     QFile file(path);

@@ -106,9 +106,11 @@ TEST_F(HistoryFile, ARecordIsOneLineThatReadsBackAsWritten)
     EXPECT_NE(lines[2].find("\"serial_number\":\"59-\u00e9\u00c3\u00a9\u00ff\""), std::string::npos)
         << lines[2];
 
-    const HistoryContents read = ReadHistory(Path());
+    HistoryContents read = ReadHistory(Path());
     EXPECT_TRUE(read.warnings.empty());
     ASSERT_EQ(read.records.size(), 3u);
+    // The links are the file's (history_chain_test.cpp), not the record's own.
+    for (HistoryRecord& record : read.records) record.link = {};
     EXPECT_EQ(read.records[0], sample);
     EXPECT_EQ(read.records[1], unknownBefore);
     EXPECT_EQ(read.records[2], bytes);

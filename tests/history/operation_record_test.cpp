@@ -150,6 +150,23 @@ TEST(DescribeCommands, NothingAfterALostLineWasWritten)
     EXPECT_FALSE(WroteSettings({Cmd("SSR0002"), gas}));
 }
 
+// The fields whose commands were never tried once the line was gone say why, as zqv's own
+// results do; the ones that went out keep their own fate.
+TEST(DescribeCommands, FieldsNeverTriedAfterTheLineEndedAreNotSentWithTheReason)
+{
+    const FormTexts asked = AskedForm();
+    HistoryRecord record;
+    DescribeCommands(record, {Cmd("SSR0002"), Cmd("SUR0500", R::NotAcknowledged)}, &asked,
+                     SavedSettings::NotConfirmed, "the line was lost");
+    const std::string lost = "not sent: the line was lost";
+    EXPECT_EQ(record.fields, (Settings{{"analog_span", lost},
+                                       {"display_update_rate", "no answer"},
+                                       {"flow_units", lost},
+                                       {"gas", lost},
+                                       {"sample_rate", lost}}));
+    EXPECT_EQ(record.sent, (Settings{{"display_update_rate", "500"}}));
+}
+
 // The recording line notes which commands came after the line was lost, as they went out
 // on a real port: the one that found the line gone was written, those after it never were.
 TEST(RecordingLine, NotesTheCommandsAfterTheLineWasLost)

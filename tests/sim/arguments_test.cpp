@@ -51,9 +51,11 @@ TEST(ProgramArguments, TakesEveryOptionWithItsValueNextOrAfterAnEqualsSign)
 
 TEST(ProgramArguments, IdentityTextsAreTakenAsGivenAndOtherwiseLeftToTheModel)
 {
-    const auto arguments = Parsed({"--serial-number", "\x1b]0;owned\x07", "--model-number=5826"});
+    const auto arguments = Parsed({"--serial-number", "\x1b]0;owned\x07", "--model-number=5826",
+                                   "--calibration-date", "2025-13-45"});
     EXPECT_EQ(arguments.serialNumber, "\x1b]0;owned\x07");
     EXPECT_EQ(arguments.modelNumber, "5826");
+    EXPECT_EQ(arguments.calibrationDate, "2025-13-45");
     EXPECT_FALSE(Parsed({}).serialNumber);
     EXPECT_EQ(Parsed({"--serial-number="}).serialNumber, "");
 }
