@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -12,29 +13,34 @@
 namespace zqv::cli {
 namespace {
 
+// Work that counts its runs and the most that ran at once.
+struct CountedWork {
+    explicit CountedWork(std::size_t count) : runs(count) {}
+    void operator()(std::size_t i)
+    {
+        const std::size_t now = ++running;
+        for (std::size_t seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++runs[i];
+        --running;
+    }
+    std::vector<std::atomic<int>> runs;
+    std::atomic<std::size_t> running = 0, peak = 0;
+};
+
 TEST(BoundedRun, RunsEachOnceNeverMoreThanTheBoundAtOnceAndCountsThemDone)
 {
     constexpr std::size_t kCount = 40;
     for (const std::size_t most : {1u, 4u, 64u}) {
         SCOPED_TRACE(most);
-        std::vector<std::atomic<int>> runs(kCount);
-        std::atomic<std::size_t> running = 0, peak = 0;
+        CountedWork work(kCount);
         std::vector<std::size_t> told;
-        RunBounded(
-            kCount, most,
-            [&](std::size_t i) {
-                const std::size_t now = ++running;
-                for (std::size_t seen = peak;
-                     now > seen && !peak.compare_exchange_weak(seen, now);) {}
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                ++runs[i];
-                --running;
-            },
-            [&](std::size_t finished) { told.push_back(finished); });
-        for (const auto& run : runs) EXPECT_EQ(run, 1);
-        EXPECT_LE(peak, most);
+        RunBounded(kCount, most, std::ref(work),
+                   [&](std::size_t finished) { told.push_back(finished); });
+        for (const auto& run : work.runs) EXPECT_EQ(run, 1);
+        EXPECT_LE(work.peak, most);
         if (most > 1) {
-            EXPECT_GT(peak, 1u);  // at once, not one after another
+            EXPECT_GT(work.peak, 1u);  // at once, not one after another
         }
         ASSERT_EQ(told.size(), kCount);
         for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(told[i], i + 1);
@@ -53,21 +59,11 @@ TEST(BoundedRun, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
     for (const Case c : {Case{8, 8, 8, 0}, Case{8, 3, 3, 5}, Case{8, 0, 1, 7}, Case{1, 0, 1, 0},
                          Case{300, 5, 5, 7}}) {
         SCOPED_TRACE(::testing::Message() << "most " << c.most << ", starts " << c.starts);
-        std::vector<std::atomic<int>> runs(kCount);
-        std::atomic<std::size_t> running = 0, peak = 0;
-        const BoundedStart started = RunBounded(
-            kCount, c.most,
-            [&](std::size_t i) {
-                const std::size_t now = ++running;
-                for (std::size_t seen = peak;
-                     now > seen && !peak.compare_exchange_weak(seen, now);) {}
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                ++runs[i];
-                --running;
-            },
-            {}, zqv::testing::FailingAfter(c.starts));
-        for (const auto& run : runs) EXPECT_EQ(run, 1);
-        EXPECT_LE(peak, c.ran);
+        CountedWork work(kCount);
+        const BoundedStart started =
+            RunBounded(kCount, c.most, std::ref(work), {}, zqv::testing::FailingAfter(c.starts));
+        for (const auto& run : work.runs) EXPECT_EQ(run, 1);
+        EXPECT_LE(work.peak, c.ran);
         EXPECT_EQ(started.ran, c.ran);
         EXPECT_EQ(started.notStarted, c.notStarted);
         EXPECT_EQ(started.error, c.notStarted ? EAGAIN : 0);

@@ -171,16 +171,22 @@ TEST(FindDeviceHolder, CallsAtOnceEachGetTheirOwnDevicesHolder)
         EXPECT_EQ(found[i].pid, i % 2 ? 0 : other.pid()) << i;
 }
 
+// A port on a pseudo-terminal that belongs to one operation's session.
+class PortInAnOperation : public ::testing::Test {
+protected:
+    static constexpr int kPort = 5;
+    PortInAnOperation() { port.ShareWithin(session); }
+
+    PtyPair pty;
+    PortOverride mapping{kPort, pty.devicePath()};
+    const std::shared_ptr<PortSharing> session = std::make_shared<PortSharing>();
+    CommPort port{kPort, 38400};
+};
+
 // The look through every process is made by the first open of an operation; the later opens
 // rely on the exclusive hold the operation had, until the operation ends.
-TEST(PortSharing, LooksForHoldersOncePerOperation)
+TEST_F(PortInAnOperation, LooksForHoldersOnce)
 {
-    constexpr int kPort = 5;
-    PtyPair pty;
-    PortOverride mapping(kPort, pty.devicePath());
-    const auto session = std::make_shared<PortSharing>();
-    CommPort port(kPort, 38400);
-    port.ShareWithin(session);
     ASSERT_EQ(port.OpenCommPort(2000, true), 0);
     port.CloseCommPort();
 
@@ -202,14 +208,8 @@ TEST(PortSharing, LooksForHoldersOncePerOperation)
 // Within an operation the device stays held from one open to the next: a close hands it to
 // the session, the next open takes it over, and only the operation's end lets it go. A lost
 // line is not handed on.
-TEST(PortSharing, KeepsTheDeviceHeldFromOneOpenToTheNextUntilTheOperationEnds)
+TEST_F(PortInAnOperation, KeepsTheDeviceHeldFromOneOpenToTheNextUntilItEnds)
 {
-    constexpr int kPort = 5;
-    PtyPair pty;
-    PortOverride mapping(kPort, pty.devicePath());
-    const auto session = std::make_shared<PortSharing>();
-    CommPort port(kPort, 38400);
-    port.ShareWithin(session);
     CommPort outsider(kPort, 38400);
 
     ASSERT_EQ(port.OpenCommPort(2000, true), 0);
