@@ -1,9 +1,14 @@
 // Soak: operations drawn at random, each perhaps meeting a fault drawn at random, through the
-// setup operations against the simulated flowmeter. Prints the seed, what was run and met,
-// how many times an invariant did not hold (it should be none), and the descriptors and
-// resident memory before and after. It stops after the operations asked for.
+// setup operations against the simulated flowmeter, each Read saved as a settings file on a
+// small disk that fills and empties at random. Prints the seed, what was run and met, how
+// many times an invariant did not hold (it should be none), and the descriptors and resident
+// memory before and after. It stops after the operations asked for.
 //   bench_soak [operations (1000)] [seed (from the clock)]
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -15,11 +20,14 @@
 
 #include "protocol/FormNumber.h"
 #include "setup/Controls.h"
+#include "settingsfile/SettingsFile.h"
+#include "settingsfile/SettingsFileIo.h"
 #include "setup/SetupForm.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/support/AcknowledgementLine.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/FakeSetupWindow.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/SimulatorOnCom.h"
 
 namespace {
@@ -83,6 +91,81 @@ void Violation(Tally& tally, int operation, const char* what)
     std::printf("soak: operation %d: %s\n", operation, what);
 }
 
+std::string Content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// Where each Read is saved, as Save Settings saves it: a 64 KiB disk of its own that fills
+// and empties at random. Where no disk can be mounted, a full disk is a file size limit
+// instead: every write past a few bytes fails.
+class SavesOnASmallDisk {
+public:
+    SavesOnASmallDisk()
+    {
+        if (!m_disk.mounted()) std::printf("soak: %s\n", m_disk.why().c_str());
+        m_folder =
+            m_disk.mounted() ? QString::fromStdString(m_disk.path().string()) : m_fallback.path();
+    }
+
+    // The disk fills, or empties, before one Read's save in three.
+    void Change(std::mt19937& random)
+    {
+        if (std::uniform_int_distribution<int>(0, 2)(random) != 0) return;
+        m_full = !m_full;
+        if (!m_disk.mounted()) return;
+        if (m_full)
+            m_disk.Fill();
+        else
+            m_disk.Empty();
+    }
+
+    // Saves the last Read; the file is then the new one whole, or, on a full disk, the old one
+    // as it was, never empty, torn or beside a temporary.
+    void Save(const SetupForm& form, Tally& tally, int operation)
+    {
+        const auto& read = form.lastRead();
+        if (!read) return;
+        const QString path = QDir(m_folder).filePath("saved.json");
+        const std::string before = Content(path);
+        const std::string text = WriteSettingsFile(RecordFromForm(read->texts, UtcTime(read->at)));
+        std::string error;
+        if (m_full && !m_disk.mounted()) {
+            const FileSizeLimit limit(16);
+            error = SaveSettingsFile(path, text);
+        } else {
+            error = SaveSettingsFile(path, text);
+        }
+        ++m_saves;
+        if (!error.empty()) ++m_refused;
+        const std::string after = Content(path);
+        if (!m_full && !error.empty()) Violation(tally, operation, "a save failed with room left");
+        if (m_full && error.empty()) Violation(tally, operation, "a save on a full disk succeeded");
+        if (error.empty() && after != text)
+            Violation(tally, operation, "a save said done and wrote something else");
+        if (!error.empty() && after != before)
+            Violation(tally, operation, "a failed save changed the file");
+        if (QFile::exists(path) && !std::holds_alternative<SettingsRecord>(ReadSettingsFile(after)))
+            Violation(tally, operation, "the saved file is empty or torn");
+        QStringList left = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.removeAll("saved.json");
+        left.removeAll(".filler");  // what fills the disk
+        if (!left.isEmpty()) Violation(tally, operation, "a temporary was left beside the file");
+    }
+
+    int saves() const { return m_saves; }
+    int refused() const { return m_refused; }
+
+private:
+    SmallDisk m_disk;
+    QTemporaryDir m_fallback;
+    QString m_folder;
+    bool m_full = false;
+    int m_saves = 0;
+    int m_refused = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +175,8 @@ int main(int argc, char** argv)
                                    : static_cast<unsigned>(std::random_device{}());
     std::printf("soak: seed %u, %d operations\n", seed, operations);
     std::mt19937 random(seed);
+    // The disk's own draws, so that a seed runs the same operations and faults as before.
+    std::mt19937 diskRandom(seed);
 
     auto simulator = std::make_unique<SimulatorOnCom>();
     FakeSetupWindow window;
@@ -112,6 +197,7 @@ int main(int argc, char** argv)
 
     long residentHalfway = 0;
     Tally tally;
+    SavesOnASmallDisk saves;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < operations; ++i) {
         if (i == operations / 2) residentHalfway = ResidentKilobytes();
@@ -165,6 +251,10 @@ int main(int argc, char** argv)
         window.events.clear();
         window.enableCalls.clear();
         window.messages.clear();
+        if (kind == 0) {
+            saves.Change(diskRandom);
+            saves.Save(form, tally, i);
+        }
         if (!lineAnswers) {  // a new instrument, once the old one has let go of COM1
             simulator.reset();
             simulator = std::make_unique<SimulatorOnCom>();
@@ -179,9 +269,11 @@ int main(int argc, char** argv)
 
     std::printf(
         "soak: seed %u: %d operations, %d faults met, %d invariant violations, "
+        "%d Reads saved (%d refused by a full disk), "
         "descriptors %zu -> %zu, resident %ld kB -> %ld kB (halfway) -> %ld kB, "
         "longest operation %.1f s, %.0f s in all\n",
-        seed, tally.operations, tally.faults, tally.violations, descriptorsBefore, descriptorsAfter,
-        residentBefore, residentHalfway, residentAfter, tally.longestSeconds, elapsed);
+        seed, tally.operations, tally.faults, tally.violations, saves.saves(), saves.refused(),
+        descriptorsBefore, descriptorsAfter, residentBefore, residentHalfway, residentAfter,
+        tally.longestSeconds, elapsed);
     return 0;
 }

@@ -16,7 +16,8 @@ enum class ExitStatus {
     VerifyFailed = 5,
     Cancelled = 6,
     NotConfirmed = 7,
-    NoThreads = 8,
+    NotWritten = 8,
+    NoThreads = 9,
     Interrupted = 130,  // never returned: the shell's status once a second Ctrl+C ends zqv
 };
 
@@ -31,8 +32,8 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
      "diff (or apply --dry-run) found differences; check: a flowmeter differs, has no file or "
      "is due for calibration; history --verify: a link does not hold"},
     {ExitStatus::Usage,
-     "usage error or a bad settings file; nothing was sent; or a file (-o, --record) could not "
-     "be written"},
+     "usage error, a bad settings file, or a flowmeter that is not the one read or has no "
+     "change to undo; nothing was sent"},
     {ExitStatus::NoFlowmeter,
      "no flowmeter answered, it stopped answering, or the line was lost; nothing more was "
      "written then"},
@@ -48,6 +49,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::NotConfirmed,
      "the save went out, but the flowmeter did not confirm it; or it was kept back, as 2 ms "
      "may be left from an earlier operation"},
+    {ExitStatus::NotWritten,
+     "a file or standard output could not be written whole (named on standard error, with why); "
+     "a file that was there is kept as it was"},
     {ExitStatus::NoThreads,
      "the system would not start every job (a process limit reached): named on standard "
      "error; a port whose job did not start was not written to"},

@@ -44,9 +44,7 @@ std::string Line(int number, const HistoryRecord& record)
     std::string line = std::to_string(number) + "  " + record.time + "  " + record.port + "  " +
                        record.serialNumber + "  " + record.modelNumber + "  " + record.operation +
                        "  " + record.outcome;
-    std::string changes;
-    for (const ChangedField& change : ChangedFields(record))
-        changes += (changes.empty() ? "" : ", ") + ChangeText(change);
+    const std::string changes = ChangesText(record);
     return line + (changes.empty() ? "" : ": " + changes) + "\n";
 }
 
@@ -74,7 +72,7 @@ int ShowBefore(const Options& options, const std::vector<HistoryRecord>& records
                    SaveSettingsFile(QString::fromStdString(options.output), text);
                !error.empty()) {
         std::cerr << "zqv: " << TerminalText(options.output + ": " + error) << "\n";
-        return Leave(ExitStatus::Usage);
+        return Leave(ExitStatus::NotWritten);
     }
     return Leave(ExitStatus::Done);
 }

@@ -1,6 +1,8 @@
 #include "cli/RecordCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "cli/ExitStatus.h"
@@ -17,6 +19,13 @@ int Usage(const std::string& message)
 {
     std::cerr << "zqv: record " << TerminalText(message) << "\n";
     return Leave(ExitStatus::Usage);
+}
+
+// The record not written: the old file, if any, is as it was.
+int NotWritten(const std::string& error)
+{
+    std::cerr << "zqv: " << TerminalText(error) << "\n";
+    return Leave(ExitStatus::NotWritten);
 }
 
 }  // namespace
@@ -39,15 +48,14 @@ int WriteRecord(const Options& options)
         if (std::fwrite(pdf.constData(), 1, std::size_t(pdf.size()), stdout) !=
                 std::size_t(pdf.size()) ||
             std::fflush(stdout) != 0)
-            return Usage(options.file + ": standard output: cannot write");
+            return NotWritten("standard output: cannot write: " +
+                              std::string(std::strerror(errno)));
         return Leave(ExitStatus::Done);
     }
     const QString path =
         options.output.empty() ? RecordFileName(record) : QString::fromStdString(options.output);
-    if (const std::string error = SaveRecordPdf(path, pdf); !error.empty()) {
-        std::cerr << "zqv: " << TerminalText(error) << "\n";
-        return Leave(ExitStatus::Usage);
-    }
+    if (const std::string error = SaveRecordPdf(path, pdf); !error.empty())
+        return NotWritten(error);
     if (options.output.empty()) std::cout << TerminalText(path.toStdString()) << "\n";
     return Leave(ExitStatus::Done);
 }

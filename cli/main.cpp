@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/Options.h"
+#include "cli/output/StandardOutput.h"
 #include "profile/StoredPort.h"
 
 namespace {
@@ -47,8 +48,8 @@ int main(int argc, char* argv[])
     const auto parsed = zqv::cli::ParseCommandLine(QCoreApplication::arguments());
     if (!parsed.options) {
         (parsed.status == 0 ? std::cout : std::cerr) << parsed.message;
-        return parsed.status;
+        return zqv::cli::LeaveAfterStandardOutput(parsed.status);
     }
     zqv::ApplyProfilePortDevices();
-    return parsed.options->run(*parsed.options);
+    return zqv::cli::LeaveAfterStandardOutput(parsed.options->run(*parsed.options));
 }

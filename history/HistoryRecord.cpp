@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "settingsfile/SettingsRecord.h"
 
@@ -34,8 +35,13 @@ QJsonValue ValueToJson(const std::string& key, const std::string& value)
 
 std::string ValueFromJson(const QJsonValue& value)
 {
-    if (value.isDouble()) return std::to_string(value.toInteger());
-    return value.toString().toStdString();
+    if (!value.isDouble()) return value.toString().toStdString();
+    // A whole number as its digits, however large; a fraction as written, so that the checks
+    // of a settings file refuse it and nothing takes it for 0.
+    const double number = value.toDouble();
+    if (std::trunc(number) == number && std::abs(number) < 1e15)
+        return std::to_string(static_cast<long long>(number));
+    return QString::number(number, 'g', 17).toStdString();
 }
 
 QJsonObject SettingsToJson(const Settings& settings)
@@ -171,10 +177,21 @@ HistoryRecord RecordFromJson(const QJsonObject& object)
     return record;
 }
 
-bool MayHaveChangedSaved(const HistoryRecord& record)
+namespace {
+
+bool Acknowledged(const HistoryRecord& record, const std::string& key)
 {
-    return record.saved == saved::kSaved || record.saved == saved::kNotConfirmed;
+    const auto result = record.fields.find(std::string(CarrierKeyOf(key)));
+    return result != record.fields.end() && result->second == kAcknowledged;
 }
+
+bool Refused(const HistoryRecord& record, const std::string& key)
+{
+    const auto result = record.fields.find(std::string(CarrierKeyOf(key)));
+    return result != record.fields.end() && result->second.starts_with("refused");
+}
+
+}  // namespace
 
 std::vector<ChangedField> ChangedFields(const HistoryRecord& record)
 {
@@ -183,6 +200,7 @@ std::vector<ChangedField> ChangedFields(const HistoryRecord& record)
     for (const SettingField& field : SettingFields()) {
         const auto to = now.find(std::string(field.key));
         if (to == now.end()) continue;
+        if (!record.after && !Acknowledged(record, to->first)) continue;
         std::string from = "?";
         if (record.before) {
             const auto it = record.before->find(to->first);
@@ -191,6 +209,66 @@ std::vector<ChangedField> ChangedFields(const HistoryRecord& record)
         if (from != to->second) changed.push_back({to->first, from, to->second});
     }
     return changed;
+}
+
+std::vector<FieldNotTaken> FieldsNotTaken(const HistoryRecord& record)
+{
+    std::vector<FieldNotTaken> notTaken;
+    for (const SettingField& field : SettingFields()) {
+        const auto result = record.fields.find(std::string(field.key));
+        if (result != record.fields.end() && result->second != kAcknowledged)
+            notTaken.push_back({result->first, result->second});
+    }
+    return notTaken;
+}
+
+bool ChangedSaved(const HistoryRecord& record)
+{
+    return record.saved == saved::kSaved && !ChangedFields(record).empty();
+}
+
+std::vector<std::string> KeysMaybeChanged(const HistoryRecord& record)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : record.after ? *record.after : record.sent)
+        if (record.after || !Refused(record, key)) keys.push_back(key);
+    return keys;
+}
+
+void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
+                  const std::string& modelNumber, const std::string& calibrationDate,
+                  std::optional<Settings> after)
+{
+    const bool another = (!serialNumber.empty() && serialNumber != record.serialNumber) ||
+                         (!modelNumber.empty() && modelNumber != record.modelNumber);
+    if (another) {
+        record.before.reset();
+        record.serialNumber = serialNumber;
+        record.modelNumber = modelNumber;
+    }
+    if (another || !calibrationDate.empty()) record.calibrationDate = calibrationDate;
+    record.after = std::move(after);
+}
+
+std::string UnsavedHeading(const HistoryRecord& record)
+{
+    if (record.saved == saved::kSaved) return {};
+    return record.saved == saved::kNotConfirmed ? "acknowledged, save not confirmed"
+                                                : "acknowledged, not saved";
+}
+
+std::string ChangesText(const HistoryRecord& record)
+{
+    std::string changes;
+    for (const ChangedField& change : ChangedFields(record))
+        changes += (changes.empty() ? "" : ", ") + ChangeText(change);
+    if (const std::string heading = UnsavedHeading(record); !changes.empty() && !heading.empty())
+        changes = heading + ": " + changes;
+    std::string notTaken;
+    for (const FieldNotTaken& field : FieldsNotTaken(record))
+        notTaken += (notTaken.empty() ? "" : ", ") + field.key + " " + field.result;
+    if (changes.empty()) return notTaken;
+    return notTaken.empty() ? changes : changes + "; " + notTaken;
 }
 
 std::string ChangeText(const ChangedField& change)

@@ -52,6 +52,9 @@ inline constexpr char kNotConfirmed[] = "not confirmed";
 inline constexpr char kNotChanged[] = "not changed";
 }  // namespace saved
 
+// The word of "fields" for a command the flowmeter took; every other result says why not.
+inline constexpr char kAcknowledged[] = "acknowledged";
+
 QJsonObject RecordToJson(const HistoryRecord& record);
 // Whether a line's object is a record: it has a time and an operation, and each key that
 // RecordFromJson knows holds the type of value it takes. `{}` or `{"time": 5}` is not one.
@@ -59,10 +62,6 @@ bool IsHistoryRecord(const QJsonObject& object);
 // Keys it does not know are ignored, and missing ones left empty: the file is ours, but a
 // record of a later version must still list.
 HistoryRecord RecordFromJson(const QJsonObject& object);
-
-// Whether the operation may have changed what the flowmeter keeps: its save was acknowledged
-// or went unconfirmed.
-bool MayHaveChangedSaved(const HistoryRecord& record);
 
 // A field the operation set to another value than it held before; `from` is "?" when the
 // settings before are unknown.
@@ -72,12 +71,47 @@ struct ChangedField {
     std::string to;
     bool operator==(const ChangedField&) const = default;
 };
-// The settings sent, or read back after a restore, that differ from the ones before, in the
-// settings files' order.
+// The settings the flowmeter acknowledged, or read back after a restore, that differ from the
+// ones before, in the settings files' order. A field it refused or never answered for is no
+// change (FieldsNotTaken names it).
 std::vector<ChangedField> ChangedFields(const HistoryRecord& record);
+
+// A field whose command the flowmeter did not acknowledge, and what became of it ("refused:
+// ERR05", "no answer", "not sent: cancelled"), in the settings files' order.
+struct FieldNotTaken {
+    std::string key;
+    std::string result;
+    bool operator==(const FieldNotTaken&) const = default;
+};
+std::vector<FieldNotTaken> FieldsNotTaken(const HistoryRecord& record);
+
+// Whether the operation changed what the flowmeter keeps: its save was confirmed and a field
+// it acknowledged (or read back) differs from before. A save not confirmed, or one that saved
+// the settings the flowmeter already held, changed nothing to undo.
+bool ChangedSaved(const HistoryRecord& record);
+
+// The keys whose commands may have changed the flowmeter: acknowledged, or written and not
+// answered (the settings read back, after a restore). A refused command changed nothing.
+std::vector<std::string> KeysMaybeChanged(const HistoryRecord& record);
+
+// What a restore read back, from the flowmeter that answered then: it becomes the record's
+// flowmeter (its calibration date too) and "after". When its serial or model number is another than
+// the record's, the settings before were another flowmeter's and are unknown for this one; an
+// identity the read back did not get (empty) leaves the record's as it was.
+void TakeReadBack(HistoryRecord& record, const std::string& serialNumber,
+                  const std::string& modelNumber, const std::string& calibrationDate,
+                  std::optional<Settings> after);
 
 // "KEY OLD -> NEW"; a value that is empty or holds a space is quoted.
 std::string ChangeText(const ChangedField& change);
+
+// What the record changed, as the history's listing says it: the changes, led by what became
+// of the save when it was not confirmed, then each field not taken ("KEY refused: ERR05").
+std::string ChangesText(const HistoryRecord& record);
+
+// How the changes are headed when the save did not make them last: "acknowledged, not saved"
+// or "acknowledged, save not confirmed"; empty when it did.
+std::string UnsavedHeading(const HistoryRecord& record);
 
 // The records newest first (the file holds them oldest first), those of `serialFirst`, when
 // given, before all others.

@@ -9,7 +9,6 @@ namespace zqv {
 namespace {
 
 constexpr char kProgram[] = "ZQVsetup";
-constexpr char kAcknowledged[] = "acknowledged";
 
 // The words the window's boxes give the outcome, so that the record reads as the user saw it.
 std::string Outcome(SavedSettings saved, bool cancelled)
@@ -67,13 +66,9 @@ std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation)
     // A Read after the restore found the flowmeter anew.
     KnownFlowmeter readBack = known;
     readBack.Refresh(operation.readAfter);
-    if (restoring && readBack.readAt() != known.readAt()) {
-        record.serialNumber = readBack.serialNumber;
-        record.modelNumber = readBack.modelNumber;
-        record.calibrationDate = readBack.calibrationDate;
-        if (known.serialNumber != readBack.serialNumber) record.before.reset();
-        record.after = readBack.settings;
-    }
+    if (restoring && readBack.readAt() != known.readAt())
+        TakeReadBack(record, readBack.serialNumber, readBack.modelNumber, readBack.calibrationDate,
+                     readBack.settings);
 
     DescribeCommands(record, operation.commands, restoring ? nullptr : operation.asked,
                      operation.saved);
@@ -86,10 +81,7 @@ std::optional<Settings> SettingsAfter(const HistoryRecord& record)
     if (record.after) return record.after;
     if (!record.before) return std::nullopt;
     Settings settings = *record.before;
-    for (const auto& [key, value] : record.sent) {
-        const auto result = record.fields.find(std::string(CarrierKeyOf(key)));
-        if (result != record.fields.end() && result->second == kAcknowledged) settings[key] = value;
-    }
+    for (const ChangedField& change : ChangedFields(record)) settings[change.key] = change.to;
     return settings;
 }
 

@@ -48,11 +48,11 @@ struct WindowOperation {
 // The record of a Send or Restore defaults, or nothing when it wrote nothing lasting. A Send
 // queries nothing, so it is of the flowmeter the window knows. Restore defaults reads back:
 // its settings are what the flowmeter came to, and what the window knew counts as "before"
-// only when the read back found the same serial number.
+// only when the read back found the same serial and model number (TakeReadBack).
 std::optional<HistoryRecord> WindowRecord(const WindowOperation& operation);
 
 // What the flowmeter holds after the recorded change: what it read back, else the settings
-// before with each acknowledged one sent; empty when the settings before are unknown.
+// before with each change it acknowledged; empty when the settings before are unknown.
 std::optional<Settings> SettingsAfter(const HistoryRecord& record);
 
 }  // namespace zqv

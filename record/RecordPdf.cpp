@@ -3,7 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHashSeed>
 #include <QScopeGuard>
@@ -11,12 +10,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextOption>
 
 #include "history/HistoryChain.h"
 #include "record/RecordContent.h"
+#include "settingsfile/WholeFile.h"
 
 namespace zqv {
 namespace {
@@ -220,16 +219,8 @@ QString RecordFileName(const HistoryRecord& record)
 
 std::string SaveRecordPdf(const QString& path, const QByteArray& pdf)
 {
-    const std::string name = path.toStdString();
-    if (QFileInfo(path).isSymLink()) return name + ": is a symbolic link; not written";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return name + ": " + file.errorString().toStdString();
-    if (file.write(pdf) != pdf.size()) {
-        const std::string error = file.errorString().toStdString();
-        file.cancelWriting();
-        return name + ": cannot write: " + error;
-    }
-    if (!file.commit()) return name + ": cannot write: " + file.errorString().toStdString();
+    if (const std::string error = WriteWholeFile(path, pdf); !error.empty())
+        return path.toStdString() + ": " + error;
     return {};
 }
 

@@ -33,6 +33,22 @@ zqv_install_packages() {
       "${missing[@]}" >/dev/null
 }
 
+# zqv_run_environment RUNDIR LINK: ./run's own profile and state folder under RUNDIR, for the
+# program it starts: COM1 is the simulator at LINK and port 1 is stored, and the history of the
+# simulator's Sends is kept in RUNDIR/state, never in the user's ~/.local/state.
+zqv_run_environment() {
+  local rundir=$1 link=$2
+  export XDG_CONFIG_HOME=$rundir/config XDG_STATE_HOME=$rundir/state
+  mkdir -p "$XDG_CONFIG_HOME/ZQV" "$XDG_STATE_HOME" && chmod 700 "$XDG_STATE_HOME" || return
+  cat > "$XDG_CONFIG_HOME/ZQV/ZQVsetup.conf" <<INI
+[Settings]
+CommPort=1
+
+[Ports]
+COM1=$link
+INI
+}
+
 # zqv_build PRESET [cmake options...]: configure and build one preset of CMakePresets.json.
 zqv_build() {
   local preset=$1; shift

@@ -27,4 +27,10 @@ inline constexpr std::size_t kMostSettingsFileBytes = 1024 * 1024;
 // object and files larger than kMostSettingsFileBytes are refused.
 std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_view bytes);
 
+// Settings that come from elsewhere than a file (a history record's settings before a change),
+// checked as a file's "settings" are: why they would be refused, or empty. A number field is
+// checked by its digits, whatever their size; a value that is no whole number is refused as a
+// file's text would be.
+std::string CheckSettings(const std::map<std::string, std::string>& settings);
+
 }  // namespace zqv

@@ -2,7 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "settingsfile/WholeFile.h"
 
 namespace zqv {
 
@@ -20,13 +21,7 @@ std::variant<SettingsRecord, SettingsFileError> LoadSettingsFile(const QString& 
 
 std::string SaveSettingsFile(const QString& path, const std::string& text)
 {
-    if (QFileInfo(path).isSymLink())
-        return "a symbolic link; settings files are never written through one";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        return file.errorString().toStdString();
-    return {};
+    return WriteWholeFile(path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 }  // namespace zqv

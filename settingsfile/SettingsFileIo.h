@@ -14,9 +14,8 @@ namespace zqv {
 // planted under the name is refused before any of it is parsed.
 std::variant<SettingsRecord, SettingsFileError> LoadSettingsFile(const QString& path);
 
-// Writes a settings file in place of `path` at once (the old file stays whole until the new
-// one is complete). Never through a symbolic link: someone else may have put it there to
-// make us overwrite a file of theirs choosing. Empty on success, else why it failed.
+// Writes a settings file in place of `path`, whole or not at all (WriteWholeFile). Empty on
+// success, else why it failed.
 std::string SaveSettingsFile(const QString& path, const std::string& text);
 
 }  // namespace zqv

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -204,6 +206,25 @@ public:
 };
 
 }  // namespace
+
+std::string CheckSettings(const std::map<std::string, std::string>& settings)
+{
+    QJsonObject object;
+    for (const auto& [key, value] : settings) {
+        const auto field = std::find_if(SettingFields().begin(), SettingFields().end(),
+                                        [&](const SettingField& f) { return f.key == key; });
+        long long number = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, number);
+        const bool digits = field != SettingFields().end() && field->names.empty() &&
+                            !value.empty() && stop == end && error == std::errc();
+        object.insert(QString::fromStdString(key), digits
+                                                       ? QJsonValue(double(number))
+                                                       : QJsonValue(QString::fromStdString(value)));
+    }
+    Checker check;
+    return check.Settings(QJsonObject{{"settings", object}}) ? std::string() : check.error;
+}
 
 std::variant<SettingsRecord, SettingsFileError> ReadSettingsFile(std::string_view bytes)
 {

@@ -29,6 +29,7 @@
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
 #include "serial/PortAssignment.h"
+#include "settingsfile/FileFit.h"
 #include "settingsfile/SettingsFile.h"
 #include "settingsfile/SettingsFileIo.h"
 #include "setup/Controls.h"
@@ -526,18 +527,36 @@ void CZQVsetupDlg::OnOpenSettings()
     const auto parsed = LoadSettingsFile(path);
     if (const auto* error = std::get_if<SettingsFileError>(&parsed))
         return refuse(QString::fromStdString(error->message));
-    if (const std::string refusal = LoadIntoForm(std::get<SettingsRecord>(parsed));
-        !refusal.empty())
-        refuse(QString::fromStdString(refusal));
+    if (const FormLoad load = LoadIntoForm(std::get<SettingsRecord>(parsed));
+        load.end == FormLoad::End::Refused)
+        refuse(QString::fromStdString(load.refusal));
 }
 
-std::string CZQVsetupDlg::LoadIntoForm(const SettingsRecord& record)
+FormLoad CZQVsetupDlg::LoadIntoForm(const SettingsRecord& record)
 {
+    const auto refused = [](std::string why) { return FormLoad{FormLoad::End::Refused, why}; };
     const auto& read = m_form.lastRead();
-    if (!read) return "no flowmeter has been read";
-    std::string mismatch =
-        MismatchWithFlowmeter(record, read->hasScrollModes, read->offersCm3Units);
-    if (!mismatch.empty()) return mismatch;
+    if (!read) return refused("no flowmeter has been read");
+    // Settings that come from a history record were never read as a file.
+    if (std::string error = CheckSettings(record.settings); !error.empty())
+        return refused(std::move(error));
+    const SettingsRecord found = RecordFromForm(read->texts, {});
+    if (std::string mismatch =
+            FileMismatch(record, found, read->hasScrollModes, read->offersCm3Units);
+        !mismatch.empty())
+        return refused(std::move(mismatch));
+    const std::string serial = record.Identity("serial_number");
+    const std::string model = record.Identity("model_number");
+    const std::string serialRead = found.Identity("serial_number");
+    const std::string modelRead = found.Identity("model_number");
+    if ((!serial.empty() && serial != serialRead) || (!model.empty() && model != modelRead)) {
+        const std::string question = "These settings are of flowmeter " + serial + " (model " +
+                                     model + "), and the flowmeter last read is " + serialRead +
+                                     " (model " + modelRead + ").\nLoad them into the form anyway?";
+        if (ShowMessage(question, MessageIcon::Warning, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+            return {FormLoad::End::Declined, {}};
+    }
 
     // As if the user had typed and picked each value: the picks run their reactions (the O2
     // and scroll-rate boxes follow), and the edit marks the form modified and enables Send.

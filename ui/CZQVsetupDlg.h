@@ -6,6 +6,7 @@
 
 #include "BackgroundLine.h"
 #include "BusyInputFilter.h"
+#include "HistoryDialog.h"
 #include "ui/builder/TemplateDialog.h"
 #include "history/RecordingLine.h"
 #include "history/WindowRecord.h"
@@ -78,9 +79,10 @@ private:
     void OnOpenSettings();
     // Both need a Read first.
     void UpdateFileActions();
-    // Puts settings into the inputs as the user would, after the checks against the last
-    // Read; why not, or empty when done.
-    std::string LoadIntoForm(const SettingsRecord& record);
+    // Puts settings into the inputs as the user would, after the checks of a settings file
+    // and against the last Read: settings the flowmeter read cannot take are refused, and
+    // another flowmeter's are loaded only when the user says so.
+    FormLoad LoadIntoForm(const SettingsRecord& record);
     void OnHistory();
     void OnSaveLastRecord();
 

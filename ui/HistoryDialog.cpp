@@ -49,7 +49,10 @@ QString HistoryDetails(const HistoryRecord& record)
     lines << QStringLiteral("Port %1 (%2)").arg(Text(record.port), Text(record.device));
     if (!record.before) lines << QStringLiteral("Settings before: unknown (not read)");
     const std::vector<ChangedField> changes = ChangedFields(record);
-    lines << (changes.empty() ? QStringLiteral("Changed: nothing") : QStringLiteral("Changed:"));
+    // What the flowmeter acknowledged; a save that did not make it last says so in the heading.
+    std::string heading = UnsavedHeading(record);
+    heading = heading.empty() ? "Changed" : "Changed (" + heading + ")";
+    lines << Text(heading) + (changes.empty() ? QStringLiteral(": nothing") : QStringLiteral(":"));
     for (const ChangedField& change : changes) lines << "  " + Text(ChangeText(change));
     if (!record.fields.empty()) lines << QStringLiteral("Each field:");
     for (const auto& [key, result] : record.fields)
@@ -194,14 +197,15 @@ void HistoryDialog::LoadSelected()
     record.flowmeter = {{"serial_number", chosen.serialNumber},
                         {"model_number", chosen.modelNumber}};
     record.settings = *chosen.before;
-    const std::string refusal = m_loadIntoForm(record);
-    if (refusal.empty()) {
+    const FormLoad load = m_loadIntoForm(record);
+    if (load.end == FormLoad::End::Loaded) {
         accept();
         return;
     }
+    if (load.end == FormLoad::End::Declined) return;
     QMessageBox box(QMessageBox::Warning, QString(),
-                    tr("The settings were not loaded.\n%1").arg(Text(refusal)), QMessageBox::Ok,
-                    this);
+                    tr("The settings were not loaded.\n%1").arg(Text(load.refusal)),
+                    QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -17,17 +17,25 @@ class QPushButton;
 
 namespace zqv {
 
+// What became of settings handed to the main window's form: put in, refused (and why), or
+// kept out by the user's answer to a warning, which has said all there is to say.
+struct FormLoad {
+    enum class End { Loaded, Refused, Declined };
+    End end = End::Loaded;
+    std::string refusal;
+};
+
 // The changes made to flowmeters, newest first, those of the flowmeter last read before the
 // others; the selected one's changed fields and what became of each. "Load into form" hands
 // the selected record's settings from before the change to `load`, which puts them into the
-// main window's form as a settings file would be, or says why it cannot (empty: done, and the
-// dialog closes). "Save Record as PDF..." writes the selected change's record, with the
+// main window's form as a settings file would be, or says why it cannot (the dialog closes
+// once they are in). "Save Record as PDF..." writes the selected change's record, with the
 // operator the dialog's field names. `broken`, when not empty, is the first link of the history
 // that does not hold (HistoryChain.h), shown as a warning.
 class HistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    using Loader = std::function<std::string(const SettingsRecord&)>;
+    using Loader = std::function<FormLoad(const SettingsRecord&)>;
     HistoryDialog(std::vector<HistoryRecord> records, const std::vector<std::string>& warnings,
                   const std::string& lastReadSerial, Loader load, QWidget* parent = nullptr,
                   const std::string& broken = {});

@@ -86,7 +86,8 @@ void SendFile(PortSession& session, const SettingsRecord& found, const char* ope
     const SetupForm::ReadFindings& read = *form.lastRead();
     if (!session.FileFits(found)) return;
 
-    if (job.ask && !job.ask(ChangeList(session, found))) {
+    const bool question = job.ask != nullptr;
+    if (question && !job.ask(ChangeList(session, found))) {
         outcome.errors += "Cancelled; nothing was sent.\n";
         session.Fail(ExitStatus::Cancelled, "declined");
         return;
@@ -99,6 +100,8 @@ void SendFile(PortSession& session, const SettingsRecord& found, const char* ope
         }
         return;
     }
+    // The question may have waited long enough for another flowmeter to be put on the port.
+    if (question && !session.StillTheFlowmeterRead(found)) return;
 
     // The file's settings go into the form as the user would type and pick them; Send
     // then runs as the button does.

@@ -59,21 +59,24 @@ void CompareWithApproved(PortSession& session, const SettingsRecord& record,
     const std::string serial = record.Identity("serial_number");
     outcome.json.insert("serial_number", Q(serial));
 
-    const ApprovedFiles& files = *session.job().approved;
-    const auto approved = serial.empty() ? files.end() : files.find(serial);
-    if (approved == files.end()) {
-        outcome.text = label + (serial.empty() ? ": no file: the flowmeter gave no serial number\n"
-                                               : ": no file for serial " + serial + "\n");
+    // Flowmeters with one serial number are told apart by their model number, or their port.
+    std::string why = "no file: the flowmeter gave no serial number";
+    const ApprovedFile* approved =
+        serial.empty() ? nullptr
+                       : FindApprovedFile(*session.job().approved, serial,
+                                          record.Identity("model_number"), label, why);
+    if (!approved) {
+        outcome.text = label + ": " + why + "\n";
         outcome.json.insert("file", QJsonValue());
         session.Fail(ExitStatus::Different, "no file");
         return;
     }
-    outcome.json.insert("file", QString::fromStdString(approved->second.path));
+    outcome.json.insert("file", QString::fromStdString(approved->path));
 
-    std::vector<FieldDifference> differences = DifferencesFromFile(record, approved->second.record);
+    std::vector<FieldDifference> differences = DifferencesFromFile(record, approved->record);
     // A field that was not read is no difference: its result names it.
     std::erase_if(differences,
-                  [&](const FieldDifference& d) { return session.notAsAsked().contains(d.key); });
+                  [&](const FieldDifference& d) { return session.LeftOutOfComparison(d.key); });
     QJsonArray list;
     std::string lines;
     for (const FieldDifference& d : differences) {

@@ -46,7 +46,10 @@ void DefaultPort(PortSession& session)
     const SettingsRecord record = session.ReadRecord();
     session.ReportRead(exchanges, record);
     session.CheckRatePutBack(exchanges);
-    if (session.change()) session.change()->after = record.settings;
+    if (session.change())
+        TakeReadBack(*session.change(), record.Identity("serial_number"),
+                     record.Identity("model_number"), record.Identity("calibration_date"),
+                     record.settings);
     outcome.text = WriteSettingsFile(record);
     if (outcome.status == ExitStatus::Done) outcome.result = "defaults restored";
 }

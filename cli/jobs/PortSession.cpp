@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "cli/FileFit.h"
+#include "settingsfile/FileFit.h"
 #include "cli/output/ShellCause.h"
 #include "protocol/Queries.h"
+#include "serial/CommPort.h"
 #include "protocol/SettingCommands.h"
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
@@ -93,6 +94,46 @@ bool PortSession::FileFits(const SettingsRecord& found)
     if (mismatch.empty()) return true;
     m_outcome.errors += m_fileName + ": " + mismatch + "; nothing was sent\n";
     Fail(ExitStatus::Usage, "file does not fit");
+    return false;
+}
+
+bool PortSession::StillTheFlowmeterRead(const SettingsRecord& found)
+{
+    // The form's port, opened as an operation opens it, for two queries and no setting.
+    CommPort& port = m_form.m_port;
+    const auto baud = static_cast<std::uint32_t>(m_form.m_baudRate);
+    std::string serialNumber;
+    std::string modelNumber;
+    QueryResult asked = QueryResult::NoAnswer;
+    const bool opened = m_watched.Open(port, m_job.portNumber, baud) == Opening::Open;
+    if (opened) {
+        asked = m_watched.Query(port, query::kSerialNumber, serialNumber);
+        if (asked == QueryResult::Answered)
+            asked = m_watched.Query(port, query::kModelNumber, modelNumber);
+    }
+    m_watched.Close(port);
+    m_watched.EndOperation();
+    m_watched.TakeExchanges();  // no field's result: they only asked who is there
+    if (asked == QueryResult::Cancelled) {
+        m_outcome.errors += "Cancelled; nothing was sent.\n";
+        Fail(ExitStatus::Cancelled, "cancelled");
+        return false;
+    }
+    if (asked != QueryResult::Answered) {
+        m_outcome.errors +=
+            m_job.portLabel + ": " +
+            (opened ? "the flowmeter no longer answers" : "the port did not open again") +
+            " to say who it is; nothing was sent\n";
+        Fail(ExitStatus::NoFlowmeter, "no flowmeter");
+        return false;
+    }
+    const std::string serialRead = found.Identity("serial_number");
+    const std::string modelRead = found.Identity("model_number");
+    if (serialNumber == serialRead && modelNumber == modelRead) return true;
+    m_outcome.errors += m_job.portLabel + ": the flowmeter on the port is now SN " + serialNumber +
+                        (serialNumber == serialRead ? ", model " + modelNumber : "") +
+                        ", not the one read; nothing was sent\n";
+    Fail(ExitStatus::Usage, "another flowmeter");
     return false;
 }
 
@@ -277,7 +318,7 @@ bool PortSession::Compare(const SettingsRecord& flowmeter)
     std::vector<FieldDifference> differences = DifferencesFromFile(flowmeter, m_file);
     // A field that was not read or not taken is no difference: its result names it.
     std::erase_if(differences,
-                  [&](const FieldDifference& d) { return m_notAsAsked.contains(d.key); });
+                  [&](const FieldDifference& d) { return LeftOutOfComparison(d.key); });
     QJsonArray list;
     for (const FieldDifference& d : differences) {
         const auto shown = [](const std::string& v) {

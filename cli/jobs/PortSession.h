@@ -16,6 +16,7 @@
 #include "cli/jobs/PortJob.h"
 #include "history/HistoryRecord.h"
 #include "history/RecordingLine.h"
+#include "settingsfile/SettingsRecord.h"
 #include "setup/FlowmeterLine.h"
 #include "setup/SetupForm.h"
 
@@ -59,6 +60,12 @@ public:
     // The fields not read, or not taken, as asked: a comparison leaves them out, as their
     // own results already say what became of them.
     const std::set<std::string>& notAsAsked() const { return m_notAsAsked; }
+    // Whether a comparison leaves the field out: it, or the field whose command carries it (a
+    // scroll rate comes with its scroll mode, a percentage with its gas), was not as asked.
+    bool LeftOutOfComparison(const std::string& key) const
+    {
+        return m_notAsAsked.contains(key) || m_notAsAsked.contains(std::string(CarrierKeyOf(key)));
+    }
 
     void Step(int step, int steps, const char* what);
 
@@ -68,6 +75,11 @@ public:
     // Whether the file's settings fit the flowmeter the read found; when not, says why
     // (nothing was sent) and fails with a usage status.
     bool FileFits(const SettingsRecord& found);
+
+    // After a pause (the question before a send): whether the flowmeter on the port is still
+    // the one the read found, asked again for its serial and model number. When not, or when
+    // it does not answer, says so (nothing was sent) and fails.
+    bool StillTheFlowmeterRead(const SettingsRecord& found);
 
     // A 2 ms sample rate set and no rate acknowledged after it: the flowmeter may be left
     // sampling every 2 ms, which is told with the rate it had; false then.

@@ -27,8 +27,9 @@ const QCommandLineOption kExclude("exclude",
 const QCommandLineOption kJobs("jobs", "Run at most N ports at once (default 64).", "N");
 const QCommandLineOption kOutput(
     {"o", "output"},
-    "Write the settings file here (with several ports or --all: into this folder, "
-    "made if missing, one file per serial number) instead of standard output.",
+    "Write the settings file here, whole or not at all, and only as a regular file (with "
+    "several ports or --all: into this folder, made if missing, one file per serial number) "
+    "instead of standard output.",
     "FILE");
 const QCommandLineOption kYes({"y", "yes"}, "Change the flowmeter without asking.");
 const QCommandLineOption kVerify("verify", "Read the flowmeter back and compare it with the file.");

@@ -40,7 +40,9 @@ const std::vector<Subcommand>& Subcommands()
          Command::Apply,
          "send a settings file's settings to the flowmeter",
          "Reads the flowmeter, puts the file's settings into the form and sends them as "
-         "the window's Send does. Fields the flowmeter refused are reported by name.",
+         "the window's Send does. Fields the flowmeter refused are reported by name. After "
+         "its question it asks the flowmeter's serial and model number again, and sends "
+         "nothing to another flowmeter put on the port meanwhile (exit status 2).",
          {"port", "all", "ports-from", "exclude", "jobs", "yes", "verify", "dry-run", "json",
           "quiet", "verbose", "record", "operator", "paper"},
          "FILE",
@@ -69,10 +71,12 @@ const std::vector<Subcommand>& Subcommands()
          Command::Check,
          "compare every flowmeter with its file in a folder",
          "Reads each flowmeter and compares it, as diff does, with the file in FOLDER that "
-         "holds its serial number: same, differs (KEY FILE -> METER), or no file for its serial "
-         "number. Nothing is sent but a read's own exchanges. Each line gives the calibration "
-         "date as read. Exit status 0 when every flowmeter matches, 1 when any differs or has "
-         "no file, or with --calibration-older-than is due for calibration.",
+         "holds its serial number (of several, the one with its model number too, then the one "
+         "named for its port, as read -o FOLDER names them): same, differs (KEY FILE -> METER), "
+         "or no file for its serial number. Nothing is sent but a read's own exchanges. Each "
+         "line gives the calibration date as read. Exit status 0 when every flowmeter matches, "
+         "1 when any differs or has no file, or with --calibration-older-than is due for "
+         "calibration.",
          {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose",
           "calibration-older-than", "date-order"},
          "FOLDER",
@@ -93,9 +97,13 @@ const std::vector<Subcommand>& Subcommands()
         {"undo",
          Command::Undo,
          "put back the settings from before the flowmeter's last change",
-         "Reads the flowmeter, finds the newest recorded change of its serial number that "
-         "may have changed its saved settings, shows what would change back and sends the "
-         "settings from before that change, with SAVE, as apply does.",
+         "Reads the flowmeter, finds the newest recorded change of its serial and model number "
+         "whose save was confirmed and that changed a field, shows what would change back and "
+         "sends the settings from before that change, with SAVE, as apply does (and asks the "
+         "serial and model number again after its question). When those settings are ones a "
+         "file could not hold, lack a field the change set, or the last change of the serial "
+         "number was another model's, nothing is sent (exit status 2). The undo is the newest "
+         "change then: a second undo takes the first back.",
          {"port", "yes", "dry-run", "json", "quiet", "verbose", "record", "operator", "paper"},
          nullptr,
          false,

@@ -2,8 +2,7 @@
 
 #include <QDir>
 
-#include <map>
-
+#include "cli/ApprovedFiles.h"
 #include "cli/output/Report.h"
 
 // CMake passes the version of project(); a compile outside it (a syntax check) has none.
@@ -43,26 +42,29 @@ void WriteRecords(const Options& options, const std::vector<PortJob>& jobs,
 {
     if (options.record.empty()) return;
     const bool folder = RecordIsFolder(options, jobs.size() > 1);
-    std::map<std::string, int> serials;
-    for (const PortOutcome& outcome : outcomes)
-        if (outcome.change) ++serials[outcome.change->serialNumber];
+    // Named as read -o FOLDER names its files, among the flowmeters that were changed.
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (outcomes[i].change)
+            changed.emplace_back(outcomes[i].change->serialNumber, jobs[i].portLabel);
+    const std::vector<QString> names = ApprovedFileNames(changed);
     const RecordOptions recordOptions = RecordOptionsOf(options);
+    std::size_t next = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PortOutcome& outcome = outcomes[i];
         if (!outcome.change) {
             if (!folder) outcome.errors += options.record + ": not written: nothing was changed\n";
             continue;
         }
-        const std::string& serial = outcome.change->serialNumber;
-        const QString path = folder ? QDir(QString::fromStdString(options.record))
-                                          .filePath(FileNameFor(serial, jobs[i].portLabel,
-                                                                serials.at(serial) > 1, ".pdf"))
+        QString name = names[next++];
+        name.replace(name.size() - 5, 5, ".pdf");  // read -o's ".json"
+        const QString path = folder ? QDir(QString::fromStdString(options.record)).filePath(name)
                                     : QString::fromStdString(options.record);
         if (const std::string error =
                 SaveRecordPdf(path, RecordPdf(*outcome.change, recordOptions));
             !error.empty()) {
             outcome.errors += error + "\n";
-            outcome.status = Worst(outcome.status, ExitStatus::Usage);
+            outcome.status = Worst(outcome.status, ExitStatus::NotWritten);
             outcome.result = outcome.result.empty() ? "record not written"
                                                     : outcome.result + ", record not written";
         }

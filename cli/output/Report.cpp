@@ -6,11 +6,10 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iostream>
-#include <map>
 
+#include "cli/ApprovedFiles.h"
 #include "cli/ports/BoundedRun.h"
 #include "cli/output/TerminalText.h"
 #include "settingsfile/SettingsFileIo.h"
@@ -37,31 +36,7 @@ QJsonObject PortJson(const std::string& label, const PortOutcome& outcome,
     return json;
 }
 
-// Far below any file system's limit on a name, and still longer than any serial number.
-constexpr qsizetype kMostFileNameCharacters = 64;
-
-// Letters, digits, dot, dash and underscore only; the others become underscores.
-QString SafeName(const std::string& text)
-{
-    QString name;
-    for (char c : text)
-        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'
-                    ? QChar(c)
-                    : QChar('_');
-    return name;
-}
-
 }  // namespace
-
-QString FileNameFor(const std::string& serial, const std::string& port, bool shared,
-                    const char* extension)
-{
-    QString name = SafeName(serial);
-    if (name.isEmpty() || name.startsWith('.')) return SafeName(port) + extension;
-    QString suffix = SafeName(port);
-    while (suffix.startsWith('_')) suffix.remove(0, 1);
-    return name.left(kMostFileNameCharacters) + (shared ? "_" + suffix : QString()) + extension;
-}
 
 bool PortCountVaries(const Options& options)
 {
@@ -88,8 +63,11 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
                                           [](const PortOutcome& o) { return o.notFound; });
     ExitStatus status = ExitStatus::Done;
     QJsonArray jsonResults;
-    std::map<std::string, int> serials;
-    for (const PortOutcome& outcome : outcomes) ++serials[outcome.serialNumber];
+    // Each flowmeter's file has a name of its own, even where serial numbers are alike.
+    std::vector<std::pair<std::string, std::string>> flowmeters;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        flowmeters.emplace_back(outcomes[i].serialNumber, jobs[i].portLabel);
+    const std::vector<QString> names = ApprovedFileNames(flowmeters);
     // Each file is on the disk before it counts as written; one after another, a plant's
     // hundreds of files would add seconds to the run, so they are written at once.
     const bool toFiles = !options.output.empty() && options.output != kStandardStream;
@@ -98,11 +76,8 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
     RunBounded(toFiles ? jobs.size() : 0, std::size_t(options.jobs), [&](std::size_t i) {
         const PortOutcome& outcome = outcomes[i];
         if (outcome.text.empty()) return;
-        // Two flowmeters that give the same serial number must not share a file.
-        const QString name = FileNameFor(outcome.serialNumber, jobs[i].portLabel,
-                                         serials.at(outcome.serialNumber) > 1);
         QString path = OutputIsFolder(options, several)
-                           ? QDir(QString::fromStdString(options.output)).filePath(name)
+                           ? QDir(QString::fromStdString(options.output)).filePath(names[i])
                            : QString::fromStdString(options.output);
         // A file that is there may be the only good copy: a read that missed fields goes
         // beside it, never over it.
@@ -124,7 +99,7 @@ int ReportOutcomes(const Options& options, const std::vector<PortJob>& jobs,
         if (!outcome.text.empty() && toFiles) {
             errors += fileNotes[i];
             if (notWritten[i]) {
-                outcome.status = Worst(outcome.status, ExitStatus::Usage);
+                outcome.status = Worst(outcome.status, ExitStatus::NotWritten);
                 outcome.result = "not written";
             }
         } else if (!outcome.text.empty() && !options.json) {

@@ -23,12 +23,6 @@ bool PortCountVaries(const Options& options);
 // devices answer.
 bool OutputIsFolder(const Options& options, bool several);
 
-// A file name from a serial number, or the port's name when there is none. Flowmeters that
-// give the same serial number get their port's name after it, whatever order they were named
-// in: /dev/ttyUSB0 gives _dev_ttyUSB0.
-QString FileNameFor(const std::string& serial, const std::string& port, bool shared,
-                    const char* extension = ".json");
-
 // An array as --json prints it.
 std::string JsonText(const QJsonArray& array);
 

@@ -130,13 +130,16 @@ const FaultCase kCases[] = {
      ": the sample rate was not put back, so the flowmeter may be left at 2 ms (its rate was 250 "
      "ms)\n",
      "line lost"},
+    // The summary names the file's fields that never went out beside the one unanswered.
     {"apply, silent in the send",
      {"apply", "--yes", "FILE"},
      kReadLines + 3,
      -1,
      nullptr,
      3,
-     {{"display_update_rate", "sent"}, {"analog_span", "no answer"}, {"gas", "not sent"}}},
+     {{"display_update_rate", "sent"}, {"analog_span", "no answer"}, {"gas", "not sent"}},
+     false,
+     ": nothing acknowledged; no answer: analog_span; not sent: gas, sample_rate\n"},
     {"apply, silent save",
      {"apply", "--yes", "FILE"},
      kReadLines + 10,

@@ -242,6 +242,45 @@ TEST(ZqvFleet, AFolderOrListThatCannotBeTrustedStopsTheCheckBeforeAnyPortOpens)
     for (auto& meter : plant.meters) EXPECT_EQ(meter->transcript(), "");
 }
 
+// What read -o FOLDER writes, check FOLDER reads: serial numbers that make one file name, and
+// meters that give one serial number (the same model, or another), each get a file of their
+// own, and check compares each meter with its own file, not another's.
+TEST(ZqvFleet, CheckTakesTheFolderReadWroteAndFindsEachMetersOwnFile)
+{
+    const std::vector<std::pair<std::string, std::string>> identities{{"59-777", "5970"},
+                                                                      {"59-777", "5970"},
+                                                                      {"59-777", "5975"},
+                                                                      {"59 42", "5970"},
+                                                                      {"59_42", "5970"}};
+    Plant plant(0);
+    for (std::size_t i = 0; i < identities.size(); ++i) {
+        plant.meters.push_back(std::make_unique<sim::PtyFlowmeter>());
+        plant.meters.back()->setIdentity({identities[i].first, identities[i].second, "2026-03-01"});
+        sim::Settings settings = plant.meters.back()->current();
+        settings.analogSpan = 100 + int(i);  // another meter's file would differ
+        plant.meters.back()->setCurrent(settings);
+    }
+    Folder approved;
+    const ZqvRun read = Zqv(QStringList{"read", "-o", approved.Path()} + plant.PortArguments());
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(QDir(approved.Path()).entryList({"*.json"}, QDir::Files).size(), 5);
+
+    const ZqvRun same = Zqv(QStringList{"check", approved.Path()} + plant.PortArguments());
+    EXPECT_EQ(same.status, 0) << same.err << same.out;
+    EXPECT_EQ(Count(same.out, ": same\n"), 5u) << same.out;
+
+    sim::Settings changed = plant.meters[1]->current();
+    changed.analogSpan = 42;
+    plant.meters[1]->setCurrent(changed);
+    const ZqvRun differs = Zqv(QStringList{"check", approved.Path()} + plant.PortArguments());
+    EXPECT_EQ(differs.status, 1) << differs.err;
+    EXPECT_NE(
+        differs.out.find(plant.Port(1).toStdString() + ": differs\n  analog_span 101 -> 42\n"),
+        std::string::npos)
+        << differs.out;
+    EXPECT_EQ(Count(differs.out, ": same\n"), 4u) << differs.out;
+}
+
 // What zqv writes on standard error when that is a terminal.
 std::string OnATerminal(const QStringList& arguments)
 {
@@ -325,7 +364,7 @@ TEST(ZqvFleet, JobsPastTheProcessLimitAreToldAndTheirPortsStillDone)
     ASSERT_TRUE(zqv.waitForFinished(120000));
     const std::string err = zqv.readAllStandardError().toStdString();
     EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(zqv.exitCode(), 8) << err;
+    EXPECT_EQ(zqv.exitCode(), 9) << err;
     const QJsonArray results = QJsonDocument::fromJson(zqv.readAllStandardOutput()).array();
     ASSERT_EQ(results.size(), 300) << err;
     EXPECT_EQ(results[0].toObject().value("result").toString(), "identified");

@@ -322,6 +322,161 @@ TEST_F(ZqvHistory, UndoWithoutARecordOrWithOneThatDoesNotFitSendsNothing)
     EXPECT_EQ(Records().size(), 1u);
 }
 
+// Two flowmeters may share a serial number: undo takes the newest change of the one on the
+// port, by serial and model number as the settings files tell them apart, and never one of
+// another serial number.
+TEST_F(ZqvHistory, UndoTakesTheChangeOfThisSerialAndModelNumberAlone)
+{
+    sim::PtyFlowmeter a(sim::Options{.model = sim::Model::Series59});
+    sim::PtyFlowmeter b(sim::Options{.model = sim::Model::Series59});
+    a.setIdentity({"59-777", "5950", "01/01/2026"});
+    b.setIdentity({"59-777", "5910", "01/01/2026"});
+    const sim::Settings bBefore = b.saved();
+    const QString span =
+        Write("span.json", R"({"format": "zqvsetup/1", "settings": {"analog_span": 180}})");
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(b), span}).status, 0);
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(a),
+                   Write("a.json", R"({"format": "zqvsetup/1", "settings": {"analog_span": 120,
+                                        "gas": "Nitrogen"}})")})
+                  .status,
+              0);
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), span}).status, 0);  // 59-315620
+
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(b)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(b.saved(), bBefore);
+    EXPECT_EQ(a.saved().analogSpan, 120);
+
+    // A third 59-777 has no change of its own: it is told whose the last one was. A serial
+    // number without any record has nothing to undo.
+    sim::PtyFlowmeter c(sim::Options{.model = sim::Model::Series59});
+    c.setIdentity({"59-777", "5930", "01/01/2026"});
+    const ZqvRun other = Zqv({"undo", "--yes", "-p", Port(c)});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.err, "the last recorded change of serial number 59-777 (" +
+                             Records().back().time + ") was made to a model 5910, and " +
+                             Port(c).toStdString() +
+                             " has a model 5930: it is another flowmeter; nothing was sent\n");
+    sim::PtyFlowmeter d(sim::Options{.model = sim::Model::Series59});
+    d.setIdentity({"59-778", "5950", "01/01/2026"});
+    const ZqvRun none = Zqv({"undo", "--yes", "-p", Port(d)});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "no recorded change of flowmeter 59-778 to undo; nothing was sent\n");
+    for (const sim::PtyFlowmeter* meter : {&c, &d})
+        for (const std::string& command : SettingCommands(meter->transcript()))
+            EXPECT_TRUE(command.starts_with("SSR")) << meter->transcript();
+}
+
+// Undo takes the newest change that made the flowmeter keep something new: not the same file
+// applied again, and not a save the flowmeter never confirmed.
+TEST_F(ZqvHistory, UndoPassesOverAChangeThatChangedNothingOrWasNotConfirmed)
+{
+    const sim::Settings savedBefore = flowmeter.saved();
+    const QString file = Write("f.json", kRateAndGas);
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), file}).status, 0);
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), file}).status, 0);
+    ASSERT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Zqv({"history", "-n", "1"}).out.find(": "), std::string::npos)
+        << "the second apply changed no field";
+
+    HistoryRecord unconfirmed = Records()[1];
+    unconfirmed.before->at("analog_span") = "100";
+    unconfirmed.sent = {{"analog_span", "200"}};
+    unconfirmed.fields = {{"analog_span", "acknowledged"}};
+    unconfirmed.saved = "not confirmed";
+    ASSERT_EQ(AppendRecord(HistoryPath(), unconfirmed), "");
+
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(flowmeter.saved(), savedBefore);
+}
+
+// The settings before a change come from a file anyone can edit: they pass the checks of a
+// settings file, and every field the change may have set must be among them, or nothing is
+// sent.
+TEST_F(ZqvHistory, UndoSendsNothingThatASettingsFileCouldNotHoldOrThatItCannotPutBack)
+{
+    const ZqvRun read = Zqv({"read", "-p", Port(flowmeter)});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const Settings asRead = std::get<SettingsRecord>(ReadSettingsFile(read.out)).settings;
+    struct Case {
+        const char* key;
+        const char* before;  // nullptr: left out
+        const char* told;
+    };
+    const Case cases[] = {
+        {"sample_rate", "99999999999",
+         "settings.sample_rate: 1e+11 is not an integer from 1 to 1000"},
+        {"sample_rate", "abc", "settings.sample_rate: \"abc\" is not an integer"},
+        {"gas", "NotAGas", "settings.gas: \"NotAGas\" is not one of"},
+        {"analog_zero", nullptr, "not put back: analog_zero: the settings from before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        QFile::remove(HistoryPath());
+        HistoryRecord record = NewRecord("zqv", "apply");
+        record.serialNumber = "59-315620";
+        record.modelNumber = "5975";
+        record.before = asRead;
+        if (c.before)
+            (*record.before)[c.key] = c.before;
+        else
+            record.before->erase(c.key);
+        record.sent = {{"analog_zero", "5"}};
+        record.fields = {{"analog_zero", "acknowledged"}};
+        record.saved = "saved";
+        ASSERT_EQ(AppendRecord(HistoryPath(), record), "");
+        flowmeter.clearTranscript();
+        const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(flowmeter)});
+        EXPECT_EQ(undo.status, 2);
+        EXPECT_NE(undo.err.find(c.told), std::string::npos) << undo.err;
+        EXPECT_TRUE(undo.err.ends_with("; nothing was sent\n")) << undo.err;
+        for (const std::string& command : SettingCommands(flowmeter.transcript()))
+            EXPECT_TRUE(command.starts_with("SSR")) << flowmeter.transcript();
+        EXPECT_EQ(Records().size(), 1u);
+    }
+}
+
+// A percentage has no place in the settings before a change from Oxygen to a mixture: the gas
+// puts it back, and undo takes the flowmeter back whole.
+TEST_F(ZqvHistory, UndoPutsBackAGasThatHadNoPercentage)
+{
+    sim::PtyFlowmeter series58(sim::Options{.model = sim::Model::Series58});
+    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(series58),
+                   Write("air.json", R"({"format": "zqvsetup/1", "settings": {"gas": "Air"}})")})
+                  .status,
+              0);
+    const sim::Settings savedBefore = series58.saved();
+    ASSERT_EQ(savedBefore.gas.front(), '0') << "a gas without a percentage";
+    const ZqvRun apply =
+        Zqv({"apply", "--yes", "-p", Port(series58),
+             Write("mix.json", R"({"format": "zqvsetup/1", "settings": {"gas": "Air/Oxygen Mixture",
+                                   "o2_percent": 40}})")});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    ASSERT_EQ(series58.saved().gas, "M40");
+    const ZqvRun undo = Zqv({"undo", "--yes", "-p", Port(series58)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(series58.saved(), savedBefore);
+}
+
+// "changed" is what the flowmeter acknowledged: a refused field is listed as refused.
+TEST_F(ZqvHistory, TheListingCallsARefusedFieldRefused)
+{
+    flowmeter.refuse("SAS");
+    const ZqvRun apply = Zqv(
+        {"apply", "--yes", "-p", Port(flowmeter),
+         Write(
+             "f.json",
+             R"({"format": "zqvsetup/1", "settings": {"analog_span": 150, "gas": "Nitrogen"}})")});
+    EXPECT_EQ(apply.status, 4);
+    EXPECT_EQ(flowmeter.saved().analogSpan, 200);
+    const ZqvRun list = Zqv({"history"});
+    EXPECT_TRUE(
+        list.out.ends_with("  apply  refused fields: gas Oxygen -> Nitrogen; analog_span "
+                           "refused: ERR05\n"))
+        << list.out;
+}
+
 TEST_F(ZqvHistory, HistoryListsNewestFirstFiltersAndWritesTheSettingsBefore)
 {
     ZqvRun list = Zqv({"history"});

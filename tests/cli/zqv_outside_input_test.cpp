@@ -168,9 +168,9 @@ TEST(ZqvOutsideInput, ALinkPlantedInTheOutputFolderIsRefusedAndNothingIsWrittenT
 
     const ZqvRun run =
         Zqv({"read", "--port", Port(first), "--port", Port(second), "-o", scratch.path()});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 8);
     EXPECT_NE(run.err.find((folder / "S-2.json").string() +
-                           ": a symbolic link; settings files are never written through one"),
+                           ": a symbolic link; files are never written through one"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(Content(folder / "victim.txt"), "precious");

@@ -216,13 +216,13 @@ TEST_F(ZqvRecord, ARecordThatDoesNotFitLeavesTheOldFileAndFails)
 
     sim::PtyFlowmeter flowmeter;
     const ZqvRun run = Zqv({"default", "--yes", "-q", "-p", Port(flowmeter), "--record", pdf});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 8);
     EXPECT_TRUE(Holds(run.err, pdf.toStdString() + ": cannot write")) << run.err;
     EXPECT_EQ(Bytes(pdf), "old record");
     EXPECT_EQ(ReadHistory(HistoryPath()).records.size(), 1u);
 
     const ZqvRun again = Zqv({"record", "1", "-o", pdf});
-    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.status, 8);
     EXPECT_EQ(Bytes(pdf), "old record");
     EXPECT_EQ(QDir(disk).entryList(QDir::Files), (QStringList{"filler", "r.pdf"}));
 }

@@ -657,6 +657,33 @@ TEST(Zqv, AllCountsAFlowmeterLostAfterItsRead)
     EXPECT_NE(run.err.find("COM4: the line to the flowmeter was lost"), std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("line lost"), std::string::npos) << run.out;
+
+    // check only reads: a flowmeter lost in its read is no port to leave out either, and what
+    // it did read is not called equal to its file.
+    sim::PtyFlowmeter same;
+    sim::PtyFlowmeter lostInRead;
+    same.setIdentity({"59-000001", "5975", "2026-01-15"});
+    lostInRead.setIdentity({"59-000002", "5975", "2026-01-15"});
+    const QString approved = folder.File("approved");
+    ASSERT_TRUE(QDir().mkpath(approved));
+    ASSERT_EQ(Zqv({"read", "-o", approved, "-p", Port(same), "-p", Port(lostInRead)}).status, 0);
+    // RSR, 2 ms, SN, MN and DATE answered; the line goes at the display update rate.
+    faults.hangUpAfterCommands = 5;
+    lostInRead.setFaults(faults);
+    const PortsInProfile checked({{3, same.devicePath()}, {4, lostInRead.devicePath()}});
+    const ZqvRun check = Zqv({"check", approved, "--all", "--json"});
+    EXPECT_EQ(check.status, 3) << check.err << check.out;
+    const QJsonArray results =
+        QJsonDocument::fromJson(QByteArray::fromStdString(check.out)).array();
+    ASSERT_EQ(results.size(), 2) << check.out;
+    EXPECT_EQ(results[1].toObject()["port"].toString(), "COM4");
+    EXPECT_EQ(results[1].toObject()["status"].toInt(), 3);
+    EXPECT_FALSE(results[1].toObject()["equal"].toBool()) << check.out;
+    // The fields it never read are no differences: their results name them.
+    EXPECT_EQ(results[1].toObject()["differences"].toArray().size(), 0) << check.out;
+    EXPECT_EQ(results[1].toObject()["fields"].toObject()["analog_span"].toObject()["result"],
+              "not sent")
+        << check.out;
 }
 
 // A confirmed save stays confirmed: Ctrl+C in the read back after it exits 5, with what was
@@ -773,6 +800,35 @@ TEST(Zqv, IdentifyAllAsksOnlyWhatFindAsksAndLeavesAHeldDeviceAlone)
         << "a port whose device is missing is not listed";
 }
 
+// zqv with a terminal on standard input, as a user who answers its question runs it; a run
+// that outlives the test is ended with it.
+struct ZqvOnATerminal {
+    explicit ZqvOnATerminal(const QStringList& arguments)
+    {
+        char path[64] = {};
+        EXPECT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
+        process.setStandardInputFile(path);
+        process.start(ZQV_CLI, arguments);
+    }
+    ~ZqvOnATerminal()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ::close(controller);
+        ::close(terminal);
+    }
+    bool Type(const char* text) const
+    {
+        return ::write(controller, text, std::strlen(text)) == ssize_t(std::strlen(text));
+    }
+
+    int controller = -1;
+    int terminal = -1;
+    QProcess process;
+};
+
 // The question on a terminal, after the read: y sends, n and the end of input send nothing
 // and exit 6.
 TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
@@ -789,19 +845,11 @@ TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
         SCOPED_TRACE(c.typed);
         sim::PtyFlowmeter flowmeter;
         flowmeter.setIdentity({"59000007", "5975", "2026-01-15"});
-        int controller = -1;
-        int terminal = -1;
-        char path[64] = {};
-        ASSERT_EQ(::openpty(&controller, &terminal, path, nullptr, nullptr), 0);
-        QProcess zqv;
-        zqv.setStandardInputFile(path);
-        zqv.start(ZQV_CLI, {"apply", "--port", Port(flowmeter), file});
+        ZqvOnATerminal run({"apply", "--port", Port(flowmeter), file});
+        QProcess& zqv = run.process;
         ASSERT_TRUE(zqv.waitForStarted());
-        ASSERT_EQ(::write(controller, c.typed, std::strlen(c.typed)),
-                  ssize_t(std::strlen(c.typed)));
+        ASSERT_TRUE(run.Type(c.typed));
         ASSERT_TRUE(zqv.waitForFinished(60000));
-        ::close(controller);
-        ::close(terminal);
         const std::string err = zqv.readAllStandardError().toStdString();
         EXPECT_EQ(zqv.exitCode(), c.status) << err;
         // The flowmeter and its changes come first, as a list, then the question.
@@ -814,6 +862,49 @@ TEST(Zqv, TheQuestionOnATerminalSendsOnlyOnYes)
             << err;
         EXPECT_EQ(flowmeter.transcript().find("SAVE") != std::string::npos, c.sent);
     }
+}
+
+// The question may wait while another flowmeter is put on the port: after it, apply asks the
+// port who is there (serial and model number) and sends nothing to another flowmeter.
+TEST(Zqv, AFlowmeterSwappedWhileTheQuestionWaitsGetsNothing)
+{
+    Folder folder;
+    const QString file =
+        folder.Write("rate.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 9}})");
+    sim::PtyFlowmeter first;
+    sim::PtyFlowmeter second;
+    first.setIdentity({"59-AAAA", "5975", "2026-01-15"});
+    second.setIdentity({"59-BBBB", "5975", "2026-01-15"});
+    const sim::Settings secondSaved = second.saved();
+    const QString link = folder.File("meter");
+    ASSERT_TRUE(QFile::link(Port(first), link));
+
+    ZqvOnATerminal run({"apply", "--port", link, file});
+    QProcess& zqv = run.process;
+    ASSERT_TRUE(zqv.waitForStarted());
+    std::string err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (err.find("[y/N] ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        zqv.waitForReadyRead(200);
+        err += zqv.readAllStandardError().toStdString();
+    }
+    EXPECT_NE(err.find("[y/N] "), std::string::npos) << err;
+    first.clearTranscript();
+    // The other flowmeter takes the first one's place behind the link.
+    ASSERT_TRUE(QFile::link(Port(second), link + ".new"));
+    ASSERT_EQ(::rename((link + ".new").toLocal8Bit().constData(), link.toLocal8Bit().constData()),
+              0);
+    ASSERT_TRUE(run.Type("y\n"));
+    ASSERT_TRUE(zqv.waitForFinished(60000));
+    err += zqv.readAllStandardError().toStdString();
+    EXPECT_EQ(zqv.exitCode(), 2) << err;
+    EXPECT_TRUE(err.ends_with(link.toStdString() +
+                              ": the flowmeter on the port is now SN 59-BBBB, not the one read; "
+                              "nothing was sent\n"))
+        << err;
+    EXPECT_EQ(second.transcript(), "SN\rMN\r");
+    EXPECT_EQ(second.saved(), secondSaved);
+    EXPECT_EQ(first.transcript(), "");
 }
 
 }  // namespace

@@ -147,6 +147,37 @@ TEST_F(History, RestoreDefaultsRecordsWhatItReadBack)
     EXPECT_EQ(restore.before->at("gas"), "Nitrogen");
 }
 
+// A field the flowmeter refused is no change: not in the record's changes, not in what the
+// window takes the flowmeter to hold for the next Send's record, and not listed as changed.
+TEST_F(History, ARefusedFieldIsNoChangeInTheRecordsOrTheDialog)
+{
+    flowmeter.refuse("SAS");
+    Read();
+    const std::string span = Edit(control::kAnalogSpan)->text().toStdString();
+    Type(control::kAnalogSpan, "150");
+    Type(control::kSampleRate, "100");
+    messages.Answer(QMessageBox::Yes);
+    Click(control::kSend);
+    ASSERT_EQ(flowmeter.saved().analogSpan, std::stoi(span));
+    Type(control::kSampleRate, "120");
+    messages.Answer(QMessageBox::Yes);
+    Click(control::kSend);
+
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].fields.at("analog_span"), "refused: ERR05");
+    EXPECT_EQ(ChangedFields(records[0]),
+              (std::vector<ChangedField>{{"sample_rate", "250", "100"}}));
+    ASSERT_TRUE(records[1].before);
+    EXPECT_EQ(records[1].before->at("analog_span"), span);
+    EXPECT_EQ(records[1].before->at("sample_rate"), "100");
+
+    const QString details = HistoryDetails(records[0]);
+    EXPECT_TRUE(details.contains("Changed:\n  sample_rate 250 -> 100\n")) << details.toStdString();
+    EXPECT_FALSE(details.contains("analog_span " + QString::fromStdString(span) + " -> 150"));
+    EXPECT_TRUE(details.contains("analog_span: refused: ERR05"));
+}
+
 TEST_F(History, NothingIsRecordedOfAReadOrASendDeclined)
 {
     Read();
@@ -218,6 +249,81 @@ TEST_F(History, TheDialogLoadsTheSettingsFromBeforeAChangeIntoTheForm)
     EXPECT_TRUE(window->form().m_modified);
     EXPECT_TRUE(Enabled(control::kSend));
     EXPECT_EQ(flowmeter.saved().sampleRate, 100);  // nothing is sent until Send
+}
+
+// A record's settings before come from a file anyone can edit, and may be of any flowmeter:
+// Load into form checks them as Open Settings checks a file, with the same boxes.
+TEST_F(History, LoadIntoFormChecksARecordAsOpenSettingsChecksAFile)
+{
+    Read();
+    const FormTexts read = Taken();
+    const Settings asRead = SettingsOfForm(window->form().lastRead()->texts);
+    const QString anotherMeter = QString::fromStdString(
+        "These settings are of flowmeter ZQ-5970-0042 (model 5970), and the flowmeter last read "
+        "is " +
+        RecordFromForm(read, {}).Identity("serial_number") +
+        " (model 5975).\nLoad them into the form anyway?");
+    struct Case {
+        const char* serial;
+        const char* model;
+        Settings changed;
+        QMessageBox::StandardButton answer;
+        QString told;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"ZQ-5970-0042", "5970", {{"analog_span", "150"}}, QMessageBox::No, anotherMeter, false},
+        {"ZQ-5970-0042", "5970", {{"analog_span", "150"}}, QMessageBox::Yes, anotherMeter, true},
+        {"59-315620",
+         "5812",
+         {{"gas", "Air/Oxygen Mixture"}, {"o2_percent", "40"}, {"scroll_mode", ""}},
+         QMessageBox::Ok,
+         "The settings were not loaded.\nit was read from a 58xx flowmeter (model 5812), and this "
+         "one is a 5975",
+         false},
+        {"59-315620",
+         "5975",
+         {{"sample_rate", "99999"}},
+         QMessageBox::Ok,
+         "The settings were not loaded.\nsettings.sample_rate: 99999 is not an integer from 1 to "
+         "1000",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        window->form().TakeForm();
+        static_cast<FormTexts&>(window->form()) = read;
+        window->form().ShowForm();
+        window->form().m_modified = false;
+        QFile::remove(HistoryPath());
+        HistoryRecord record = NewRecord("zqv", "apply");
+        record.serialNumber = c.serial;
+        record.modelNumber = c.model;
+        record.before = asRead;
+        for (const auto& [key, value] : c.changed) {
+            if (value.empty())
+                record.before->erase(key);
+            else
+                (*record.before)[key] = value;
+        }
+        record.saved = "saved";
+        ASSERT_EQ(AppendRecord(HistoryPath(), record), "");
+
+        messages.Answer(c.answer);
+        WhenModalOpens<HistoryDialog>([&](HistoryDialog& dialog) {
+            QTest::mouseClick(dialog.loadButton(), Qt::LeftButton);
+            EXPECT_EQ(dialog.isVisible(), !c.loaded);
+            if (dialog.isVisible()) dialog.reject();
+        });
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == "History...") action->trigger();
+        const std::vector<SeenMessage> seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, c.told);
+        EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(Edit(control::kAnalogSpan)->text() == "150", c.loaded);
+        EXPECT_EQ(window->form().m_modified, c.loaded);
+    }
 }
 
 // The History dialog's record of a Send is the record zqv writes of the same change: the same

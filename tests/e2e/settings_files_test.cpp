@@ -6,10 +6,27 @@
 #include "MainWindowTesting.h"
 #include "setup/FormMessages.h"
 #include "settingsfile/SettingsFile.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ZqvProgram.h"
 
 namespace zqv::e2e {
 namespace {
+
+// Answers the next file dialog with a path, as the user would pick it; a file there is
+// replaced as if the user said yes to the dialog's question.
+void AnswerFileDialog(const QString& path)
+{
+    WhenModalOpens<QFileDialog>(
+        [path](QFileDialog& dialog) {
+            // selectFile leaves the file name box alone while that box has the focus, as it
+            // has once the shown dialog is active: a fast build gets there before the answer.
+            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+        },
+        Answer::UntilItCloses);
+}
 
 std::string ReadText(const QString& path)
 {
@@ -40,6 +57,30 @@ public:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), key, Qt::ControlModifier);
+    }
+
+    // Save Settings over a good file while writes fail: a box says why, and the file is as
+    // it was, with no temporary beside it.
+    void ExpectTheSaveToFailAndKeepTheFile(const QString& path, const std::string& cause,
+                                           const std::function<void()>& spoil)
+    {
+        Read();
+        const QString older = WriteText(dir, "older.json", "a file saved before");
+        ASSERT_TRUE(QFile::rename(older, path));
+        const QStringList before =
+            QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+        AnswerFileDialog(path);
+        messages.Answer(QMessageBox::Ok);
+        spoil();
+        const std::vector<SeenMessage> seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text.toStdString(), "The settings could not be saved.\n" +
+                                                  path.toStdString() + ": cannot write: " + cause);
+        EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(ReadText(path), "a file saved before");
+        QStringList after = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+        after.removeAll(".filler");  // what fills the small disk
+        EXPECT_EQ(after.join(" ").toStdString(), before.join(" ").toStdString());
     }
 
     QTemporaryDir dir;
@@ -93,10 +134,29 @@ TEST_F(SettingsFiles, SaveNeverWritesThroughALink)
     const std::vector<SeenMessage> seen = messages.TakeSeen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "The settings could not be saved.\n" + link +
-                                ": a symbolic link; settings files are never written through one");
+                                ": a symbolic link; files are never written through one");
     EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST_F(SettingsFiles, ASaveOntoAFullDiskShowsWhyAndKeepsTheFileThatWasThere)
+{
+    testing::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ExpectTheSaveToFailAndKeepTheFile(QString::fromStdString(disk.File("saved.json")),
+                                      "No space left on device", [&] {
+                                          disk.Fill();
+                                          Shortcut(Qt::Key_S);
+                                      });
+}
+
+TEST_F(SettingsFiles, ASaveWhoseWritesFailAfterAFewBytesShowsWhyAndKeepsTheFileThatWasThere)
+{
+    ExpectTheSaveToFailAndKeepTheFile(dir.filePath("saved.json"), "File too large", [&] {
+        const testing::FileSizeLimit limit(10);
+        Shortcut(Qt::Key_S);
+    });
 }
 
 TEST_F(SettingsFiles, OpenPutsTheSettingsIntoTheInputsAndSendsNothingUntilSend)
@@ -123,6 +183,43 @@ TEST_F(SettingsFiles, OpenPutsTheSettingsIntoTheInputsAndSendsNothingUntilSend)
     EXPECT_EQ(flowmeter.saved().sampleRate, 40);
     EXPECT_EQ(flowmeter.saved().gas, "6");
     EXPECT_EQ(flowmeter.saved().scrollMode, "P");
+}
+
+// Open checks what zqv apply checks: another series is turned away, and another flowmeter's
+// file goes into the form only once the user says so.
+TEST_F(SettingsFiles, OpenTurnsAwayAnotherSeriesAndAsksBeforeAnotherFlowmetersFile)
+{
+    Read();
+    const FormTexts before = Taken();
+    const std::string serial = RecordFromForm(before, {}).Identity("serial_number");
+    const QString series58 = WriteText(dir, "58.json", R"({"format": "zqvsetup/1",
+        "flowmeter": {"serial_number": ")" + serial + R"(", "model_number": "5812"},
+        "settings": {"sample_rate": 40}})");
+    AnswerFileDialog(series58);
+    messages.Answer(QMessageBox::Ok);
+    Shortcut(Qt::Key_O);
+    std::vector<SeenMessage> seen = messages.TakeSeen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.toStdString(),
+              "The settings were not opened.\n" + series58.toStdString() +
+                  ": it was read from a 58xx flowmeter (model 5812), and this one is a 5975");
+
+    const QString other = WriteText(dir, "other.json", R"({"format": "zqvsetup/1",
+        "flowmeter": {"serial_number": "ZQ-5970-0042", "model_number": "5970"},
+        "settings": {"sample_rate": 40}})");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        AnswerFileDialog(other);
+        messages.Answer(answer);
+        Shortcut(Qt::Key_O);
+        seen = messages.TakeSeen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text.toStdString(),
+                  "These settings are of flowmeter ZQ-5970-0042 (model 5970), and the flowmeter "
+                  "last read is " +
+                      serial + " (model 5975).\nLoad them into the form anyway?");
+        EXPECT_EQ(Edit(control::kSampleRate)->text() == "40", answer == QMessageBox::Yes);
+    }
+    EXPECT_EQ(flowmeter.transcript().find("SSR0040"), std::string::npos);
 }
 
 class SettingsFilesOn58xx : public SettingsFiles {

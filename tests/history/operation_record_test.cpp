@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history/OperationRecord.h"
+#include "history/WindowRecord.h"
 #include "serial/CommPort.h"
 #include "setup/FlowmeterLine.h"
 #include "tests/support/PortOverride.h"
@@ -195,13 +196,20 @@ TEST(RecordingLine, NotesTheCommandsAfterTheLineWasLost)
     EXPECT_EQ(record.fields.at("gas"), "not sent: the line was lost");
 }
 
-TEST(ChangedFields, SentOrReadBackAgainstBefore)
+TEST(ChangedFields, WhatTheFlowmeterAcknowledgedOrReadBackAgainstBefore)
 {
     HistoryRecord record;
-    record.sent = {{"gas", "Nitrogen"}, {"sample_rate", "100"}, {"analog_zero", "0"}};
-    record.before = Settings{{"gas", "Oxygen"}, {"sample_rate", "100"}};
+    record.sent = {
+        {"gas", "Nitrogen"}, {"sample_rate", "100"}, {"analog_zero", "0"}, {"analog_span", "150"}};
+    record.fields = {{"gas", "acknowledged"},
+                     {"sample_rate", "acknowledged"},
+                     {"analog_zero", "acknowledged"},
+                     {"analog_span", "refused: ERR05"}};
+    record.before = Settings{{"gas", "Oxygen"}, {"sample_rate", "100"}, {"analog_span", "200"}};
     EXPECT_EQ(ChangedFields(record),
               (std::vector<ChangedField>{{"gas", "Oxygen", "Nitrogen"}, {"analog_zero", "", "0"}}));
+    EXPECT_EQ(FieldsNotTaken(record),
+              (std::vector<FieldNotTaken>{{"analog_span", "refused: ERR05"}}));
 
     record.before.reset();
     EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "?", "Nitrogen"},
@@ -212,6 +220,85 @@ TEST(ChangedFields, SentOrReadBackAgainstBefore)
     record.before = Settings{{"gas", "Oxygen"}};
     record.after = Settings{{"gas", "Air"}};
     EXPECT_EQ(ChangedFields(record), (std::vector<ChangedField>{{"gas", "Oxygen", "Air"}}));
+}
+
+// What the listing says, and whether undo may take the record: only a confirmed save of a
+// field the flowmeter acknowledged with another value changed its saved settings.
+TEST(ChangesText, TheAcknowledgedChangesHowTheSaveEndedAndWhatWasNotTaken)
+{
+    struct Case {
+        Settings fields;
+        const char* saved;
+        const char* text;
+        bool changedSaved;
+    };
+    const Case cases[] = {
+        {{{"analog_span", "acknowledged"}}, "saved", "analog_span 200 -> 150", true},
+        {{{"analog_span", "refused: ERR05"}}, "saved", "analog_span refused: ERR05", false},
+        {{{"analog_span", "acknowledged"}},
+         "not confirmed",
+         "acknowledged, save not confirmed: analog_span 200 -> 150",
+         false},
+        {{{"analog_span", "acknowledged"}, {"gas", "no answer: cancelled while awaited"}},
+         "not changed",
+         "acknowledged, not saved: analog_span 200 -> 150; gas no answer: cancelled while awaited",
+         false},
+    };
+    for (const Case& c : cases) {
+        HistoryRecord record;
+        record.before = Settings{{"analog_span", "200"}, {"gas", "Oxygen"}};
+        record.sent = {{"analog_span", "150"}, {"gas", "Nitrogen"}};
+        record.fields = c.fields;
+        record.saved = c.saved;
+        EXPECT_EQ(ChangesText(record), c.text);
+        EXPECT_EQ(ChangedSaved(record), c.changedSaved) << c.text;
+    }
+
+    // The same settings saved again changed nothing.
+    HistoryRecord again;
+    again.before = Settings{{"analog_span", "150"}};
+    again.sent = {{"analog_span", "150"}};
+    again.fields = {{"analog_span", "acknowledged"}};
+    again.saved = "saved";
+    EXPECT_EQ(ChangesText(again), "");
+    EXPECT_FALSE(ChangedSaved(again));
+}
+
+// A restore reads back whatever flowmeter answers then: the record is of that one, and the
+// settings the window knew before are its "before" only when it is the one they were read
+// from, or undo would put another flowmeter's settings on it.
+TEST(WindowRecord, ARestoreReadBackFromAnotherFlowmeterHasNoSettingsBefore)
+{
+    const auto findings = [](const char* serial, const char* model, const char* rate, int at) {
+        SetupForm::ReadFindings read;
+        read.texts.m_serialNumber = serial;
+        read.texts.m_modelNumber = model;
+        read.texts.m_sampleRate = rate;
+        read.at = std::chrono::system_clock::time_point(std::chrono::seconds(at));
+        return read;
+    };
+    struct Case {
+        const char* serial;
+        const char* model;
+        bool before;
+    };
+    for (const Case& c : {Case{"59-A", "5975", true}, Case{"59-B", "5975", false},
+                          Case{"59-A", "5970", false}, Case{"", "", true}}) {
+        SCOPED_TRACE(std::string(c.serial) + " " + c.model);
+        WindowOperation restore;
+        restore.activity = Activity::RestoringDefaults;
+        restore.saved = SavedSettings::Saved;
+        restore.commands = {Cmd("DEFAULT"), Cmd("SAVE")};
+        restore.known.Refresh(findings("59-A", "5975", "100", 1));
+        restore.readAfter = findings(c.serial, c.model, "250", 2);
+        const std::optional<HistoryRecord> record = WindowRecord(restore);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->serialNumber, *c.serial ? c.serial : "59-A");
+        EXPECT_EQ(record->modelNumber, *c.model ? c.model : "5975");
+        EXPECT_EQ(record->before.has_value(), c.before);
+        ASSERT_TRUE(record->after);
+        EXPECT_EQ(record->after->at("sample_rate"), "250");
+    }
 }
 
 TEST(NewestFirst, TheFlowmeterLastReadComesFirstEachNewestFirst)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace zqv::testing {
@@ -16,10 +17,13 @@ struct ZqvRun {
     std::string err;
 };
 
-inline ZqvRun RunZqv(const QString& program, const QStringList& arguments, int timeoutMs = 120000)
+// `prepare` may set up the process further before it starts: its standard output, a limit.
+inline ZqvRun RunZqv(const QString& program, const QStringList& arguments, int timeoutMs = 120000,
+                     const std::function<void(QProcess&)>& prepare = {})
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    if (prepare) prepare(process);
     process.start(program, arguments);
     ZqvRun run;
     if (!process.waitForFinished(timeoutMs)) {

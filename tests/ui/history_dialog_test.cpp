@@ -17,7 +17,8 @@
 namespace zqv {
 namespace {
 
-HistoryRecord Change(const char* serial, const char* time, std::optional<Settings> before)
+HistoryRecord Change(const char* serial, const char* time, std::optional<Settings> before,
+                     const char* result = "acknowledged")
 {
     HistoryRecord record;
     record.time = time;
@@ -27,7 +28,7 @@ HistoryRecord Change(const char* serial, const char* time, std::optional<Setting
     record.operation = "send";
     record.before = std::move(before);
     record.sent = {{"sample_rate", "100"}};
-    record.fields = {{"sample_rate", "refused: ERR05"}};
+    record.fields = {{"sample_rate", result}};
     record.saved = "saved";
     record.outcome = "saved";
     return record;
@@ -36,7 +37,7 @@ HistoryRecord Change(const char* serial, const char* time, std::optional<Setting
 class HistoryDialogTest : public ::testing::Test {
 protected:
     std::vector<HistoryRecord> records{
-        Change("A", "2026-12-16T01:00:00Z", Settings{{"sample_rate", "250"}}),
+        Change("A", "2026-12-16T01:00:00Z", Settings{{"sample_rate", "250"}}, "refused: ERR05"),
         Change("B", "2026-12-16T02:00:00Z", std::nullopt),
         Change("A", "2026-12-16T03:00:00Z", Settings{{"sample_rate", "100"}}),
     };
@@ -44,7 +45,7 @@ protected:
     std::string refusal;
     HistoryDialog::Loader loader = [this](const SettingsRecord& record) {
         loaded.push_back(record);
-        return refusal;
+        return refusal.empty() ? FormLoad{} : FormLoad{FormLoad::End::Refused, refusal};
     };
 };
 
@@ -65,9 +66,11 @@ TEST_F(HistoryDialogTest, TheFlowmeterLastReadFirstNewestFirstWithTheSelectedCha
     QTest::keyClick(dialog.list(), Qt::Key_Down);
     EXPECT_TRUE(dialog.loadButton()->isEnabled());
     EXPECT_TRUE(dialog.details()->toPlainText().contains("Changed: nothing"));
-    EXPECT_TRUE(dialog.details()->toPlainText().contains("sample_rate: refused: ERR05"));
+    // A refused field is no change, whatever was sent.
     QTest::keyClick(dialog.list(), Qt::Key_Down);
-    EXPECT_TRUE(dialog.details()->toPlainText().contains("sample_rate 250 -> 100"));
+    EXPECT_TRUE(dialog.details()->toPlainText().contains("Changed: nothing"));
+    EXPECT_FALSE(dialog.details()->toPlainText().contains("sample_rate 250 -> 100"));
+    EXPECT_TRUE(dialog.details()->toPlainText().contains("sample_rate: refused: ERR05"));
 }
 
 TEST_F(HistoryDialogTest, LoadHandsOnTheSettingsBeforeAndClosesOrSaysWhyNot)
@@ -120,7 +123,7 @@ TEST(HistoryDialogEmpty, SaysSoAndLoadsNothing)
 {
     HistoryDialog dialog({}, {}, "", [](const SettingsRecord&) {
         ADD_FAILURE() << "nothing to load";
-        return std::string();
+        return FormLoad{};
     });
     ASSERT_EQ(dialog.list()->count(), 1);
     EXPECT_EQ(dialog.list()->item(0)->text(), "No change has been recorded.");

@@ -4,7 +4,7 @@
 
 #include "settingsfile/SettingsRecord.h"
 
-namespace zqv::cli {
+namespace zqv {
 
 // Why the flowmeter that a read found cannot take the file's settings; empty when it can. A
 // file read from a flowmeter of the other series (58xx, 59xx), settings it does not offer
@@ -13,4 +13,4 @@ namespace zqv::cli {
 std::string FileMismatch(const SettingsRecord& file, const SettingsRecord& flowmeter,
                          bool hasScrollModes, bool offersCm3Units);
 
-}  // namespace zqv::cli
+}  // namespace zqv

@@ -1,8 +1,8 @@
-#include "cli/FileFit.h"
+#include "settingsfile/FileFit.h"
 
 #include "protocol/Vocabulary.h"
 
-namespace zqv::cli {
+namespace zqv {
 namespace {
 
 constexpr std::size_t kSeriesDigits = 2;  // 58 or 59
@@ -35,4 +35,4 @@ std::string FileMismatch(const SettingsRecord& file, const SettingsRecord& flowm
     return {};
 }
 
-}  // namespace zqv::cli
+}  // namespace zqv
