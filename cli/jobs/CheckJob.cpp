@@ -68,6 +68,7 @@ void CompareWithApproved(PortSession& session, const SettingsRecord& record,
     if (!approved) {
         outcome.text = label + ": " + why + "\n";
         outcome.json.insert("file", QJsonValue());
+        outcome.matchesFile = false;
         session.Fail(ExitStatus::Different, "no file");
         return;
     }
@@ -87,6 +88,8 @@ void CompareWithApproved(PortSession& session, const SettingsRecord& record,
     }
     const bool complete = end == PortSession::ReadEnd::Complete;
     outcome.json.insert("equal", differences.empty() && complete);
+    outcome.matchesFile = differences.empty() && complete;
+    outcome.differences = differences.size();
     outcome.json.insert("differences", list);
     if (!differences.empty()) {
         outcome.text = label + ": differs\n" + lines;

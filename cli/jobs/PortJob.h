@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +47,13 @@ struct PortOutcome {
     std::string errors;         // for standard error
     bool notFound = false;      // nothing answered at the port's first probe
     bool missedFields = false;  // read: the text lacks fields the flowmeter should have given
+    // For the metrics: whether a flowmeter answered, its model number, and (check) whether it
+    // was read whole and matches its file, and in how many settings it differs from one.
+    bool answered = false;
+    std::string modelNumber;
+    std::optional<bool> matchesFile;
+    std::optional<std::size_t> differences;
+    std::optional<std::chrono::sys_days> calibratedOn;  // the calibration date, where it is one
     // The change the job made, as the history keeps it (its link too, once appended): the
     // record that --record writes.
     std::optional<HistoryRecord> change;

@@ -12,6 +12,7 @@
 #include "serial/CommPort.h"
 #include "protocol/SettingCommands.h"
 #include "setup/FormMessages.h"
+#include "settingsfile/CalibrationDate.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv::cli {
@@ -275,8 +276,16 @@ bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const Setti
 {
     if (std::string serial = record.Identity("serial_number"); !serial.empty())
         m_outcome.serialNumber = std::move(serial);
+    m_outcome.modelNumber = record.Identity("model_number");
+    if (const auto day = CalibrationDate(record.Identity("calibration_date"), m_job.dateOrder))
+        m_outcome.calibratedOn = std::chrono::sys_days(*day);
     const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
-    return Report(ReadResults(exchanges, hasScrollModes, EndedReason()), jsonKey);
+    const FieldReports reports = ReadResults(exchanges, hasScrollModes, EndedReason());
+    // A flowmeter that answers the probe and nothing after it cannot be read: not reachable.
+    m_outcome.answered = std::any_of(reports.begin(), reports.end(), [](const FieldReport& r) {
+        return r.result == FieldResult::Read;
+    });
+    return Report(reports, jsonKey);
 }
 
 bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "cli/ports/Ports.h"
 #include "cli/output/RecordFiles.h"
 #include "cli/output/Report.h"
+#include "cli/output/RunMetrics.h"
 #include "cli/output/TerminalText.h"
 #include "cli/jobs/PortJob.h"
 #include "serial/CancelSignal.h"
@@ -229,9 +231,10 @@ std::variant<ApprovedFiles, std::string> LoadApproved(const Options& options)
     return LoadApprovedFiles(options.folder);
 }
 
-}  // namespace
-
-int RunOnPorts(const Options& options)
+// Everything but the metrics: the ports' labels and outcomes stay empty when the run stops
+// before any port.
+int RunAndReport(const Options& options, std::vector<std::string>& labels,
+                 std::vector<PortOutcome>& outcomes)
 {
     auto file = LoadFile(options);
     if (const int* status = std::get_if<int>(&file)) return *status;
@@ -264,13 +267,26 @@ int RunOnPorts(const Options& options)
         MakeJobs(options, *ports, std::get<SettingsRecord>(file), std::get<ApprovedFiles>(approved),
                  interrupt.token(), terminalMutex);
     BoundedStart started;
-    std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex, started);
+    outcomes = RunJobs(options, jobs, terminalMutex, started);
     WriteRecords(options, jobs, outcomes);
+    for (const PortJob& job : jobs) labels.push_back(job.portLabel);
     const int status = ReportOutcomes(options, jobs, outcomes);
     // Every port was still done, by the jobs that did start; the shortfall is the run's.
     if (started.notStarted == 0) return status;
     std::cerr << "zqv: " << CannotStartJobs(started.notStarted, started.error, started.ran) << "\n";
     return Leave(Worst(ExitStatus(status), ExitStatus::NoThreads));
+}
+
+}  // namespace
+
+int RunOnPorts(const Options& options)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> labels;
+    std::vector<PortOutcome> outcomes;
+    const int status = RunAndReport(options, labels, outcomes);
+    if (options.metrics.empty()) return status;
+    return WriteRunMetrics(options, labels, outcomes, status, started);
 }
 
 }  // namespace zqv::cli

@@ -19,10 +19,7 @@
 extern char** environ;
 
 namespace zqv::testing {
-namespace {
 
-// Whether something listens on 127.0.0.1:port, from the kernel's table, without connecting
-// (a connection would open the device behind it).
 bool Listening(int port)
 {
     std::ifstream table("/proc/net/tcp");
@@ -37,8 +34,6 @@ bool Listening(int port)
     }
     return false;
 }
-
-}  // namespace
 
 int FreeLoopbackPort()
 {
