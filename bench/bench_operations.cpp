@@ -11,13 +11,16 @@
 // under 2 % of the wait). Beside them: the same Read written plainly with pyserial (peer_read.py,
 // run as a child process and taken in turn with ours against the same simulator; target: ours at
 // most 1.05 x its wall time and no more CPU time), and the look for another program holding the
-// device with 1,000 idle processes of this user holding 20 descriptors each (target: at most 5 ms).
+// device with 1,000 idle processes of this user holding 20 descriptors each, set beside a bare
+// walk through the same processes' descriptors on one thread (target: at most 1.3 x the walk).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -550,36 +553,81 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-double SearchMs(const std::string& device)
+// The floor of any look through /proc: each process's descriptor folder opened and listed,
+// and each descriptor stat'ed, on one thread, matching nothing and keeping nothing.
+void BareWalk()
+{
+    const auto list = [](int fd, const std::function<void(const char*)>& each) {
+        alignas(dirent64) char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+            if (got <= 0) return;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                if (entry->d_name[0] != '.') each(entry->d_name);
+            }
+        }
+    };
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    list(proc, [&](const char* name) {
+        if (name[0] < '0' || name[0] > '9') return;
+        char path[64];
+        std::snprintf(path, sizeof path, "%s/fd", name);
+        const int descriptors = ::openat(proc, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptors < 0) return;
+        list(descriptors, [&](const char* descriptor) {
+            struct stat open {};
+            ::fstatat(descriptors, descriptor, &open, 0);
+        });
+        ::close(descriptors);
+    });
+    ::close(proc);
+}
+
+double MedianMs(const std::function<void()>& run)
 {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const DeviceHolder holder = FindDeviceHolder(device);
+        run();
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (holder.pid != 0) std::printf("(found a holder: %s)\n", holder.name.c_str());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-// Made before any thread exists: the processes are forked copies of this one.
+double SearchMs(const std::string& device)
+{
+    return MedianMs([&] {
+        const DeviceHolder holder = FindDeviceHolder(device);
+        if (holder.pid != 0) std::printf("(found a holder: %s)\n", holder.name.c_str());
+    });
+}
+
+// Made before any thread exists: the processes are forked copies of this one. The look is set
+// beside the bare walk of the same processes, measured in turn with it.
 void BenchHolderSearch()
 {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
     ::unlockpt(terminal);
     const std::string device = ::ptsname(terminal);
     const double asItIs = SearchMs(device);
+    const double floorAsItIs = MedianMs(BareWalk);
     IdleProcesses idle(1000);
     const double loaded = SearchMs(device);
-    std::printf("%-28s %7.2f ms with the processes the machine has (median of %d)\n",
-                "Look for a device's holder", asItIs, kRuns);
+    const double floor = MedianMs(BareWalk);
     std::printf(
-        "%-28s %7.2f ms with %zu more idle processes x 20 descriptors  target at most "
-        "5 ms %s\n",
-        "Look for a device's holder", loaded, idle.count(), loaded <= 5.0 ? "met" : "missed");
+        "%-28s %7.2f ms with the processes the machine has (median of %d); bare walk "
+        "%.2f ms\n",
+        "Look for a device's holder", asItIs, kRuns, floorAsItIs);
+    std::printf(
+        "%-28s %7.2f ms with %zu more idle processes x 20 descriptors; bare walk %.2f ms "
+        "(%.2f x)  target at most 1.3 x %s\n",
+        "Look for a device's holder", loaded, idle.count(), floor, loaded / floor,
+        loaded <= 1.3 * floor ? "met" : "missed");
     ::close(terminal);
 }
 

@@ -8,6 +8,7 @@
 #include "serial/CancelSignal.h"
 #include "serial/OpenFailure.h"
 #include "serial/PortAssignment.h"
+#include "setup/ThreadStart.h"
 
 namespace zqv {
 
@@ -23,6 +24,8 @@ enum class PortAnswer {
     NoFlowmeter,  // the port opened, and nothing answered the probe
     NotAsked,     // the port was not opened or could not be: `failure` says why
     Cancelled,    // the search was stopped before the port had answered
+    NotStarted,   // the system would not start its thread: nothing was written on it, and
+                  // `failure.systemError` says why
 };
 
 struct PortFinding {
@@ -55,9 +58,15 @@ bool IsSearched(const PortAssignment& port);
 // every port has answered or been given up, with every port closed. `report`, when given,
 // hears each finding as it changes (Looking as the port is taken up, then its end), on that
 // port's thread. A raised cancel ends every wait at once; the ports still waiting are then
-// Cancelled.
+// Cancelled. A port whose thread the system would not start (nor any after it) is NotStarted,
+// told from the calling thread.
 std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, std::uint32_t baud,
                                      CancelToken cancel = {},
-                                     const std::function<void(const PortFinding&)>& report = {});
+                                     const std::function<void(const PortFinding&)>& report = {},
+                                     const StartThread& start = StartSystemThread);
+
+// What a search tells when some of its ports' threads did not start (CannotStartJobs), empty
+// when all did.
+std::string NotStartedText(const std::vector<PortFinding>& findings);
 
 }  // namespace zqv

@@ -73,8 +73,11 @@ bool PortSession::ReportMessages()
                 OneLine(ShellCause(message.detail, JobPortLine::StoredFor(m_job.portNumber),
                                    m_job.portLabel)) +
                 "\n";
-        Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
-             notFound ? "no flowmeter" : "not sent");
+        if (notFound && m_watched.outOfOpenFiles())
+            Fail(ExitStatus::NoResources, "out of open files");  // the cause line says so
+        else
+            Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
+                 notFound ? "no flowmeter" : "not sent");
         ok = false;
     }
     m_firstOperationTold = true;

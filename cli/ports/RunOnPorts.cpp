@@ -204,7 +204,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
 }
 
 std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJob>& jobs,
-                                 std::mutex& terminalMutex)
+                                 std::mutex& terminalMutex, BoundedStart& started)
 {
     std::vector<PortOutcome> outcomes(jobs.size());
     // -v tells every exchange on lines of its own, and apply asks each port its question on
@@ -213,7 +213,7 @@ std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJ
     if (ShowsProgress(options) && !options.verbose && !NeedsQuestion(options) &&
         jobs.size() > kMostPortsStepByStep)
         count.emplace(stderr, options.name, jobs.size());
-    RunBounded(
+    started = RunBounded(
         jobs.size(), std::size_t(options.jobs),
         [&](std::size_t i) { outcomes[i] = RunPortJob(jobs[i]); },
         [&](std::size_t finished) {
@@ -266,10 +266,15 @@ int RunAndReport(const Options& options, std::vector<std::string>& labels,
     const std::vector<PortJob> jobs =
         MakeJobs(options, *ports, std::get<SettingsRecord>(file), std::get<ApprovedFiles>(approved),
                  interrupt.token(), terminalMutex);
-    outcomes = RunJobs(options, jobs, terminalMutex);
+    BoundedStart started;
+    outcomes = RunJobs(options, jobs, terminalMutex, started);
     WriteRecords(options, jobs, outcomes);
     for (const PortJob& job : jobs) labels.push_back(job.portLabel);
-    return ReportOutcomes(options, jobs, outcomes);
+    const int status = ReportOutcomes(options, jobs, outcomes);
+    // Every port was still done, by the jobs that did start; the shortfall is the run's.
+    if (started.notStarted == 0) return status;
+    std::cerr << "zqv: " << CannotStartJobs(started.notStarted, started.error, started.ran) << "\n";
+    return Leave(Worst(ExitStatus(status), ExitStatus::NoResources));
 }
 
 }  // namespace

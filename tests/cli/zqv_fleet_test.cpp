@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,6 +320,68 @@ TEST(ZqvFleet, PastEightPortsOneLineCountsThePortsDoneOnATerminalOnly)
 
     EXPECT_EQ(OnATerminal(identify + QStringList{"-q"}), "");
     EXPECT_EQ(Zqv(identify).err, "") << "not when standard error is no terminal";
+}
+
+// The threads (tasks) the user nobody has now, anywhere on this machine.
+int TasksOfNobody()
+{
+    int tasks = 0;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        struct stat owner {};
+        if (::stat(process.path().c_str(), &owner) != 0 || owner.st_uid != 65534) continue;
+        std::error_code error;
+        for (auto task = std::filesystem::directory_iterator(process.path() / "task", error);
+             !error && task != std::filesystem::directory_iterator(); task.increment(error))
+            ++tasks;
+    }
+    return tasks;
+}
+
+// Under a process limit the system will not start 300 jobs: zqv says how many it could not
+// start and how many ran, the jobs that started do every port, and the run ends with its
+// own status instead of an abort.
+TEST(ZqvFleet, JobsPastTheProcessLimitAreToldAndTheirPortsStillDone)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run zqv as another user";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+    sim::PtyFlowmeter meter;
+    meter.setIdentity({Serial(0), "5970", "2026-03-01"});
+    ASSERT_EQ(::chmod(meter.devicePath().c_str(), 0666), 0);
+    Folder home;
+    ASSERT_EQ(::chmod(home.Path().toLocal8Bit().constData(), 0777), 0);
+    std::string list = meter.devicePath() + "\n";
+    for (int i = 1; i < 300; ++i) list += "/nonexistent/ttyFleet" + std::to_string(i) + "\n";
+    const QString listFile = home.Write("ports", list);
+
+    QProcess zqv;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+        environment.insert(folder, home.Path());
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");  // its look at the end is a thread
+    zqv.setProcessEnvironment(environment);
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    // What nobody runs already, and room for a few of zqv's 300 threads.
+    const QString limit = QString::number(TasksOfNobody() + 12);
+    zqv.start("/usr/bin/setpriv",
+              {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/bash", "-c",
+               "ulimit -u " + limit + " && exec \"$0\" \"$@\"", ZQV_CLI, "identify", "--ports-from",
+               listFile, "--jobs", "300", "--json"});
+    ASSERT_TRUE(zqv.waitForFinished(120000));
+    const std::string err = zqv.readAllStandardError().toStdString();
+    EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(zqv.exitCode(), 9) << err;
+    const QJsonArray results = QJsonDocument::fromJson(zqv.readAllStandardOutput()).array();
+    ASSERT_EQ(results.size(), 300) << err;
+    EXPECT_EQ(results[0].toObject().value("result").toString(), "identified");
+    for (int i = 1; i < 300; ++i)
+        EXPECT_EQ(results[i].toObject().value("result").toString(), "no flowmeter") << i;
+    const std::regex told(
+        "zqv: cannot start ([0-9]+) jobs: Resource temporarily unavailable; "
+        "ran ([0-9]+)\n");
+    std::smatch numbers;
+    ASSERT_TRUE(std::regex_search(err, numbers, told)) << err;
+    EXPECT_EQ(std::stoi(numbers[1]) + std::stoi(numbers[2]), 300);
+    EXPECT_TRUE(meter.transcript().starts_with("?\r?\r")) << "its port was done";
 }
 
 TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)

@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/DeviceRacer.h"
 #include "tests/support/Minicom.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorOnCom.h"
@@ -349,6 +352,53 @@ TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
     EXPECT_NE(json.out.find("\"key\": \"sample_rate\""), std::string::npos) << json.out;
 }
 
+// A record from the flowmeter's identity on: what two reads of one flowmeter share.
+std::string AfterTheTimeRead(const std::string& record)
+{
+    const std::size_t identity = record.find("\"flowmeter\"");
+    return identity == std::string::npos ? record : record.substr(identity);
+}
+
+// Another user's program waiting for the device gets it only once zqv is done with it: from
+// the probe to the last reply the device stays open and exclusive, and the line carries
+// exactly what it carries without the waiter. A Read, and the search of --all (Find's).
+class WaitingProgram : public ::testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(WaitingProgram, NeverGetsTheDeviceDuringAnOperation)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+    sim::PtyFlowmeter flowmeter;
+    const PortsInProfile ports({{1, flowmeter.devicePath()}});
+    QStringList arguments;
+    for (const char* argument : GetParam())
+        arguments << (argument == std::string("PORT") ? Port(flowmeter) : QString(argument));
+    const ZqvRun alone = Zqv(arguments);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string transcript = flowmeter.takeTranscript();
+
+    // The moment between two opens is short: a few rounds give the waiter its chances.
+    for (int round = 0; round < 3; ++round) {
+        // What the line had carried when the waiter got the device: all of it, if zqv was done.
+        std::string whenGot;
+        testing::DeviceRacer waiter(flowmeter.devicePath(),
+                                    [&] { whenGot = flowmeter.transcript(); });
+        ASSERT_TRUE(waiter.started());
+        const ZqvRun raced = Zqv(arguments);
+        const testing::DeviceRacer::Catch caught = waiter.Result(10000);
+        EXPECT_EQ(raced.status, 0) << raced.err;
+        EXPECT_EQ(AfterTheTimeRead(raced.out), AfterTheTimeRead(alone.out));
+        EXPECT_EQ(flowmeter.takeTranscript(), transcript);
+        ASSERT_TRUE(caught.got) << "the waiter never got the device, even after zqv";
+        EXPECT_EQ(whenGot, transcript) << "the waiter got the device during the operation";
+        EXPECT_EQ(caught.bytesRead, 0) << "the waiter read replies meant for zqv";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zqv, WaitingProgram,
+                         ::testing::Values(std::vector<const char*>{"read", "--port", "PORT"},
+                                           std::vector<const char*>{"identify", "--all",
+                                                                    "--json"}));
+
 TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
 {
     // A device that is not there (a hung-up pseudo-terminal's name may serve another test).
@@ -422,6 +472,41 @@ TEST(Zqv, PortsHelpNamesTheKeysOfItsJson)
     QStringList written = keys;
     written.sort();
     EXPECT_EQ(named, written);
+}
+
+// A system out of open files is no "no flowmeter": zqv says why the port could not be opened
+// and leaves with the status of a run the system could not serve, having written nothing.
+TEST(Zqv, NoOpenFileLeftForThePortIsNoMissingFlowmeter)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtime opens files (a pipe for each check of an object's type) where
+    // the program opens none: with none left, they fail first. WatchedLine's own test covers
+    // the part that tells the failures apart.
+    GTEST_SKIP() << "the sanitizers need open files of their own";
+#endif
+    sim::PtyFlowmeter flowmeter;
+    // One file more than the child has open when zqv starts (standard input, output, error and
+    // whatever the test runner left open): the loader takes it and gives it back for each
+    // library, and none is left for the port.
+    const ZqvRun run =
+        RunZqv(ZQV_CLI, {"identify", "--port", Port(flowmeter)}, 120000, [](QProcess& process) {
+            process.setChildProcessModifier([] {
+                // The lowest file number that zqv will find free: not open here, or closed at
+                // its exec.
+                int lowestFree = 0;
+                for (;; ++lowestFree) {
+                    const int flags = ::fcntl(lowestFree, F_GETFD);
+                    if (flags < 0 || (flags & FD_CLOEXEC)) break;
+                }
+                const rlimit fewFiles{rlim_t(lowestFree + 1), rlim_t(lowestFree + 1)};
+                ::setrlimit(RLIMIT_NOFILE, &fewFiles);
+            });
+        });
+    EXPECT_EQ(run.status, 9) << run.err;
+    EXPECT_EQ(run.err, Port(flowmeter).toStdString() + ": The flowmeter was not found.\n  " +
+                           Port(flowmeter).toStdString() +
+                           " could not be opened: Too many open files.\n");
+    EXPECT_EQ(flowmeter.transcript(), "");
 }
 
 TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
