@@ -1,4 +1,3 @@
-#include <QDate>
 #include <QJsonArray>
 
 #include "cli/jobs/PortSession.h"
@@ -33,10 +32,7 @@ void TellCalibration(PortSession& session, const SettingsRecord& record)
         outcome.json.insert("calibration_due", QJsonValue());
         return;
     }
-    const QDate today = QDate::currentDate();
-    const std::chrono::year_month_day now{std::chrono::year(today.year()),
-                                          std::chrono::month(unsigned(today.month())),
-                                          std::chrono::day(unsigned(today.day()))};
+    const std::chrono::year_month_day now = job.today;
     const bool due = CalibrationOlderThan(*day, now, job.calibrationOlderThan);
     outcome.json.insert("calibration_due", due);
     if (!due) return;

@@ -1,5 +1,6 @@
 #include "cli/ports/RunOnPorts.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <algorithm>
@@ -164,6 +165,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
                               CancelToken cancel, std::mutex& terminalMutex)
 {
     const bool showSteps = ShowsProgress(options) && ports.size() <= kMostPortsStepByStep;
+    const QDate today = QDate::currentDate();
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : ports) {
         PortJob job;
@@ -177,6 +179,9 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
         job.dryRun = options.dryRun;
         job.calibrationOlderThan = options.calibrationOlderThan;
         job.dateOrder = DateOrderNamed(options.dateOrder).value_or(DateOrder::Unknown);
+        job.today = std::chrono::year_month_day{std::chrono::year(today.year()),
+                                                std::chrono::month(unsigned(today.month())),
+                                                std::chrono::day(unsigned(today.day()))};
         job.cancel = cancel;
         const auto say = [&terminalMutex, label = port.label](const std::string& text) {
             std::lock_guard lock(terminalMutex);
