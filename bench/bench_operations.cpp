@@ -5,19 +5,22 @@
 // 2 % of wall time; the Read within 1.05 x the same Read with its exchanges in place.
 // Then what the window's user feels: the largest gap between two turns of the event loop
 // during a Read (target: under 50 ms at the 95th percentile, under 100 ms at most), and the
-// time from a cancel to the operation's end while the flowmeter is silent (target: under
-// 100 ms). Last, the window's thread once the application has been asked to quit: the CPU time
-// it spends while a 2 s exchange runs out (target: near 0, under 2 % of the wait).
-// Beside them: the same Read written plainly with pyserial (peer_read.py, run as a child
-// process and taken in turn with ours against the same simulator; target: ours at most 1.05 x
-// its wall time and no more CPU time), and the look for another program holding the device
-// with 1,000 idle processes of this user holding 20 descriptors each (target: at most 5 ms).
+// time from a cancel to the operation's end while the flowmeter is silent, and while the line
+// never stops sending (target: under 100 ms each). Last, the window's thread once the application
+// has been asked to quit: the CPU time it spends while a 2 s exchange runs out (target: near 0,
+// under 2 % of the wait). Beside them: the same Read written plainly with pyserial (peer_read.py,
+// run as a child process and taken in turn with ours against the same simulator; target: ours at
+// most 1.05 x its wall time and no more CPU time), and the look for another program holding the
+// device with 1,000 idle processes of this user holding 20 descriptors each, set beside a bare
+// walk through the same processes' descriptors on one thread (target: at most 1.3 x the walk).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +49,8 @@
 #include "sim/Flowmeter.h"
 #include "sim/PtyFlowmeter.h"
 #include "tests/support/FakeSetupWindow.h"
+#include "tests/support/PortOverride.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "ui/BackgroundLine.h"
 
@@ -407,6 +412,40 @@ double CancelToEndMs(int answered, const std::string& sent)
     return static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6;
 }
 
+// Cancels a Read on a line that answers the probe and then never stops sending carriage
+// returns: a reply line that never ends, and bytes waiting at every read. Gives the time from
+// the cancel, 100 ms into the rate query, to the Read's end.
+double CancelOnAFloodToEndMs()
+{
+    using Clock = std::chrono::steady_clock;
+    testing::PtyPair pty;
+    testing::PortOverride mapping(1, pty.devicePath());
+    testing::FakeSetupWindow window;
+    CancelSignal cancel;
+    PortLine port(cancel.token());
+    BackgroundLine line(port);
+    SetupForm form(window, line);
+
+    std::atomic<Clock::time_point> raised{};
+    std::atomic<bool> readEnded = false;
+    std::thread farEnd([&] {
+        if (pty.receive(4, std::chrono::seconds(5)) != "?\r?\r") return;
+        pty.send("0123456\rOK\r\n");  // 12 bytes: the probe need not wait out its read
+        const testing::Flood flood(pty, "\r");
+        if (pty.receive(4, std::chrono::seconds(5)) != "RSR\r") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        raised = Clock::now();
+        cancel.Raise();
+        while (!readEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    form.ReadSettings();
+    const Clock::time_point ended = Clock::now();
+    readEnded = true;
+    farEnd.join();
+    if (raised.load() == Clock::time_point{}) return -1;  // the line never got that far
+    return std::chrono::duration<double, std::milli>(ended - raised.load()).count();
+}
+
 void BenchCancel()
 {
     constexpr int kCancelRuns = 5;
@@ -415,6 +454,12 @@ void BenchCancel()
     const double longest = *std::max_element(ends.begin(), ends.end());
     std::printf("%-28s max %6.1f ms of %d (silent from the rate query)  target %s\n",
                 "Cancel to end of Read", longest, kCancelRuns, longest < 100 ? "met" : "missed");
+    std::vector<double> floodEnds;
+    for (int i = 0; i < kCancelRuns; ++i) floodEnds.push_back(CancelOnAFloodToEndMs());
+    const double floodLongest = *std::max_element(floodEnds.begin(), floodEnds.end());
+    std::printf("%-28s max %6.1f ms of %d (a line that never stops sending)  target %s\n",
+                "Cancel to end of Read", floodLongest, kCancelRuns,
+                floodLongest < 100 ? "met" : "missed");
     // With 2 ms set, the rate goes back first; a dead line holds it for its 1 s bound.
     const double withRate = CancelToEndMs(2, "?\r?\rRSR\rSSR0002\rSN\r");
     std::printf(
@@ -508,36 +553,81 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-double SearchMs(const std::string& device)
+// The floor of any look through /proc: each process's descriptor folder opened and listed,
+// and each descriptor stat'ed, on one thread, matching nothing and keeping nothing.
+void BareWalk()
+{
+    const auto list = [](int fd, const std::function<void(const char*)>& each) {
+        alignas(dirent64) char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+            if (got <= 0) return;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                if (entry->d_name[0] != '.') each(entry->d_name);
+            }
+        }
+    };
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    list(proc, [&](const char* name) {
+        if (name[0] < '0' || name[0] > '9') return;
+        char path[64];
+        std::snprintf(path, sizeof path, "%s/fd", name);
+        const int descriptors = ::openat(proc, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptors < 0) return;
+        list(descriptors, [&](const char* descriptor) {
+            struct stat open {};
+            ::fstatat(descriptors, descriptor, &open, 0);
+        });
+        ::close(descriptors);
+    });
+    ::close(proc);
+}
+
+double MedianMs(const std::function<void()>& run)
 {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const DeviceHolder holder = FindDeviceHolder(device);
+        run();
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (holder.pid != 0) std::printf("(found a holder: %s)\n", holder.name.c_str());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-// Made before any thread exists: the processes are forked copies of this one.
+double SearchMs(const std::string& device)
+{
+    return MedianMs([&] {
+        const DeviceHolder holder = FindDeviceHolder(device);
+        if (holder.pid != 0) std::printf("(found a holder: %s)\n", holder.name.c_str());
+    });
+}
+
+// Made before any thread exists: the processes are forked copies of this one. The look is set
+// beside the bare walk of the same processes, measured in turn with it.
 void BenchHolderSearch()
 {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
     ::unlockpt(terminal);
     const std::string device = ::ptsname(terminal);
     const double asItIs = SearchMs(device);
+    const double floorAsItIs = MedianMs(BareWalk);
     IdleProcesses idle(1000);
     const double loaded = SearchMs(device);
-    std::printf("%-28s %7.2f ms with the processes the machine has (median of %d)\n",
-                "Look for a device's holder", asItIs, kRuns);
+    const double floor = MedianMs(BareWalk);
     std::printf(
-        "%-28s %7.2f ms with %zu more idle processes x 20 descriptors  target at most "
-        "5 ms %s\n",
-        "Look for a device's holder", loaded, idle.count(), loaded <= 5.0 ? "met" : "missed");
+        "%-28s %7.2f ms with the processes the machine has (median of %d); bare walk "
+        "%.2f ms\n",
+        "Look for a device's holder", asItIs, kRuns, floorAsItIs);
+    std::printf(
+        "%-28s %7.2f ms with %zu more idle processes x 20 descriptors; bare walk %.2f ms "
+        "(%.2f x)  target at most 1.3 x %s\n",
+        "Look for a device's holder", loaded, idle.count(), floor, loaded / floor,
+        loaded <= 1.3 * floor ? "met" : "missed");
     ::close(terminal);
 }
 

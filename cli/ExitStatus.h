@@ -17,6 +17,7 @@ enum class ExitStatus {
     Cancelled = 6,
     NotConfirmed = 7,
     NotWritten = 8,
+    NoResources = 9,
     Interrupted = 130,  // never returned: the shell's status once a second Ctrl+C ends zqv
 };
 
@@ -51,6 +52,10 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {ExitStatus::NotWritten,
      "a file or standard output could not be written whole (named on standard error, with why); "
      "a file that was there is kept as it was"},
+    {ExitStatus::NoResources,
+     "the system ran out of what a run needs: it would not start every job (a process limit "
+     "reached), or had no more open files for a port; named on standard error; a port whose "
+     "job did not start, or that could not be opened, was not written to"},
     {ExitStatus::Interrupted, "a second Ctrl+C ended zqv at once"},
 };
 

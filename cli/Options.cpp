@@ -106,6 +106,9 @@ ParseResult ParseCommandLine(const QStringList& arguments)
             return Usage(name + ": --jobs takes a number of ports, 1 or more", name);
     }
     options.output = parser.value(kOutput).toStdString();
+    options.metrics = parser.value(kMetrics).toStdString();
+    if (parser.isSet(kMetrics) && (options.metrics.empty() || options.metrics == kStandardInput))
+        return Usage(name + ": --metrics takes the name of a file");
     options.yes = parser.isSet(kYes);
     options.verify = parser.isSet(kVerify);
     options.json = parser.isSet(kJson);

@@ -37,6 +37,7 @@ struct Options {
     std::string file;
     std::string folder;  // check: the approved settings files
     std::string output;
+    std::string metrics;  // read, check: the Prometheus metrics' file; empty: none
     bool yes = false;
     bool verify = false;
     bool json = false;

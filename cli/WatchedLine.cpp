@@ -1,9 +1,11 @@
 #include "cli/WatchedLine.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "protocol/Exchange.h"
 #include "serial/CommPort.h"
+#include "serial/OpenFailure.h"
 
 namespace zqv::cli {
 
@@ -14,6 +16,31 @@ std::string ShownErrorLine(std::string_view errorLine)
     constexpr std::size_t kShownLength = 40;
     if (errorLine.size() <= kShownLength) return std::string(errorLine);
     return std::string(errorLine.substr(0, kShownLength)) + "...";
+}
+
+namespace {
+
+bool OutOfOpenFiles(const OpenFailure& failure)
+{
+    return failure.error == OpenError::Unusable &&
+           (failure.systemError == EMFILE || failure.systemError == ENFILE);
+}
+
+}  // namespace
+
+Presence WatchedLine::Probe(int portNumber, std::uint32_t baud, OpenFailure& failure)
+{
+    const Presence presence = line().Probe(portNumber, baud, failure);
+    m_outOfOpenFiles = m_outOfOpenFiles || OutOfOpenFiles(failure);
+    return presence;
+}
+
+Opening WatchedLine::Open(CommPort& port, int portNumber, std::uint32_t baud)
+{
+    const Opening opening = line().Open(port, portNumber, baud);
+    if (opening == Opening::NotOpen)
+        m_outOfOpenFiles = m_outOfOpenFiles || OutOfOpenFiles(port.openFailure());
+    return opening;
 }
 
 CommandResult WatchedLine::Send(CommPort& port, std::string_view command)

@@ -54,6 +54,12 @@ public:
     // The exchanges since the last call, which starts a new list.
     std::vector<Exchange> TakeExchanges() { return std::exchange(m_exchanges, {}); }
 
+    // The system out of open files (EMFILE, ENFILE) when a port was to be opened: no word on
+    // whether a flowmeter is there.
+    bool outOfOpenFiles() const { return m_outOfOpenFiles; }
+
+    Presence Probe(int portNumber, std::uint32_t baud, OpenFailure& failure) override;
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override;
     CommandResult Send(CommPort& port, std::string_view command) override;
     QueryResult Query(CommPort& port, std::string_view command, std::string& reply) override;
     CommandResult SendAfterCancel(CommPort& port, std::string_view command) override;
@@ -67,6 +73,7 @@ private:
     std::vector<Exchange> m_exchanges;
     bool m_stoppedAnswering = false;
     bool m_lineLost = false;
+    bool m_outOfOpenFiles = false;
 };
 
 }  // namespace zqv::cli

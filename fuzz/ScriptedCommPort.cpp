@@ -108,4 +108,14 @@ CommPort::Received CommPort::Receive(void* buffer, std::uint32_t wanted)
     return {.failed = taken.failed, .count = taken.count};
 }
 
+// A scripted port closes itself and is never handed to its operation's sharing: no device is
+// kept for the sharing to close.
+void CommPort::CloseDevice(NativeHandle) {}
+
+// A scripted line is never a connection to a server: there is none to replace.
+bool CommPort::ReplaceDroppedConnection()
+{
+    return false;
+}
+
 }  // namespace zqv

@@ -128,7 +128,8 @@ void RunExchanges(int count, std::uint8_t kinds)
         } else if (QueryCommand(port, "RSR\r", reply)) {
             Require(reply.empty(), "a failed query hands back the empty text");
         } else {
-            Require(!HoldsLineEnd(reply) && !reply.starts_with("ERR"), "a value line");
+            Require(!HoldsLineEnd(reply) && !reply.starts_with("ERR") && reply != "OK",
+                    "a value line");
         }
     }
 }

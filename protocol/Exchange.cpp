@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "serial/CommPort.h"
@@ -24,15 +25,21 @@ struct ExchangeClock {
     bool expired() const { return Clock::now() - written > std::chrono::milliseconds(deadlineMs); }
 };
 
+// How often a reply that keeps coming looks at the cancel, besides at the end of each line:
+// the byte reader looks too, but a reply must not depend on every reader doing so.
+constexpr auto kCancelLookInterval = std::chrono::milliseconds(10);
+
 // One line of reply, a byte at a time: it ends once both a carriage return and a line feed
 // have come, in either order, and holds every other byte. False when a read fails, the
-// exchange's deadline has passed (even if the byte just read completed the line), or the line
-// has grown longer than any reply can be.
+// exchange's deadline has passed (even if the byte just read completed the line), the cancel
+// the port watches is raised, or the line has grown longer than any reply can be.
 bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line)
 {
     line.clear();
     bool carriageReturn = false;
     bool lineFeed = false;
+    const CancelToken cancel = port.cancelWatched();
+    Clock::time_point cancelLooked = Clock::now();
     for (;;) {
         char byte = 0;
         std::uint32_t count = 1;
@@ -48,7 +55,12 @@ bool ReadReplyLine(CommPort& port, const ExchangeClock& clock, std::string& line
         else
             line.push_back(byte);
         if (clock.expired()) return false;
-        if (carriageReturn && lineFeed) return true;
+        const bool ended = carriageReturn && lineFeed;
+        if (ended || Clock::now() - cancelLooked >= kCancelLookInterval) {
+            if (cancel.raised()) return false;
+            cancelLooked = Clock::now();
+        }
+        if (ended) return true;
     }
 }
 
@@ -121,19 +133,27 @@ bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
     if (!Write(port, command)) return true;
     const ExchangeClock clock;
     bool acknowledged = false;
-    bool valueSeen = false;
-    // The reply follows the newest line: the value, as the instrument sends "OK" first.
-    while (!(acknowledged && valueSeen)) {
-        if (!ReadReplyLine(port, clock, reply) || IsErrorLine(reply)) {
-            if (errorLine && IsErrorLine(reply)) *errorLine = reply;
-            reply.clear();
+    std::optional<std::string> value;
+    std::string line;
+    // The instrument sends "OK" and then the value line; the value line before its "OK" is the
+    // same answer, and "OK" itself is never the value. An error line refuses the query
+    // wherever it comes. A second "OK" or a second value line leaves open which line answers
+    // this query (one may be left from another): no value is taken from such a reply.
+    while (!(acknowledged && value)) {
+        if (!ReadReplyLine(port, clock, line)) return true;
+        if (IsErrorLine(line)) {
+            if (errorLine) *errorLine = std::move(line);
             return true;
         }
-        if (reply == kAcknowledgement)
+        if (line == kAcknowledgement) {
+            if (acknowledged) return true;
             acknowledged = true;
-        else
-            valueSeen = true;
+        } else {
+            if (value) return true;
+            value = std::move(line);
+        }
     }
+    reply = std::move(*value);
     return false;
 }
 

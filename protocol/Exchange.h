@@ -51,9 +51,10 @@ CommandReply ExchangeCommand(CommPort& port, std::string_view command,
 // The same, as the other exchanges answer: false only when the reply is "OK".
 bool SendCommand(CommPort& port, std::string_view command, int deadlineMs = kExchangeDeadlineMs);
 
-// Writes the command on an open port and hands back the value line that comes with the "OK".
-// On failure the reply is empty. `errorLine`, when given, receives the error line of a refused
-// query as ExchangeCommand's does, and is left as it was otherwise.
+// Writes the command on an open port and hands back the value line that comes with the "OK",
+// before it or after it. A reply of two "OK" lines or two value lines is no answer: it is not
+// clear which line answers. On failure the reply is empty. `errorLine`, when given, receives the
+// error line of a refused query as ExchangeCommand's does, and is left as it was otherwise.
 bool QueryCommand(CommPort& port, std::string_view command, std::string& reply,
                   std::string* errorLine = nullptr);
 

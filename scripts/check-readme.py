@@ -6,10 +6,15 @@
 - Every path under build-program/ that the README names exists in BUILD_DIR (the folder
   ./run makes for its own profile, build-program/run/, only once ./run has run).
 - Every `cmake --preset P`, `cmake --build --preset P --target T...` and
-  `cmake --workflow --preset P` names a preset of CMakePresets.json, and for the program preset targets that its build has.
+  `cmake --workflow --preset P` names a preset of CMakePresets.json, and for the program
+  preset targets that its build has.
 - Every program the README names under build-program/ that takes --help answers it with
   exit status 0 and no display, and the simulator's command in the README's code block
   starts as written, with its link made in a temporary folder.
+- The alert rules (the YAML block that begins with groups:) pass `promtool check rules`, and
+  every zqv_ metric they name is one that zqv writes (cli/output/Metrics.cpp); the metrics
+  shown (the block that begins with # HELP zqv_) pass `promtool check metrics` with the help
+  texts zqv writes; the metrics file the README names is the one the example service writes.
 Prints one line per check and a summary line; exits non-zero when any check fails.
 """
 import json
@@ -52,6 +57,63 @@ def cmake_commands(readme):
     commands += re.findall(r"`(cmake [^`]+)`", readme)
     unique = dict.fromkeys(c.strip() for c in commands if c.startswith("cmake "))
     return [shlex.split(c) for c in unique]
+
+
+def rules_blocks(readme):
+    return [b for b in re.findall(r"```yaml\n(.*?)```", readme, re.S) if b.startswith("groups:")]
+
+
+def promtool(arguments, text):
+    """promtool's exit status and what it said, with `text` on standard input or in the file
+    that the argument {} names."""
+    with tempfile.NamedTemporaryFile("w", suffix=".yml") as file:
+        file.write(text)
+        file.flush()
+        arguments = [file.name if a == "{}" else a for a in arguments]
+        try:
+            run = subprocess.run(["promtool"] + arguments, input=text, capture_output=True,
+                                 text=True, timeout=60)
+        except FileNotFoundError:
+            return -1, "promtool (Debian's prometheus) is not installed"
+    return run.returncode, (run.stdout + run.stderr).strip()
+
+
+def cpp_strings(source):
+    """The string literals of a C++ source, adjacent ones joined as the compiler joins them."""
+    joined = re.sub(r'"\s*\n\s*"', "", source)
+    return set(re.findall(r'"((?:[^"\\]|\\.)*)"', joined))
+
+
+def check_monitoring(readme):
+    written = cpp_strings((ROOT / "cli/output/Metrics.cpp").read_text())
+    names = {w for w in written if re.fullmatch(r"zqv_\w+", w)}
+    blocks = rules_blocks(readme)
+    check(bool(blocks), "the README shows alert rules for Prometheus")
+    for block in blocks:
+        status, said = promtool(["check", "rules", "{}"], block)
+        check(status == 0, "`promtool check rules` passes the README's alert rules"
+              + ("" if status == 0 else ": " + said))
+        unknown = sorted(set(re.findall(r"zqv_\w+", block)) - names)
+        check(not unknown, "the alert rules name only metrics zqv writes"
+              + ("" if not unknown else ": not " + ", ".join(unknown)))
+
+    shown = [b for b in re.findall(r"```text\n(.*?)```", readme, re.S)
+             if b.startswith("# HELP zqv_")]
+    check(bool(shown), "the README shows zqv's metrics")
+    for block in shown:
+        status, said = promtool(["check", "metrics"], block)
+        check(status == 0 and not said, "`promtool check metrics` passes the README's metrics"
+              + ("" if status == 0 and not said else ": " + said))
+        helps = re.findall(r"^# HELP (\S+) (.*)$", block, re.M)
+        wrong = [name for name, text in helps if name not in names or text not in written]
+        check(not wrong, "the README's metrics have the names and help texts zqv writes"
+              + ("" if not wrong else ": not " + ", ".join(wrong)))
+
+    service = (ROOT / "cli/systemd/zqv-check.service").read_text()
+    metrics = re.search(r"--metrics (\S+)", service)
+    named = set(re.findall(r"/var/lib/prometheus/node-exporter/[\w.-]+\.prom", readme))
+    check(metrics is not None and named == {metrics.group(1)},
+          "the metrics file the README names is the one the example service writes")
 
 
 def no_display_env():
@@ -124,6 +186,8 @@ def main():
                 stopped = False
             check(started and stopped,
                   "the simulator's command makes its link to a pseudo-terminal and stops on Ctrl+C")
+
+    check_monitoring(readme)
 
     if failed:
         print(f"== readme: {len(failed)} check(s) failed")

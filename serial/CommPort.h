@@ -64,9 +64,9 @@ public:
     }
 
     // The opens and closes that follow belong to one operation's session (see PortSharing.h):
-    // what an earlier open of the session found out is not found out again, and a connection
-    // to a serial device server is handed on to the next open instead of closed. A session
-    // that has ended or gone is no session.
+    // what an earlier open of the session found out is not found out again, and the device,
+    // or the connection to a serial device server, is handed on to the next open instead of
+    // closed. A session that has ended or gone is no session.
     void ShareWithin(std::weak_ptr<PortSharing> session)
     {
         m_session = std::move(session);
@@ -98,6 +98,9 @@ public:
     {
         return m_handle;
     }
+    // Closes a device's descriptor (handle) as a close of the port does, for one that a
+    // session kept and nothing took over.
+    static void CloseDevice(NativeHandle handle);
     std::uint32_t baud() const
     {
         return m_baud;
@@ -128,6 +131,12 @@ private:
     int OpenNetworkPort(const std::string& address, std::uint32_t readTimeout, bool waitForCount);
     // CloseCommPort's part for such a port: its connection is handed to the session, if any.
     void CloseNetworkPort();
+    // A connection taken up again from the session and dropped before anything was written
+    // on it is replaced by a new one, once; true when the port is open on the new one.
+    bool ReplaceDroppedConnection();
+    // CloseCommPort's part for a device: within a session, a device whose line is not lost
+    // is handed to it still open, for the session's next open to take over.
+    void CloseDevicePort();
 
     std::string m_errorText;
     NativeHandle m_handle = kClosed;
@@ -143,6 +152,8 @@ private:
     // place of the device path); m_handle is then its socket.
     std::shared_ptr<NetworkLine> m_network;
     std::weak_ptr<PortSharing> m_session;
+    // The device path (or name) the open port went to, for handing it to the session.
+    std::string m_device;
 };
 
 }  // namespace zqv

@@ -2,6 +2,7 @@
 // Each platform supplies the open, the close, the write and Receive, its one read.
 #include "serial/CommPort.h"
 #include "serial/CommPortTexts.h"
+#include "serial/PortSharing.h"
 
 namespace zqv {
 
@@ -18,6 +19,16 @@ void CommPort::SetCommPort(int portNumber, std::uint32_t baud)
     CloseCommPort();
     m_portNumber = portNumber;
     m_baud = baud;
+}
+
+void CommPort::CloseDevicePort()
+{
+    // A lost line is not handed on: the next open finds out afresh what became of the device.
+    const std::shared_ptr<PortSharing> session = m_session.lock();
+    if (session && !m_lineLost)
+        session->KeepDevice(m_device, m_handle);
+    else
+        CloseDevice(m_handle);
 }
 
 CommPort::Received CommPort::ReceiveOnLine(void* buffer, std::uint32_t wanted)
@@ -70,6 +81,8 @@ void CommPort::DiscardInput()
     }
     m_readTimeout = readTimeout;
     m_waitForCount = waitForCount;
+    // Found here, before a command goes out: a new connection can carry all of it.
+    if (m_lineLost && m_network) ReplaceDroppedConnection();
 }
 
 int CommPort::ReadCommPortQuiet(void* buffer, std::uint32_t count)

@@ -34,7 +34,8 @@ enum class ReadUntil {
 
 // Looks at the device at least once, even when the deadline has already passed. A time-out is
 // not a failure: it returns with the bytes that came, possibly none. A raised cancel ends the
-// wait at once, with the bytes that came.
+// read at once, with the bytes that came, even while bytes keep coming (it is looked at before
+// each read, not only while waiting).
 ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Deadline deadline,
                        ReadUntil until, CancelToken cancel = {});
 

@@ -20,7 +20,7 @@ enum class OpenError {
     ConnectionRefused,  // nothing takes connections at the address
     NoAnswer,           // the host did not answer within the connect bound
     ServerClosed,       // the server closed the connection as it opened
-    LineRefused,        // the server refused the line settings (the connection stays open)
+    LineRefused,        // the server (or a device's driver) refused the line settings; stays open
     NotRfc2217,         // rfc2217:// at a server that answered none of the line settings
 };
 

@@ -210,7 +210,9 @@ public:
 std::string CheckSettings(const std::map<std::string, std::string>& settings)
 {
     QJsonObject object;
-    for (const auto& [key, value] : settings) {
+    for (const auto& setting : settings) {
+        const std::string& key = setting.first;
+        const std::string& value = setting.second;
         const auto field = std::find_if(SettingFields().begin(), SettingFields().end(),
                                         [&](const SettingField& f) { return f.key == key; });
         long long number = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "serial/network/NetworkAddress.h"
 #include "serial/PortAssignment.h"
 
 namespace zqv {
@@ -50,7 +51,11 @@ std::string NotFoundCause(int portNumber, const OpenFailure& failure, std::uint3
     case OpenError::ConnectionRefused: return "The connection to " + device + " was refused.";
     case OpenError::NoAnswer: return "No answer from the host of " + device + " within 2 seconds.";
     case OpenError::ServerClosed: return "The server at " + device + " closed the connection.";
-    case OpenError::LineRefused: return "The server at " + device + " refused the line settings.";
+    case OpenError::LineRefused:
+        if (!IsNetworkAddress(device))
+            return device + " refused the line settings (" + std::to_string(baud) +
+                   " baud, 8 data bits, no parity, one stop bit).";
+        return "The server at " + device + " refused the line settings.";
     case OpenError::NotRfc2217:
         return device + " did not answer as an RFC 2217 server; for a raw TCP port use tcp://";
     }

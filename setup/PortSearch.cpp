@@ -1,5 +1,6 @@
 #include "setup/PortSearch.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "protocol/Queries.h"
@@ -16,7 +17,8 @@ namespace {
 // there, not a serial device, not this user's to open, or locked by another program. A
 // program that holds it without a lock is looked for by the probe's open, before it opens
 // anything: that one look is shared with the numbers' open. A network address has no such
-// look-out: its server turns a second client away itself.
+// look-out: its server turns a second client away itself. The probe's device stays open for
+// the numbers' queries, so nothing can take it between them.
 OpenFailure LookBeforeOpening(const PortAssignment& port)
 {
     OpenFailure failure;
@@ -35,7 +37,9 @@ PortFinding AskNumbers(PortFinding finding, PortLine& line, std::uint32_t baud)
 {
     CommPort port;
     if (line.Open(port, finding.portNumber, baud) == Opening::NotOpen) {
-        // Taken between the probe and this open, or gone: the flowmeter was there.
+        // The probe's device is taken over still open, so only a device gone since (or a
+        // network server that will not take the connection again) ends here: the flowmeter
+        // was there.
         finding.answer = PortAnswer::Flowmeter;
         return finding;
     }
@@ -46,6 +50,8 @@ PortFinding AskNumbers(PortFinding finding, PortLine& line, std::uint32_t baud)
     line.Close(port);
     finding.answer =
         model == QueryResult::Cancelled ? PortAnswer::Cancelled : PortAnswer::Flowmeter;
+    finding.serialNumberAnswered = serial == QueryResult::Answered;
+    finding.modelNumberAnswered = model == QueryResult::Answered;
     return finding;
 }
 
@@ -83,7 +89,8 @@ bool IsSearched(const PortAssignment& port)
 
 std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, std::uint32_t baud,
                                      CancelToken cancel,
-                                     const std::function<void(const PortFinding&)>& report)
+                                     const std::function<void(const PortFinding&)>& report,
+                                     const StartThread& start)
 {
     std::vector<PortFinding> findings;
     std::vector<const PortAssignment*> searched;
@@ -97,15 +104,33 @@ std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, s
     }
     {
         std::vector<std::jthread> threads;
+        int error = 0;
         for (std::size_t i = 0; i < findings.size(); ++i) {
-            threads.emplace_back([&, i] {
-                if (report) report(findings[i]);
-                findings[i] = AskPort(*searched[i], findings[i].portNumber, baud, cancel);
-                if (report) report(findings[i]);
-            });
+            // Once one thread cannot start, the next would not either.
+            if (error == 0) {
+                error = start(threads, [&, i] {
+                    if (report) report(findings[i]);
+                    findings[i] = AskPort(*searched[i], findings[i].portNumber, baud, cancel);
+                    if (report) report(findings[i]);
+                });
+            }
+            if (error == 0) continue;
+            findings[i].answer = PortAnswer::NotStarted;
+            findings[i].failure.systemError = error;
+            if (report) report(findings[i]);
         }
     }  // every port's thread has ended, and its port closed, here
     return findings;
+}
+
+std::string NotStartedText(const std::vector<PortFinding>& findings)
+{
+    const auto notStarted =
+        std::ranges::find(findings, PortAnswer::NotStarted, &PortFinding::answer);
+    if (notStarted == findings.end()) return {};
+    const auto count =
+        std::size_t(std::ranges::count(findings, PortAnswer::NotStarted, &PortFinding::answer));
+    return CannotStartJobs(count, notStarted->failure.systemError, findings.size() - count);
 }
 
 }  // namespace zqv

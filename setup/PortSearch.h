@@ -8,6 +8,7 @@
 #include "serial/CancelSignal.h"
 #include "serial/OpenFailure.h"
 #include "serial/PortAssignment.h"
+#include "setup/ThreadStart.h"
 
 namespace zqv {
 
@@ -23,6 +24,8 @@ enum class PortAnswer {
     NoFlowmeter,  // the port opened, and nothing answered the probe
     NotAsked,     // the port was not opened or could not be: `failure` says why
     Cancelled,    // the search was stopped before the port had answered
+    NotStarted,   // the system would not start its thread: nothing was written on it, and
+                  // `failure.systemError` says why
 };
 
 struct PortFinding {
@@ -31,8 +34,20 @@ struct PortFinding {
     PortAnswer answer = PortAnswer::Looking;
     std::string serialNumber;
     std::string modelNumber;
+    // Flowmeter: whether each number came as a value line with its "OK". A number that did
+    // not is empty and says nothing of who the flowmeter is, whatever else the line sent.
+    bool serialNumberAnswered = false;
+    bool modelNumberAnswered = false;
     OpenFailure failure;  // NotAsked: in use (with its holder), no permission, missing, ...
 };
+
+// A flowmeter answered and gave both its numbers: only then is the port known for whose it
+// is. A line that answers the probe and then nothing a query can take is no identified one.
+inline bool Identified(const PortFinding& finding)
+{
+    return finding.answer == PortAnswer::Flowmeter && finding.serialNumberAnswered &&
+           finding.modelNumberAnswered;
+}
 
 // Whether a search looks at the port: every port that stands for a device or a network
 // address. A port that stands for nothing has nothing to ask.
@@ -43,9 +58,15 @@ bool IsSearched(const PortAssignment& port);
 // every port has answered or been given up, with every port closed. `report`, when given,
 // hears each finding as it changes (Looking as the port is taken up, then its end), on that
 // port's thread. A raised cancel ends every wait at once; the ports still waiting are then
-// Cancelled.
+// Cancelled. A port whose thread the system would not start (nor any after it) is NotStarted,
+// told from the calling thread.
 std::vector<PortFinding> SearchPorts(const std::vector<PortAssignment>& ports, std::uint32_t baud,
                                      CancelToken cancel = {},
-                                     const std::function<void(const PortFinding&)>& report = {});
+                                     const std::function<void(const PortFinding&)>& report = {},
+                                     const StartThread& start = StartSystemThread);
+
+// What a search tells when some of its ports' threads did not start (CannotStartJobs), empty
+// when all did.
+std::string NotStartedText(const std::vector<PortFinding>& findings);
 
 }  // namespace zqv

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ void SetupForm::ReadSettings()
     ReadFromFlowmeter();
 }
 
-void SetupForm::ReadFromFlowmeter()
+void SetupForm::WithFlowmeter(const std::function<void()>& read)
 {
     WaitCursorScope waitCursor(m_window);
     const int portNumber = m_window.StoredPort();
@@ -81,6 +82,16 @@ void SetupForm::ReadFromFlowmeter()
     TakeForm();
     PortCloser portCloser(m_line, m_port);
     if (ConnectFlowmeter(portNumber) != Connection::Connected) return;
+    read();
+}
+
+void SetupForm::ReadFromFlowmeter()
+{
+    WithFlowmeter([this] { ReadConnected(); });
+}
+
+void SetupForm::ReadConnected()
+{
     m_modified = false;
 
     TemporarySampleRate sampleRate(m_line, m_port);

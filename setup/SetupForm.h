@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "serial/CommPort.h"
@@ -62,6 +63,12 @@ public:
     SavedSettings SendSettings();
     SavedSettings RestoreDefaults();
 
+    // Who the flowmeter is, and nothing more: the frame of a Read (the probe, the port, the
+    // not-found message, the wait cursor, the progress) around the serial-number,
+    // model-number and calibration-date queries alone. No rate is set, no other field is
+    // touched, lastRead() stays as it was, and m_modified too.
+    void ReadIdentity();
+
     // Change reactions, for the user's own edits. A notification that arrives while the form
     // is being shown or taken, or while an operation runs, is dropped.
     void OnEditChanged();       // any of the six edits (1000, 1002, 1004, 1005, 1007, 1016)
@@ -96,8 +103,14 @@ public:
 private:
     bool IgnoresNotifications() const { return m_transferring || m_busy; }
     void MarkModified();
-    // The read itself, also the last step of RestoreDefaults.
+    // The frame of the reads: the wait cursor, the stored port, the form taken, the probe and
+    // the port opened (the not-found message when not), the port closed on every path out;
+    // `read` runs in between, once the flowmeter answered and its port is open.
+    void WithFlowmeter(const std::function<void()>& read);
+    // The read itself, also the last step of RestoreDefaults; ReadConnected is its part once
+    // the port is open.
     void ReadFromFlowmeter();
+    void ReadConnected();
     // The queries of a read, into the form, up to the first that is cancelled.
     void ReadValues(TemporarySampleRate& sampleRate, UnreadFields& unread);
     // What the operation's exchanges left: the line, and the sample rate once put back.

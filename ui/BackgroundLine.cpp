@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QEventLoop>
 
+#include <system_error>
+
 namespace zqv {
 
 BackgroundLine::~BackgroundLine()
@@ -41,9 +43,20 @@ void BackgroundLine::RunWhileServingEvents(const std::function<void()>& work)
     QEventLoop loop;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_worker.joinable()) m_worker = std::thread([this] { Serve(); });
-        m_work = &work;
-        m_waiting = &loop;
+        try {
+            if (!m_worker.joinable()) m_worker = std::thread([this] { Serve(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a process limit reached): the work runs below, on this
+            // thread, the window unserved meanwhile, rather than the program ending.
+        }
+        if (m_worker.joinable()) {
+            m_work = &work;
+            m_waiting = &loop;
+        }
+    }
+    if (!m_worker.joinable()) {
+        work();
+        return;
     }
     m_changed.notify_all();
     // Returns when the worker says the work has ended, or at once while the application is

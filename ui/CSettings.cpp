@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 
 #include "ui/builder/DialogUnits.h"
 #include "ui/builder/Latin1.h"
@@ -166,6 +167,26 @@ void CSettings::Find()
     if (m_search.joinable()) m_search.join();  // ended already; its end has been shown
     m_searching = true;
     m_cancel.Clear();
+    try {
+        StartSearch();
+    } catch (const std::system_error& error) {
+        // No thread for the search: every port says so, and the search is over at once.
+        m_searching = false;
+        for (std::size_t i = 0; i < m_ports.size(); ++i) {
+            if (!IsSearched(m_ports[i])) continue;
+            PortFinding finding;
+            finding.portNumber = kFirstPort + int(i);
+            finding.device = m_ports[i].path;
+            finding.answer = PortAnswer::NotStarted;
+            finding.failure.systemError = error.code().value();
+            ShowFinding(finding);
+        }
+        emit searchEnded();
+    }
+}
+
+void CSettings::StartSearch()
+{
     m_search = std::thread([this, ports = m_ports, cancel = m_cancel.token()] {
         // The news goes under the mutex, and only a bare event through Qt: posting is how
         // another thread may reach the window's event loop. Posted under the mutex too, the
@@ -215,15 +236,15 @@ void CSettings::ShowFinding(const PortFinding& finding)
     ShowCaption(finding.portNumber);
 }
 
-// The check moves only where the choice is plain: exactly one flowmeter answered, and not on
-// the port checked now.
+// The check moves only where the choice is plain: exactly one flowmeter answered with its
+// numbers, and not on the port checked now.
 void CSettings::EndSearch(const std::vector<PortFinding>& findings)
 {
     m_searching = false;
     m_search.join();  // its last act was handing this over
     std::vector<int> answered;
     for (const PortFinding& finding : findings) {
-        if (finding.answer == PortAnswer::Flowmeter) answered.push_back(finding.portNumber);
+        if (Identified(finding)) answered.push_back(finding.portNumber);
     }
     const int checked =
         GetCheckedRadioButton(*this, kFirstPortButton, kLastPortButton) - kPortToButton;

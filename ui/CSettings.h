@@ -59,6 +59,8 @@ private:
     void Find();
     void TakeSearchNews(const QEvent& event);
     void ShowFinding(const PortFinding& finding);
+    // Starts the search's thread; throws std::system_error when the system will not.
+    void StartSearch();
     void EndSearch(const std::vector<PortFinding>& findings);
     void StopSearch();
 

@@ -44,7 +44,9 @@ std::string WhyNotAsked(const OpenFailure& failure)
     case OpenError::ConnectionRefused: return "connection refused";
     case OpenError::NoAnswer: return "no answer from the host";
     case OpenError::ServerClosed: return "the server closed the connection";
-    case OpenError::LineRefused: return "the server refused the line settings";
+    case OpenError::LineRefused:
+        return IsNetworkAddress(failure.device) ? "the server refused the line settings"
+                                                : "the line settings were refused";
     case OpenError::NotRfc2217: return "no RFC 2217 server";
     }
     return "could not be asked";
@@ -57,6 +59,8 @@ std::string SearchCaption(const PortFinding& finding)
     switch (finding.answer) {
     case PortAnswer::Looking: return "looking...";
     case PortAnswer::Flowmeter: {
+        if (!finding.serialNumberAnswered && !finding.modelNumberAnswered)
+            return "answered, but gave no numbers";
         std::string caption = "flowmeter";
         if (!finding.modelNumber.empty()) caption += " " + finding.modelNumber;
         if (!finding.serialNumber.empty()) caption += ", serial " + finding.serialNumber;
@@ -65,6 +69,7 @@ std::string SearchCaption(const PortFinding& finding)
     case PortAnswer::NoFlowmeter: return "no flowmeter answered";
     case PortAnswer::NotAsked: return WhyNotAsked(finding.failure);
     case PortAnswer::Cancelled: return "search stopped";
+    case PortAnswer::NotStarted: return "not searched: no thread could be started";
     }
     return {};
 }

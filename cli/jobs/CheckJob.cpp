@@ -1,4 +1,3 @@
-#include <QDate>
 #include <QJsonArray>
 
 #include "cli/jobs/PortSession.h"
@@ -33,10 +32,7 @@ void TellCalibration(PortSession& session, const SettingsRecord& record)
         outcome.json.insert("calibration_due", QJsonValue());
         return;
     }
-    const QDate today = QDate::currentDate();
-    const std::chrono::year_month_day now{std::chrono::year(today.year()),
-                                          std::chrono::month(unsigned(today.month())),
-                                          std::chrono::day(unsigned(today.day()))};
+    const std::chrono::year_month_day now = job.today;
     const bool due = CalibrationOlderThan(*day, now, job.calibrationOlderThan);
     outcome.json.insert("calibration_due", due);
     if (!due) return;
@@ -68,6 +64,7 @@ void CompareWithApproved(PortSession& session, const SettingsRecord& record,
     if (!approved) {
         outcome.text = label + ": " + why + "\n";
         outcome.json.insert("file", QJsonValue());
+        outcome.matchesFile = false;
         session.Fail(ExitStatus::Different, "no file");
         return;
     }
@@ -87,6 +84,8 @@ void CompareWithApproved(PortSession& session, const SettingsRecord& record,
     }
     const bool complete = end == PortSession::ReadEnd::Complete;
     outcome.json.insert("equal", differences.empty() && complete);
+    outcome.matchesFile = differences.empty() && complete;
+    outcome.differences = differences.size();
     outcome.json.insert("differences", list);
     if (!differences.empty()) {
         outcome.text = label + ": differs\n" + lines;

@@ -3,12 +3,12 @@
 
 namespace zqv::cli {
 
-// Who the flowmeter is: its identity fields, as text and JSON.
+// Who the flowmeter is: its identity fields, as text and JSON. Only they are asked.
 void IdentifyPort(PortSession& session)
 {
     session.Step(1, 1, "read");
     SettingsRecord record;
-    const PortSession::ReadEnd end = session.ReadFlowmeter(record);
+    const PortSession::ReadEnd end = session.ReadIdentity(record);
     if (end == PortSession::ReadEnd::Nothing) return;
     PortOutcome& outcome = session.outcome();
     outcome.text = "Serial number: " + record.Identity("serial_number") +

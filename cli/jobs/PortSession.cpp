@@ -12,6 +12,7 @@
 #include "serial/CommPort.h"
 #include "protocol/SettingCommands.h"
 #include "setup/FormMessages.h"
+#include "settingsfile/CalibrationDate.h"
 #include "settingsfile/SettingsFile.h"
 
 namespace zqv::cli {
@@ -72,8 +73,11 @@ bool PortSession::ReportMessages()
                 OneLine(ShellCause(message.detail, JobPortLine::StoredFor(m_job.portNumber),
                                    m_job.portLabel)) +
                 "\n";
-        Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
-             notFound ? "no flowmeter" : "not sent");
+        if (notFound && m_watched.outOfOpenFiles())
+            Fail(ExitStatus::NoResources, "out of open files");  // the cause line says so
+        else
+            Fail(notFound ? ExitStatus::NoFlowmeter : ExitStatus::Usage,
+                 notFound ? "no flowmeter" : "not sent");
         ok = false;
     }
     m_firstOperationTold = true;
@@ -263,6 +267,25 @@ PortSession::ReadEnd PortSession::ReadFlowmeter(SettingsRecord& record, const QS
     return CheckRatePutBack(exchanges) && complete ? ReadEnd::Complete : ReadEnd::Partial;
 }
 
+void PortSession::NoteIdentity(const SettingsRecord& record)
+{
+    if (std::string serial = record.Identity("serial_number"); !serial.empty())
+        m_outcome.serialNumber = std::move(serial);
+    m_outcome.modelNumber = record.Identity("model_number");
+    if (const auto day = CalibrationDate(record.Identity("calibration_date"), m_job.dateOrder))
+        m_outcome.calibratedOn = std::chrono::sys_days(*day);
+}
+
+PortSession::ReadEnd PortSession::ReadIdentity(SettingsRecord& record)
+{
+    m_form.ReadIdentity();
+    const std::vector<Exchange> exchanges = m_watched.TakeExchanges();
+    if (!Succeeded()) return ReadEnd::Nothing;
+    record = RecordFromForm(m_form, UtcTime(std::chrono::system_clock::now()));
+    NoteIdentity(record);
+    return Report(IdentityResults(exchanges, EndedReason())) ? ReadEnd::Complete : ReadEnd::Partial;
+}
+
 SettingsRecord PortSession::ReadRecord() const
 {
     if (!m_watched.ended() && m_form.lastRead())
@@ -273,10 +296,14 @@ SettingsRecord PortSession::ReadRecord() const
 bool PortSession::ReportRead(const std::vector<Exchange>& exchanges, const SettingsRecord& record,
                              const QString& jsonKey)
 {
-    if (std::string serial = record.Identity("serial_number"); !serial.empty())
-        m_outcome.serialNumber = std::move(serial);
+    NoteIdentity(record);
     const bool hasScrollModes = HasScrollModes(record.Identity("model_number"));
-    return Report(ReadResults(exchanges, hasScrollModes, EndedReason()), jsonKey);
+    const FieldReports reports = ReadResults(exchanges, hasScrollModes, EndedReason());
+    // A flowmeter that answers the probe and nothing after it cannot be read: not reachable.
+    m_outcome.answered = std::any_of(reports.begin(), reports.end(), [](const FieldReport& r) {
+        return r.result == FieldResult::Read;
+    });
+    return Report(reports, jsonKey);
 }
 
 bool PortSession::Report(const FieldReports& reports, const QString& jsonKey)

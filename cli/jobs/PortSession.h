@@ -111,6 +111,10 @@ public:
     enum class ReadEnd { Nothing, Partial, Complete };
     ReadEnd ReadFlowmeter(SettingsRecord& record, const QString& jsonKey = "fields");
 
+    // The identity alone (SetupForm::ReadIdentity), its fields' results under "fields".
+    // Complete when all three came.
+    ReadEnd ReadIdentity(SettingsRecord& record);
+
     // What the last read found: all of it, or what the form holds of a read that ended early
     // because the flowmeter stopped answering.
     SettingsRecord ReadRecord() const;
@@ -130,6 +134,10 @@ public:
     static std::string OneLine(std::string_view text);
 
 private:
+    // The flowmeter's identity into the outcome: its serial number when the record has one, its
+    // model number, and the day of its calibration where its date reads as one.
+    void NoteIdentity(const SettingsRecord& record);
+
     const PortJob& m_job;
     CliWindow m_window;
     PortLine m_line;

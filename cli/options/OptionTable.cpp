@@ -39,6 +39,14 @@ const QCommandLineOption kJson(
     "status, result, fields, errors), the failed ports included.");
 const QCommandLineOption kDryRun("dry-run",
                                  "Read the flowmeter and show what would change; send nothing.");
+const QCommandLineOption kMetrics(
+    "metrics",
+    "Also write the run's metrics for Prometheus to FILE, replaced whole, whatever the run "
+    "found (for the node exporter's textfile folder: "
+    "/var/lib/prometheus/node-exporter/zqv.prom). check: whether each flowmeter answered and "
+    "matches its file, the check's time, success and results; read: which flowmeter answered "
+    "where. Both: each flowmeter's calibration date.",
+    "FILE");
 const QCommandLineOption kQuiet({"q", "quiet"}, "No progress and no summary table.");
 const QCommandLineOption kVerbose({"v", "verbose"}, "Show each exchange with the flowmeter.");
 const QCommandLineOption kSerial("serial", "history: only the flowmeter with this serial number.",
@@ -117,26 +125,12 @@ QCommandLineOption PortsJson()
 }
 const QCommandLineOption kPortsJson = PortsJson();
 
-const QCommandLineOption* const kCommandOptions[] = {&kPort,
-                                                     &kAll,
-                                                     &kPortsFrom,
-                                                     &kExclude,
-                                                     &kJobs,
-                                                     &kOutput,
-                                                     &kYes,
-                                                     &kVerify,
-                                                     &kDryRun,
-                                                     &kJson,
-                                                     &kQuiet,
-                                                     &kVerbose,
-                                                     &kSerial,
-                                                     &kCount,
-                                                     &kShow,
-                                                     &kRecord,
-                                                     &kOperator,
-                                                     &kPaper,
-                                                     &kCalibrationOlderThan,
-                                                     &kDateOrder};
+const QCommandLineOption* const kCommandOptions[] = {
+    &kPort,     &kAll,    &kPortsFrom, &kExclude, &kJobs,
+    &kOutput,   &kYes,    &kVerify,    &kDryRun,  &kJson,
+    &kMetrics,  &kQuiet,  &kVerbose,   &kSerial,  &kCount,
+    &kShow,     &kRecord, &kOperator,  &kPaper,   &kCalibrationOlderThan,
+    &kDateOrder};
 
 }  // namespace
 

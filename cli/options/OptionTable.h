@@ -20,6 +20,7 @@ extern const QCommandLineOption kYes;
 extern const QCommandLineOption kVerify;
 extern const QCommandLineOption kJson;
 extern const QCommandLineOption kDryRun;
+extern const QCommandLineOption kMetrics;
 extern const QCommandLineOption kQuiet;
 extern const QCommandLineOption kVerbose;
 extern const QCommandLineOption kSerial;

@@ -23,7 +23,8 @@ const std::vector<Subcommand>& Subcommands()
          Command::Read,
          "read the settings into a settings file",
          "Reads the flowmeter as the window's Read does and writes its settings file.",
-         {"port", "all", "ports-from", "exclude", "jobs", "output", "json", "quiet", "verbose"},
+         {"port", "all", "ports-from", "exclude", "jobs", "output", "json", "metrics", "quiet",
+          "verbose"},
          nullptr,
          false,
          RunOnPorts},
@@ -77,7 +78,7 @@ const std::vector<Subcommand>& Subcommands()
          "line gives the calibration date as read. Exit status 0 when every flowmeter matches, "
          "1 when any differs or has no file, or with --calibration-older-than is due for "
          "calibration.",
-         {"port", "all", "ports-from", "exclude", "jobs", "json", "quiet", "verbose",
+         {"port", "all", "ports-from", "exclude", "jobs", "json", "metrics", "quiet", "verbose",
           "calibration-older-than", "date-order"},
          "FOLDER",
          true,

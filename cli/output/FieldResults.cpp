@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "protocol/Queries.h"
@@ -12,8 +13,9 @@ namespace {
 
 using Member = std::string FormTexts::*;
 
-// The query that reads each field. The units scale is left out: only flowmeters with cm3/min
-// units answer it, and the units basis already tells whether the units were read.
+// The query that reads each field, the identity's first. The units scale is left out: only
+// flowmeters with cm3/min units answer it, and the units basis already tells whether the units were
+// read.
 constexpr std::array<std::pair<std::string_view, Member>, 10> kReadQueries{{
     {query::kSerialNumber, &FormTexts::m_serialNumber},
     {query::kModelNumber, &FormTexts::m_modelNumber},
@@ -80,11 +82,14 @@ std::string_view ResultName(FieldResult result)
     return {};
 }
 
-FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollModes,
-                         std::string_view notAskedReason)
+namespace {
+
+// The fields of the first `count` queries of a read, the scroll mode only where there is one.
+FieldReports QueryResults(const std::vector<Exchange>& exchanges, std::size_t count,
+                          bool hasScrollModes, std::string_view notAskedReason)
 {
     FieldReports reports;
-    for (const auto& [query, member] : kReadQueries) {
+    for (const auto& [query, member] : std::span(kReadQueries).first(count)) {
         if (member == &FormTexts::m_scrollMode && !hasScrollModes) continue;
         const auto asked = std::find_if(exchanges.begin(), exchanges.end(),
                                         [&](const Exchange& e) { return e.command == query; });
@@ -99,6 +104,20 @@ FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollM
                                                             : std::string()});
     }
     return reports;
+}
+
+}  // namespace
+
+FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollModes,
+                         std::string_view notAskedReason)
+{
+    return QueryResults(exchanges, kReadQueries.size(), hasScrollModes, notAskedReason);
+}
+
+FieldReports IdentityResults(const std::vector<Exchange>& exchanges,
+                             std::string_view notAskedReason)
+{
+    return QueryResults(exchanges, IdentityFields().size(), false, notAskedReason);
 }
 
 FieldReports SendResults(const std::vector<Exchange>& exchanges, const SettingsRecord& file,

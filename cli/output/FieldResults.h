@@ -28,6 +28,9 @@ std::string_view ResultName(FieldResult result);
 // (the line went silent or was lost first) is NotSent with `notAskedReason`.
 FieldReports ReadResults(const std::vector<Exchange>& exchanges, bool hasScrollModes,
                          std::string_view notAskedReason);
+// The same for the identity's fields alone.
+FieldReports IdentityResults(const std::vector<Exchange>& exchanges,
+                             std::string_view notAskedReason);
 
 // The settings a send's commands carried, in the order of a settings file, with the file's
 // fields that no command carried: those are NotSent, as not applicable to a flowmeter without

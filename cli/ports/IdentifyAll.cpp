@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include "cli/output/Console.h"
@@ -58,12 +59,26 @@ PortOutcome OutcomeOf(const PortFinding& finding, const std::string& label)
         outcome.json.insert("serial_number", Q(finding.serialNumber));
         outcome.json.insert("model_number", Q(finding.modelNumber));
         outcome.result = "identified";
+        if (Identified(finding)) break;
+        // Not identified, as a read that missed the numbers is not.
+        for (const auto& [answered, key] :
+             {std::pair{finding.serialNumberAnswered, "serial_number"},
+              std::pair{finding.modelNumberAnswered, "model_number"}})
+            if (!answered) outcome.errors += std::string("no answer: ") + key + "\n";
+        outcome.status = ExitStatus::NoFlowmeter;
+        outcome.result = "no answer";
         break;
     case PortAnswer::Looking:  // not left so by a search that has returned
     case PortAnswer::Cancelled:
         outcome.status = ExitStatus::Cancelled;
         outcome.result = "cancelled";
         outcome.errors = "Cancelled.\n";
+        break;
+    case PortAnswer::NotStarted:
+        outcome.status = ExitStatus::NoResources;
+        outcome.result = "not started";
+        outcome.errors = label + ": not searched: its job did not start (" +
+                         std::strerror(finding.failure.systemError) + ")\n";
         break;
     case PortAnswer::NoFlowmeter:
     case PortAnswer::NotAsked: {
@@ -94,7 +109,8 @@ int RunIdentify(const Options& options)
     CancelOnInterrupt(interrupt);
     std::vector<PortJob> jobs;
     std::vector<PortOutcome> outcomes;
-    for (const PortFinding& finding : SearchPorts(ports, kFormBaudRate, interrupt.token())) {
+    const std::vector<PortFinding> findings = SearchPorts(ports, kFormBaudRate, interrupt.token());
+    for (const PortFinding& finding : findings) {
         if (!IsListed(finding)) continue;
         PortJob job;
         job.command = Command::Identify;
@@ -107,7 +123,10 @@ int RunIdentify(const Options& options)
         std::cerr << "zqv: no port has a device (see zqv ports)\n";
         return Leave(ExitStatus::NoFlowmeter);
     }
-    return ReportOutcomes(options, jobs, outcomes);
+    const int status = ReportOutcomes(options, jobs, outcomes);
+    if (const std::string notStarted = NotStartedText(findings); !notStarted.empty())
+        std::cerr << "zqv: " << notStarted << "\n";
+    return status;
 }
 
 }  // namespace zqv::cli

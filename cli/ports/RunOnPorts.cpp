@@ -1,8 +1,10 @@
 #include "cli/ports/RunOnPorts.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "cli/ports/Ports.h"
 #include "cli/output/RecordFiles.h"
 #include "cli/output/Report.h"
+#include "cli/output/RunMetrics.h"
 #include "cli/output/TerminalText.h"
 #include "cli/jobs/PortJob.h"
 #include "serial/CancelSignal.h"
@@ -162,6 +165,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
                               CancelToken cancel, std::mutex& terminalMutex)
 {
     const bool showSteps = ShowsProgress(options) && ports.size() <= kMostPortsStepByStep;
+    const QDate today = QDate::currentDate();
     std::vector<PortJob> jobs;
     for (const ChosenPort& port : ports) {
         PortJob job;
@@ -175,6 +179,9 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
         job.dryRun = options.dryRun;
         job.calibrationOlderThan = options.calibrationOlderThan;
         job.dateOrder = DateOrderNamed(options.dateOrder).value_or(DateOrder::Unknown);
+        job.today = std::chrono::year_month_day{std::chrono::year(today.year()),
+                                                std::chrono::month(unsigned(today.month())),
+                                                std::chrono::day(unsigned(today.day()))};
         job.cancel = cancel;
         const auto say = [&terminalMutex, label = port.label](const std::string& text) {
             std::lock_guard lock(terminalMutex);
@@ -202,7 +209,7 @@ std::vector<PortJob> MakeJobs(const Options& options, const std::vector<ChosenPo
 }
 
 std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJob>& jobs,
-                                 std::mutex& terminalMutex)
+                                 std::mutex& terminalMutex, BoundedStart& started)
 {
     std::vector<PortOutcome> outcomes(jobs.size());
     // -v tells every exchange on lines of its own, and apply asks each port its question on
@@ -211,7 +218,7 @@ std::vector<PortOutcome> RunJobs(const Options& options, const std::vector<PortJ
     if (ShowsProgress(options) && !options.verbose && !NeedsQuestion(options) &&
         jobs.size() > kMostPortsStepByStep)
         count.emplace(stderr, options.name, jobs.size());
-    RunBounded(
+    started = RunBounded(
         jobs.size(), std::size_t(options.jobs),
         [&](std::size_t i) { outcomes[i] = RunPortJob(jobs[i]); },
         [&](std::size_t finished) {
@@ -229,9 +236,10 @@ std::variant<ApprovedFiles, std::string> LoadApproved(const Options& options)
     return LoadApprovedFiles(options.folder);
 }
 
-}  // namespace
-
-int RunOnPorts(const Options& options)
+// Everything but the metrics: the ports' labels and outcomes stay empty when the run stops
+// before any port.
+int RunAndReport(const Options& options, std::vector<std::string>& labels,
+                 std::vector<PortOutcome>& outcomes)
 {
     auto file = LoadFile(options);
     if (const int* status = std::get_if<int>(&file)) return *status;
@@ -263,9 +271,27 @@ int RunOnPorts(const Options& options)
     const std::vector<PortJob> jobs =
         MakeJobs(options, *ports, std::get<SettingsRecord>(file), std::get<ApprovedFiles>(approved),
                  interrupt.token(), terminalMutex);
-    std::vector<PortOutcome> outcomes = RunJobs(options, jobs, terminalMutex);
+    BoundedStart started;
+    outcomes = RunJobs(options, jobs, terminalMutex, started);
     WriteRecords(options, jobs, outcomes);
-    return ReportOutcomes(options, jobs, outcomes);
+    for (const PortJob& job : jobs) labels.push_back(job.portLabel);
+    const int status = ReportOutcomes(options, jobs, outcomes);
+    // Every port was still done, by the jobs that did start; the shortfall is the run's.
+    if (started.notStarted == 0) return status;
+    std::cerr << "zqv: " << CannotStartJobs(started.notStarted, started.error, started.ran) << "\n";
+    return Leave(Worst(ExitStatus(status), ExitStatus::NoResources));
+}
+
+}  // namespace
+
+int RunOnPorts(const Options& options)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> labels;
+    std::vector<PortOutcome> outcomes;
+    const int status = RunAndReport(options, labels, outcomes);
+    if (options.metrics.empty()) return status;
+    return WriteRunMetrics(options, labels, outcomes, status, started);
 }
 
 }  // namespace zqv::cli

@@ -42,6 +42,25 @@ int CommPort::OpenNetworkPort(const std::string& address, std::uint32_t readTime
 
 namespace zqv {
 
+bool CommPort::ReplaceDroppedConnection()
+{
+    // The server may drop a connection it kept for us between the probe and the first
+    // command. Nothing of this use of the port went out on it; after the first write, a drop
+    // is a lost line, as what was written may have reached the device.
+    if (!m_network->droppedBeforeUse()) return false;
+    const std::string address = m_network->address();
+    const std::uint32_t speed = m_network->baud();
+    m_network->Close();  // the server takes one client at a time
+    auto replacement = std::make_shared<NetworkLine>();
+    OpenFailure failure;
+    if (replacement->Open(address, speed, m_cancel, failure) != NetworkLine::Opening::Opened)
+        return false;
+    m_network = std::move(replacement);
+    m_handle = static_cast<NativeHandle>(m_network->socket());
+    m_lineLost = false;
+    return true;
+}
+
 void CommPort::CloseNetworkPort()
 {
     const std::shared_ptr<PortSharing> session = m_session.lock();

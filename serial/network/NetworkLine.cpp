@@ -106,6 +106,8 @@ void NetworkLine::Close()
     m_reader = {};
     m_settled = false;
     m_broken = false;
+    m_resumed = false;
+    m_written = false;
 }
 
 NetworkLine::Opening NetworkLine::Open(const std::string& text, std::uint32_t baud,
@@ -139,6 +141,8 @@ NetworkLine::Opening NetworkLine::Resume(CancelToken cancel, OpenFailure& failur
     }
     const Opening opening = Purge(cancel, failure);
     if (opening == Opening::Failed) Close();
+    m_resumed = opening != Opening::Failed;
+    m_written = false;
     return opening;
 }
 
@@ -319,6 +323,12 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
 
     ReadOutcome outcome;
     if (wanted == 0) return outcome;
+    // Bytes already taken in are handed out without a call to the socket, which would have
+    // looked at the cancel: a server that keeps sending must not keep the reads from it.
+    if (cancel.raised()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
     for (bool ended = false;;) {
         std::string& data = m_reader.data();
         const auto taken =
@@ -345,6 +355,7 @@ ReadOutcome NetworkLine::Read(unsigned char* buffer, std::uint32_t wanted, Deadl
 WriteOutcome NetworkLine::Write(const unsigned char* bytes, std::uint32_t count, Deadline deadline,
                                 CancelToken cancel)
 {
+    m_written = true;
     const std::string escaped =
         m_telnet ? TelnetEscaped({reinterpret_cast<const char*>(bytes), count}) : std::string();
     const WriteOutcome written =

@@ -47,6 +47,9 @@ public:
     // Whether the connection is fit to be taken up again: opened with the line as asked, and
     // nothing on it has failed since.
     bool reusable() const { return m_socket != kNoSocket && m_settled && !m_broken; }
+    // Taken up again by Resume, found gone since, and nothing written on it in between (the
+    // server's purge aside): whatever its new use is to send has not reached the device.
+    bool droppedBeforeUse() const { return m_resumed && !m_written && m_broken; }
 
     SocketHandle socket() const { return m_socket; }
     // Where and at what speed the last Open went.
@@ -75,6 +78,8 @@ private:
     bool m_telnet = false;
     bool m_settled = false;  // opened, the line set as asked
     bool m_broken = false;   // a read or write found the connection gone
+    bool m_resumed = false;  // taken up again by the last Resume
+    bool m_written = false;  // Write has been called since the last Open or Resume
     TelnetReader m_reader;
 };
 

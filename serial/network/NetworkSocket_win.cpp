@@ -200,6 +200,12 @@ ReadOutcome ReceiveBefore(SocketHandle socket, unsigned char* buffer, std::uint3
     ReadOutcome outcome;
     if (wanted == 0) return outcome;
     for (;;) {
+        // A server that never stops sending never makes the read wait: the cancel is looked
+        // at before every receive, not only between the wait's slices.
+        if (cancel.raised()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
         const int got = ::recv(Native(socket), reinterpret_cast<char*>(buffer + outcome.count),
                                static_cast<int>(wanted - outcome.count), 0);
         if (got > 0) {

@@ -29,16 +29,23 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     const std::string path = DevicePathForPort(m_portNumber);
     if (IsNetworkAddress(path)) return OpenNetworkPort(path, readTimeout, waitForCount);
-    // Within an operation, the first open looks for other programs holding the device; the
-    // later ones find it as the operation's own exclusive hold left it.
+    // Within an operation, the device an earlier open of it left open is taken over, so that
+    // no other program gets in between. Else the first open looks for other programs holding
+    // the device; a later one finds it as the operation's own exclusive hold left it.
     const std::shared_ptr<PortSharing> session = m_session.lock();
-    const bool lookForHolders = !session || session->FirstLookAt(path);
-    m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot(), lookForHolders);
+    m_handle = session ? session->TakeKeptDevice(path) : kClosed;
+    if (m_handle != kClosed) {
+        m_openFailure = {};
+    } else {
+        const bool lookForHolders = !session || session->FirstLookAt(path);
+        m_handle = OpenDeviceExclusively(path, &m_openFailure, SystemRoot(), lookForHolders);
+    }
     m_openFailure.device = path;  // also on success: where the port went
     if (m_handle == kClosed) {
         m_errorText = kOpenFailed;
         return 1;
     }
+    m_device = path;
 
     // The driver's 4096-byte queues: Linux offers no call to size a serial driver's buffers
     // (they are fixed by the driver, and larger than that), so there is nothing to set here.
@@ -58,7 +65,12 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     switch (ConfigureLine(m_handle, m_baud)) {
     case LineSetup::CannotRead: m_errorText = kGetStateFailed; return 1;
-    case LineSetup::CannotWrite: m_errorText = kSetStateFailed; return 1;
+    case LineSetup::CannotWrite:
+        // The driver would not take the speed or the framing: nothing on such a line could
+        // answer, and the user is told so rather than that no flowmeter answered.
+        m_openFailure.error = OpenError::LineRefused;
+        m_errorText = kSetStateFailed;
+        return 1;
     case LineSetup::Done: break;
     }
     return 0;
@@ -69,8 +81,13 @@ void CommPort::CloseCommPort()
     if (m_network)
         CloseNetworkPort();
     else if (m_handle != kClosed)
-        CloseExclusiveDevice(m_handle);
+        CloseDevicePort();
     m_handle = kClosed;
+}
+
+void CommPort::CloseDevice(NativeHandle handle)
+{
+    CloseExclusiveDevice(handle);
 }
 
 int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)

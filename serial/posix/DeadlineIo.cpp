@@ -46,6 +46,12 @@ ReadOutcome ReadBefore(int fd, unsigned char* buffer, std::uint32_t wanted, Dead
     ReadOutcome outcome;
     if (wanted == 0) return outcome;
     for (;;) {
+        // A line that never stops sending never makes the read wait, so the wait alone would
+        // never see the cancel: it is looked at before every read.
+        if (cancel.raised()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
         // Read first and wait only when nothing is there: bytes already waiting cost one call.
         const ssize_t got = ::read(fd, buffer + outcome.count, wanted - outcome.count);
         if (got > 0) {

@@ -7,16 +7,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -111,15 +115,24 @@ bool IsProcessId(const char* name, int& pid)
     return error == std::errc() && stop == end && pid > 0;
 }
 
-// The character devices a process has open as a user of them. The process that holds a
+bool IsWanted(const std::vector<dev_t>& wanted, dev_t device)
+{
+    return std::ranges::find(wanted, device) != wanted.end();
+}
+
+// The wanted devices a process has open as a user of them. The process that holds a
 // pseudo-terminal's other end (a simulated instrument, a network server) usually keeps the
 // device side open too, so that it sees no hang-up between our opens: it is the device, not
-// another program using it, and such a device is left out.
-std::vector<dev_t> DevicesUsed(int proc, const std::string& pid)
+// another program using it, and such a device is left out. Only a process that has a wanted
+// pseudo-terminal open has its multiplexers' far ends read (a file each): most processes on a
+// machine hold a terminal of their own, and these reads would cost more than all the rest.
+std::vector<dev_t> DevicesUsed(int proc, const char* pid, const std::vector<dev_t>& wanted)
 {
     std::vector<dev_t> used;
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/fd", pid);
     // Another user's process cannot be looked into without privilege: the open fails at once.
-    Directory descriptors(proc, (pid + "/fd").c_str());
+    Directory descriptors(proc, path);
     if (!descriptors.isOpen()) return used;
     std::vector<std::string> multiplexers;
     bool pseudoTerminals = false;
@@ -128,14 +141,15 @@ std::vector<dev_t> DevicesUsed(int proc, const std::string& pid)
         if (::fstatat(descriptors.fd(), name, &open, 0) != 0 || !S_ISCHR(open.st_mode)) continue;
         if (IsMultiplexer(open)) {
             multiplexers.emplace_back(name);
-        } else {
+        } else if (IsWanted(wanted, open.st_rdev)) {
             pseudoTerminals = pseudoTerminals || PtyNumber(open.st_rdev) >= 0;
             used.push_back(open.st_rdev);
         }
     }
-    // Which far ends it holds matters only where it has a pseudo-terminal open too.
+    // Which far ends it holds matters only where it has a wanted pseudo-terminal open too.
     if (!pseudoTerminals || multiplexers.empty()) return used;
-    const Directory fdInfo(proc, (pid + "/fdinfo").c_str());
+    std::snprintf(path, sizeof path, "%s/fdinfo", pid);
+    const Directory fdInfo(proc, path);
     for (const std::string& multiplexer : multiplexers) {
         const int farEnd =
             fdInfo.isOpen() ? PtyNumberOfMultiplexer(fdInfo.fd(), multiplexer.c_str()) : -1;
@@ -149,35 +163,87 @@ bool StillUses(int pid, dev_t device)
 {
     const Directory proc(AT_FDCWD, "/proc");
     if (!proc.isOpen()) return true;  // nothing can be told: the first look stands
-    const std::vector<dev_t> used = DevicesUsed(proc.fd(), std::to_string(pid));
-    return std::ranges::find(used, device) != used.end();
+    return !DevicesUsed(proc.fd(), std::to_string(pid).c_str(), {device}).empty();
 }
 
-// Who uses each character device: the first process found for each, this one left out.
+// Who uses each wanted device: the first process found for each, in the order of /proc, this
+// one left out.
 using Users = std::map<dev_t, int>;
 
-Users LookThroughProcesses()
+// The processes to look into, by the names /proc gives them, in its order.
+std::vector<std::string> ProcessNames(Directory& processes, int self)
 {
-    Users users;
-    const int self = ::getpid();
-    Directory processes(AT_FDCWD, "/proc");
-    if (!processes.isOpen()) return users;
+    std::vector<std::string> names;
     while (const char* name = processes.Next()) {
         int pid = 0;
-        if (!IsProcessId(name, pid) || pid == self) continue;
-        for (dev_t device : DevicesUsed(processes.fd(), name)) users.emplace(device, pid);
+        if (IsProcessId(name, pid) && pid != self) names.emplace_back(name);
+    }
+    return names;
+}
+
+// The walk costs a system call for every descriptor of every process, and the processes are
+// independent of one another: where the machine has cores to spare, the walk is shared out
+// among a few threads (the calling thread one of them), a batch of processes at a time. What
+// each batch found is kept apart and put together in the order of the processes, so that the
+// first user found is the one the walk in order would have found.
+constexpr std::size_t kBatch = 32;
+constexpr unsigned kMostWalkers = 4;
+
+unsigned Walkers(std::size_t processes)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned spare = cores > 1 ? cores - 1 : 1;
+    const std::size_t batches = (processes + kBatch - 1) / kBatch;
+    return unsigned(
+        std::max<std::size_t>(1, std::min<std::size_t>({spare, kMostWalkers, batches})));
+}
+
+Users LookThroughProcesses(const std::vector<dev_t>& wanted)
+{
+    Users users;
+    Directory processes(AT_FDCWD, "/proc");
+    if (!processes.isOpen()) return users;
+    const std::vector<std::string> names = ProcessNames(processes, ::getpid());
+    const std::size_t batches = (names.size() + kBatch - 1) / kBatch;
+    std::vector<std::vector<std::pair<dev_t, int>>> found(batches);
+    std::atomic<std::size_t> next = 0;
+    const auto walk = [&] {
+        for (std::size_t batch = next++; batch < batches; batch = next++) {
+            const std::size_t end = std::min(names.size(), (batch + 1) * kBatch);
+            for (std::size_t i = batch * kBatch; i < end; ++i) {
+                for (dev_t device : DevicesUsed(processes.fd(), names[i].c_str(), wanted))
+                    found[batch].emplace_back(device, std::atoi(names[i].c_str()));
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < Walkers(names.size()); ++i) {
+            try {
+                helpers.emplace_back(walk);
+            } catch (const std::system_error&) {
+                break;  // no thread to spare after all: the ones there do the walk
+            }
+        }
+        walk();
+    }  // the helpers have ended here
+    for (const auto& batch : found) {
+        for (const auto& [device, pid] : batch) users.emplace(device, pid);
     }
     return users;
 }
 
 // The look costs a system call for each descriptor of each process, so operations that
 // want it at the same moment (zqv on eight ports) share one: a call is answered by a look
-// that began after the call did, which sees all that a look of its own would have seen.
+// that began after the call did, which sees all that a look of its own would have seen. Each
+// call says which device it wants before it waits, and a look keeps only the users of the
+// devices wanted when it began: the calls it answers.
 class SharedLooks {
 public:
     int UserOf(dev_t device)
     {
         std::unique_lock lock(m_mutex);
+        m_wanted.push_back(device);
         const std::uint64_t wanted = m_started + 1;  // the first look to begin after this call
         while (m_finished < wanted) {
             if (m_looking) {
@@ -186,14 +252,16 @@ public:
             }
             m_looking = true;
             const std::uint64_t number = ++m_started;
+            const std::vector<dev_t> devices = m_wanted;
             lock.unlock();
-            Users users = LookThroughProcesses();
+            Users users = LookThroughProcesses(devices);
             lock.lock();
             m_latest = std::move(users);
             m_finished = number;
             m_looking = false;
             m_ended.notify_all();
         }
+        m_wanted.erase(std::ranges::find(m_wanted, device));
         const auto user = m_latest.find(device);
         return user == m_latest.end() ? 0 : user->second;
     }
@@ -204,7 +272,8 @@ private:
     bool m_looking = false;
     std::uint64_t m_started = 0;
     std::uint64_t m_finished = 0;
-    Users m_latest;  // what the last finished look found
+    std::vector<dev_t> m_wanted;  // of the calls waiting, one entry each
+    Users m_latest;               // what the last finished look found
 };
 
 // Never destroyed: a look may still be wanted while the program ends.

@@ -66,7 +66,7 @@ LineSetup ConfigureLine(int fd, std::uint32_t requestedBaud)
 
     // A driver may take the settings yet put a speed of its own in place; the line would then
     // carry only garbage, so that counts as the settings refused.
-    const std::optional<LineSpeeds> inPlace = ReadLineSpeeds(fd);
+    const std::optional<LineSpeeds> inPlace = CurrentLineSpeedReader()(fd);
     if (!inPlace || inPlace->input != speed || inPlace->output != speed)
         return LineSetup::CannotWrite;
     return LineSetup::Done;

@@ -2,11 +2,14 @@
 #include "serial/posix/LineSpeed.h"
 
 #include <asm/termbits.h>
+#include <atomic>
 #include <cerrno>
 #include <sys/ioctl.h>
 
 namespace zqv {
 namespace {
+
+std::atomic<LineSpeedReader> speedReader = ReadLineSpeeds;
 
 bool GetTermios2(int fd, termios2& t)
 {
@@ -40,6 +43,16 @@ std::optional<LineSpeeds> ReadLineSpeeds(int fd)
     if (!GetTermios2(fd, t)) return std::nullopt;
     // The kernel keeps these as the real rates for constant and arbitrary speeds alike.
     return LineSpeeds{t.c_ispeed, t.c_ospeed};
+}
+
+LineSpeedReader ReplaceLineSpeedReader(LineSpeedReader reader)
+{
+    return speedReader.exchange(reader);
+}
+
+LineSpeedReader CurrentLineSpeedReader()
+{
+    return speedReader.load();
 }
 
 }  // namespace zqv

@@ -19,4 +19,11 @@ struct LineSpeeds {
 // The speeds the line is set to, in baud, whether or not they have a termios constant.
 std::optional<LineSpeeds> ReadLineSpeeds(int fd);
 
+// What ConfigureLine reads the speeds in place with, to check them: ReadLineSpeeds, unless a
+// test puts a driver of its own in its place (one that keeps a speed of its own, which no
+// pseudo-terminal does). Returns the reader it replaces.
+using LineSpeedReader = std::optional<LineSpeeds> (*)(int fd);
+LineSpeedReader ReplaceLineSpeedReader(LineSpeedReader reader);
+LineSpeedReader CurrentLineSpeedReader();
+
 }  // namespace zqv

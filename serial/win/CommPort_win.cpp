@@ -11,6 +11,7 @@
 #include "serial/LineSettings.h"
 #include "serial/network/NetworkLine.h"
 #include "serial/PortAssignment.h"
+#include "serial/PortSharing.h"
 #include "serial/PortTimeouts.h"
 #include "serial/win/OpenFailure_win.h"
 
@@ -65,11 +66,16 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
 
     const std::string device = DevicePathForPort(m_portNumber);
     if (IsNetworkAddress(device)) return OpenNetworkPort(device, readTimeout, waitForCount);
-    // Share mode 0: no other open of the port succeeds while this one holds it.
+    // Within an operation, the port an earlier open of it left open is taken over, so that no
+    // other program gets in between. Else share mode 0: no other open of the port succeeds
+    // while this one holds it.
+    const std::shared_ptr<PortSharing> session = m_session.lock();
+    const NativeHandle kept = session ? session->TakeKeptDevice(device) : kClosed;
     const HANDLE opened =
-        device.empty() ? INVALID_HANDLE_VALUE
-                       : ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        kept != kClosed  ? Native(kept)
+        : device.empty() ? INVALID_HANDLE_VALUE
+                         : ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         m_openFailure =
             WindowsOpenFailure(device, device == ComDevicePath(m_portNumber), ::GetLastError());
@@ -77,6 +83,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
         return 1;
     }
     m_handle = reinterpret_cast<NativeHandle>(opened);
+    m_device = device;
     m_openFailure = OpenFailure{};
     m_openFailure.device = UserFacingName(device);  // where the port went
     m_readTimeout = readTimeout;
@@ -118,6 +125,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     line.Parity = NOPARITY;
     line.StopBits = ONESTOPBIT;
     if (!::SetCommState(opened, &line)) {
+        m_openFailure.error = OpenError::LineRefused;
         m_errorText = kSetStateFailed;
         return 1;
     }
@@ -127,6 +135,7 @@ int CommPort::OpenCommPort(std::uint32_t readTimeout, bool waitForCount)
     DCB inPlace{};
     inPlace.DCBlength = sizeof inPlace;
     if (!::GetCommState(opened, &inPlace) || inPlace.BaudRate != line.BaudRate) {
+        m_openFailure.error = OpenError::LineRefused;
         m_errorText = kSetStateFailed;
         return 1;
     }
@@ -138,8 +147,13 @@ void CommPort::CloseCommPort()
     if (m_network)
         CloseNetworkPort();
     else if (m_handle != kClosed)
-        ::CloseHandle(Native(m_handle));
+        CloseDevicePort();
     m_handle = kClosed;
+}
+
+void CommPort::CloseDevice(NativeHandle handle)
+{
+    ::CloseHandle(Native(handle));
 }
 
 int CommPort::WriteCommPort(const void* bytes, std::uint32_t count)

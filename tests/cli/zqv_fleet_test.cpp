@@ -7,18 +7,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/PtyFlowmeter.h"
+#include "tests/support/NodeExporter.h"
+#include "tests/support/Promtool.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -313,6 +322,68 @@ TEST(ZqvFleet, PastEightPortsOneLineCountsThePortsDoneOnATerminalOnly)
     EXPECT_EQ(Zqv(identify).err, "") << "not when standard error is no terminal";
 }
 
+// The threads (tasks) the user nobody has now, anywhere on this machine.
+int TasksOfNobody()
+{
+    int tasks = 0;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        struct stat owner {};
+        if (::stat(process.path().c_str(), &owner) != 0 || owner.st_uid != 65534) continue;
+        std::error_code error;
+        for (auto task = std::filesystem::directory_iterator(process.path() / "task", error);
+             !error && task != std::filesystem::directory_iterator(); task.increment(error))
+            ++tasks;
+    }
+    return tasks;
+}
+
+// Under a process limit the system will not start 300 jobs: zqv says how many it could not
+// start and how many ran, the jobs that started do every port, and the run ends with its
+// own status instead of an abort.
+TEST(ZqvFleet, JobsPastTheProcessLimitAreToldAndTheirPortsStillDone)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run zqv as another user";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+    sim::PtyFlowmeter meter;
+    meter.setIdentity({Serial(0), "5970", "2026-03-01"});
+    ASSERT_EQ(::chmod(meter.devicePath().c_str(), 0666), 0);
+    Folder home;
+    ASSERT_EQ(::chmod(home.Path().toLocal8Bit().constData(), 0777), 0);
+    std::string list = meter.devicePath() + "\n";
+    for (int i = 1; i < 300; ++i) list += "/nonexistent/ttyFleet" + std::to_string(i) + "\n";
+    const QString listFile = home.Write("ports", list);
+
+    QProcess zqv;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+        environment.insert(folder, home.Path());
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");  // its look at the end is a thread
+    zqv.setProcessEnvironment(environment);
+    zqv.setStandardInputFile(QProcess::nullDevice());
+    // What nobody runs already, and room for a few of zqv's 300 threads.
+    const QString limit = QString::number(TasksOfNobody() + 12);
+    zqv.start("/usr/bin/setpriv",
+              {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/bash", "-c",
+               "ulimit -u " + limit + " && exec \"$0\" \"$@\"", ZQV_CLI, "identify", "--ports-from",
+               listFile, "--jobs", "300", "--json"});
+    ASSERT_TRUE(zqv.waitForFinished(120000));
+    const std::string err = zqv.readAllStandardError().toStdString();
+    EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(zqv.exitCode(), 9) << err;
+    const QJsonArray results = QJsonDocument::fromJson(zqv.readAllStandardOutput()).array();
+    ASSERT_EQ(results.size(), 300) << err;
+    EXPECT_EQ(results[0].toObject().value("result").toString(), "identified");
+    for (int i = 1; i < 300; ++i)
+        EXPECT_EQ(results[i].toObject().value("result").toString(), "no flowmeter") << i;
+    const std::regex told(
+        "zqv: cannot start ([0-9]+) jobs: Resource temporarily unavailable; "
+        "ran ([0-9]+)\n");
+    std::smatch numbers;
+    ASSERT_TRUE(std::regex_search(err, numbers, told)) << err;
+    EXPECT_EQ(std::stoi(numbers[1]) + std::stoi(numbers[2]), 300);
+    EXPECT_TRUE(meter.transcript().starts_with("?\r?\r")) << "its port was done";
+}
+
 TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)
 {
     struct Case {
@@ -331,6 +402,10 @@ TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)
         {{"apply", "--yes", "--ports-from", "-", "-"},
          "apply: the port list and the settings file cannot both be standard input"},
         {{"check", "folder", "--port", "COM1", "--output", "x"}, "check takes no option --output"},
+        {{"check", "folder", "--port", "COM1", "--metrics", "-"},
+         "check: --metrics takes the name of a file"},
+        {{"diff", "file", "--port", "COM1", "--metrics", "zqv.prom"},
+         "diff takes no option --metrics"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -338,6 +413,225 @@ TEST(ZqvFleet, PortOptionsThatCannotGoTogetherAreUsageErrors)
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.starts_with("zqv: " + c.error + "\n")) << run.err;
     }
+}
+
+// The lines of one metric in a metrics text: its samples, whatever their labels.
+std::vector<std::string> Samples(const std::string& text, const std::string& name)
+{
+    std::vector<std::string> samples;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with(name + "{") || line.starts_with(name + " ")) samples.push_back(line);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return samples;
+}
+
+// The value of a metric without labels, as written; empty when it is not there.
+std::string Value(const std::string& text, const std::string& name)
+{
+    const std::vector<std::string> samples = Samples(text, name);
+    return samples.size() == 1 && !samples[0].starts_with(name + "{")
+               ? samples[0].substr(name.size() + 1)
+               : std::string();
+}
+
+std::string Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The real thing: Debian's node exporter serves what check wrote, and its own scrape finds the
+// one meter that was changed. Checks that rewrite the file while the exporter is scraped
+// again and again never show it half written.
+TEST(ZqvFleet, TheNodeExporterServesTheCheckAndFindsTheOneChangedMeter)
+{
+    if (!testing::NodeExporter::Installed())
+        GTEST_SKIP() << "prometheus-node-exporter is not installed";
+    Plant plant(20);
+    // A serial number that is no UTF-8 (Latin-1, as the flowmeter's texts are), with a quote: the
+    // exporter takes only UTF-8, and escapes the quote again.
+    constexpr std::size_t kOdd = 3;
+    plant.meters[kOdd]->setIdentity({"FM\xe9\"7003", "5970", "2026-03-01"});
+    Folder approved;
+    ASSERT_EQ(Zqv(QStringList{"read", "-q", "-o", approved.Path()} + plant.PortArguments()).status,
+              0);
+    constexpr std::size_t kChanged = 7;
+    sim::Settings changed = plant.meters[kChanged]->current();
+    changed.analogSpan = changed.analogSpan == 55 ? 56 : 55;
+    plant.meters[kChanged]->setCurrent(changed);
+
+    Folder textfiles;
+    testing::NodeExporter exporter(textfiles.Path().toStdString());
+    ASSERT_EQ(exporter.problem(), "");
+    const QString metrics = textfiles.Path("zqv.prom");
+    const QStringList check =
+        QStringList{"check", approved.Path(), "-q", "--metrics", metrics} + plant.PortArguments();
+    const double before = Now();
+    const ZqvRun first = Zqv(check);
+    const double after = Now();
+    EXPECT_EQ(first.status, 1) << first.err << first.out;
+
+    const std::string scrape = exporter.Scrape();
+    ASSERT_NE(scrape, "");
+    EXPECT_EQ(Samples(scrape, "node_textfile_scrape_error"),
+              std::vector<std::string>{"node_textfile_scrape_error 0"});
+    std::vector<std::string> differs;
+    std::size_t same = 0;
+    for (const std::string& sample : Samples(scrape, "zqv_meter_matches_file")) {
+        if (sample.ends_with(" 0")) differs.push_back(sample);
+        if (sample.ends_with(" 1")) ++same;
+    }
+    EXPECT_EQ(differs,
+              std::vector<std::string>{"zqv_meter_matches_file{model_number=\"5970\",port=\"" +
+                                       plant.Port(kChanged).toStdString() + "\",serial_number=\"" +
+                                       Serial(kChanged) + "\"} 0"});
+    EXPECT_EQ(same, 19u) << scrape;
+    EXPECT_NE(scrape.find("zqv_meter_matches_file{model_number=\"5970\",port=\"" +
+                          plant.Port(kOdd).toStdString() +
+                          "\",serial_number=\"FM\xc3\xa9\\\"7003\"} 1\n"),
+              std::string::npos)
+        << scrape;
+    EXPECT_NE(scrape.find("zqv_check_meters{result=\"differs\"} 1\n"), std::string::npos);
+    EXPECT_NE(scrape.find("zqv_check_meters{result=\"same\"} 19\n"), std::string::npos);
+    const std::string text = Contents(metrics);
+    // A check that found a difference has still read and compared every meter.
+    EXPECT_EQ(Value(text, "zqv_check_success"), "1") << text;
+    const double success = std::stod(Value(text, "zqv_check_last_success_timestamp_seconds"));
+    EXPECT_GE(success, before - 1);
+    EXPECT_LE(success, after + 1);
+    const testing::PromtoolVerdict verdict = testing::PromtoolCheckMetrics(text);
+    EXPECT_EQ(verdict.status, 0) << verdict.said;
+
+    std::atomic<bool> checked{false};
+    int scrapes = 0;
+    std::vector<std::string> bad;
+    std::thread scraper([&] {
+        while (!checked && bad.size() < 3) {
+            const std::string seen = exporter.Scrape();
+            ++scrapes;
+            if (seen.empty() ||
+                Samples(seen, "node_textfile_scrape_error") !=
+                    std::vector<std::string>{"node_textfile_scrape_error 0"} ||
+                Samples(seen, "zqv_meter_matches_file").size() != 20)
+                bad.push_back(seen.empty() ? "(no answer)" : seen);
+        }
+    });
+    // A few checks in a row, so that the scrapes meet more than one rewrite.
+    for (int run = 0; run < 5; ++run) {
+        const ZqvRun again = Zqv(check);
+        EXPECT_EQ(again.status, 1) << again.err;
+    }
+    checked = true;
+    scraper.join();
+    EXPECT_GT(scrapes, 1);
+    EXPECT_TRUE(bad.empty()) << bad.front();
+    EXPECT_GT(std::stod(Value(Contents(metrics), "zqv_check_last_run_timestamp_seconds")), success);
+}
+
+// A check that fails still writes its metrics, and keeps the time of the last success, so
+// that an alert on "no success for a day" works; read tells who answered where. A metrics
+// file that cannot be written is told, and the status says it is missing.
+TEST(ZqvFleet, AFailedRunStillWritesItsMetricsAndKeepsTheLastSuccess)
+{
+    Plant plant(2);
+    // A date with slashes is no date until the user says which order it is in.
+    plant.meters[1]->setIdentity({Serial(1), "5970", "04/11/2024"});
+    Folder approved;
+    ASSERT_EQ(Zqv(QStringList{"read", "-o", approved.Path()} + plant.PortArguments()).status, 0);
+    Folder textfiles;
+    const QString metrics = textfiles.Path("zqv.prom");
+    const QStringList check =
+        QStringList{"check", approved.Path(), "--metrics", metrics} + plant.PortArguments();
+    ASSERT_EQ(Zqv(check).status, 0);
+    const std::string succeeded = Contents(metrics);
+    // The exporter runs as a user of its own: it must be able to read what it serves.
+    struct stat info {};
+    ASSERT_EQ(::stat(metrics.toLocal8Bit().constData(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IROTH, 0u) << std::oct << info.st_mode;
+    EXPECT_EQ(Value(succeeded, "zqv_check_last_success_timestamp_seconds"),
+              Value(succeeded, "zqv_check_last_run_timestamp_seconds"));
+    EXPECT_EQ(Value(succeeded, "zqv_check_success"), "1");
+    const std::string labels0 = "{serial_number=\"" + Serial(0) +
+                                "\",model_number=\"5970\",port=\"" + plant.Port(0).toStdString() +
+                                "\"}";
+    const std::string labels1 = "{serial_number=\"" + Serial(1) +
+                                "\",model_number=\"5970\",port=\"" + plant.Port(1).toStdString() +
+                                "\"}";
+    EXPECT_EQ(Samples(succeeded, "zqv_meter_calibration_timestamp_seconds"),
+              std::vector<std::string>{"zqv_meter_calibration_timestamp_seconds" + labels0 +
+                                       " 1772323200"});  // 2026-03-01
+    const ZqvRun dayFirst =
+        Zqv(check + QStringList{"--calibration-older-than", "100000", "--date-order", "dmy"});
+    EXPECT_EQ(dayFirst.status, 0) << dayFirst.err;
+    EXPECT_EQ(Samples(Contents(metrics), "zqv_meter_calibration_timestamp_seconds"),
+              (std::vector<std::string>{
+                  "zqv_meter_calibration_timestamp_seconds" + labels0 + " 1772323200",
+                  "zqv_meter_calibration_timestamp_seconds" + labels1 + " 1730678400"}));
+    const std::string success =
+        Value(Contents(metrics), "zqv_check_last_success_timestamp_seconds");
+
+    // The second flowmeter answers the probe and nothing after it.
+    sim::Faults silent;
+    silent.silentAfterCommands = 0;
+    plant.meters[1]->setFaults(silent);
+    const ZqvRun failed = Zqv(check);
+    EXPECT_EQ(failed.status, 3) << failed.err;
+    std::string text = Contents(metrics);
+    EXPECT_EQ(Value(text, "zqv_check_success"), "0") << text;
+    EXPECT_EQ(Value(text, "zqv_check_last_success_timestamp_seconds"), success);
+    EXPECT_GT(std::stod(Value(text, "zqv_check_last_run_timestamp_seconds")), std::stod(success));
+    EXPECT_EQ(Samples(text, "zqv_meter_reachable"),
+              (std::vector<std::string>{
+                  "zqv_meter_reachable{serial_number=\"" + Serial(0) +
+                      "\",model_number=\"5970\",port=\"" + plant.Port(0).toStdString() + "\"} 1",
+                  "zqv_meter_reachable{serial_number=\"\",model_number=\"\",port=\"" +
+                      plant.Port(1).toStdString() + "\"} 0"}));
+    EXPECT_EQ(Samples(text, "zqv_check_meters"),
+              (std::vector<std::string>{"zqv_check_meters{result=\"no answer\"} 1",
+                                        "zqv_check_meters{result=\"same\"} 1"}));
+
+    // Stopped before any port: the folder of approved files is not there.
+    const ZqvRun stopped =
+        Zqv({"check", approved.Path("gone"), "--metrics", metrics, "--port", plant.Port(0)});
+    EXPECT_EQ(stopped.status, 2) << stopped.err;
+    text = Contents(metrics);
+    EXPECT_EQ(Value(text, "zqv_check_success"), "0") << text;
+    EXPECT_EQ(Value(text, "zqv_check_last_success_timestamp_seconds"), success);
+    EXPECT_EQ(text.find("zqv_meter_"), std::string::npos) << text;
+    const testing::PromtoolVerdict verdict = testing::PromtoolCheckMetrics(text);
+    EXPECT_EQ(verdict.status, 0) << verdict.said;
+
+    const ZqvRun read = Zqv({"read", "--port", plant.Port(0), "--metrics", metrics});
+    EXPECT_EQ(read.status, 0) << read.err;
+    // Who answered where, and when it was calibrated: nothing of a check.
+    text = Contents(metrics);
+    EXPECT_EQ(Samples(text, "zqv_meter_reachable"),
+              std::vector<std::string>{"zqv_meter_reachable" + labels0 + " 1"});
+    EXPECT_EQ(Samples(text, "zqv_meter_calibration_timestamp_seconds"),
+              std::vector<std::string>{"zqv_meter_calibration_timestamp_seconds" + labels0 +
+                                       " 1772323200"});
+    EXPECT_EQ(text.find("zqv_meter_matches_file"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zqv_check_"), std::string::npos) << text;
+
+    ASSERT_TRUE(QDir(textfiles.Path()).mkdir("folder.prom"));
+    const ZqvRun unwritable = Zqv({"check", approved.Path(), "--port", plant.Port(0), "--metrics",
+                                   textfiles.Path("folder.prom")});
+    EXPECT_EQ(unwritable.status, 8);
+    EXPECT_TRUE(unwritable.out.starts_with(plant.Port(0).toStdString() + ": same\n"))
+        << unwritable.out;
+    EXPECT_EQ(unwritable.err, "zqv: " + textfiles.Path("folder.prom").toStdString() +
+                                  ": not a regular file; only a regular file is ever replaced; no "
+                                  "metrics were written\n");
 }
 
 TEST(ZqvFleet, SixtyFourMetersBehindOneSer2netInOneRun)

@@ -186,7 +186,7 @@ TEST_F(ZqvHistory, ARefusedSaveAndAHangUpMidSendAreRecordedAsTheyEnded)
     // After the read, the rate query, 2 ms and three settings are answered; the line goes
     // with the units command unanswered.
     sim::PtyFlowmeter lost;
-    ASSERT_EQ(Zqv({"identify", "-p", Port(lost)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "-p", Port(lost)}).status, 0);
     sim::Faults faults;
     faults.hangUpAfterCommands = CommandLines(lost.transcript()) + 5;
     lost.setFaults(faults);
@@ -230,7 +230,7 @@ TEST_F(ZqvHistory, ADryRunAndACancelBeforeTheFirstSettingAreNotRecorded)
     // The read that apply starts with, counted, so that the flowmeter falls silent where
     // the cancel is to come.
     flowmeter.clearTranscript();
-    ASSERT_EQ(Zqv({"identify", "-p", Port(flowmeter)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "-p", Port(flowmeter)}).status, 0);
     const int readLines = CommandLines(flowmeter.transcript());
     sim::Faults faults;
     faults.silentAfterCommands = readLines + 1;  // RSR answered, 2 ms not
@@ -243,7 +243,7 @@ TEST_F(ZqvHistory, ADryRunAndACancelBeforeTheFirstSettingAreNotRecorded)
 TEST_F(ZqvHistory, ACancelledApplyIsRecordedAsFarAsItWent)
 {
     flowmeter.clearTranscript();
-    ASSERT_EQ(Zqv({"identify", "-p", Port(flowmeter)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "-p", Port(flowmeter)}).status, 0);
     sim::Faults faults;
     faults.silentAfterCommands = CommandLines(flowmeter.transcript()) + 2;  // RSR and 2 ms
     flowmeter.setFaults(faults);

@@ -5,9 +5,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "sim/PtyFlowmeter.h"
@@ -78,9 +87,9 @@ TEST_F(ZqvOverTheNetwork, CtrlCEndsTheWaitAtOnce)
     zqv.setStandardInputFile(QProcess::nullDevice());
     zqv.start(ZQV_CLI, {"identify", "--port", Q(server.rfc2217(0))});
     ASSERT_TRUE(zqv.waitForStarted());
-    for (int i = 0; i < 2000 && first.transcript().find("RSR\r") == std::string::npos; ++i)
+    for (int i = 0; i < 2000 && first.transcript().find("SN\r") == std::string::npos; ++i)
         std::this_thread::sleep_for(5ms);
-    ASSERT_NE(first.transcript().find("RSR\r"), std::string::npos) << first.transcript();
+    ASSERT_NE(first.transcript().find("SN\r"), std::string::npos) << first.transcript();
     const auto raised = std::chrono::steady_clock::now();
     ::kill(pid_t(zqv.processId()), SIGINT);
     ASSERT_TRUE(zqv.waitForFinished(30000));
@@ -123,6 +132,94 @@ TEST_F(ZqvOverTheNetwork, ADroppedConnectionEndsTheSendAtOnce)
     EXPECT_NE(err.find("not sent: sample_rate: the line was lost\n"), std::string::npos) << err;
     EXPECT_TRUE(first.transcript().ends_with("SAS030\r")) << first.transcript();
     EXPECT_EQ(first.saved().sampleRate, 250);
+}
+
+// A raw TCP server that answers the presence probe with 12 bytes, as a flowmeter may, and
+// then sends `piece` over and over without pause, whatever it is asked.
+class FloodingServer {
+public:
+    explicit FloodingServer(std::string piece) : m_piece(std::move(piece))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        ::listen(m_listener, 1);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FloodingServer()
+    {
+        m_stopping = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString address() const { return "tcp://127.0.0.1:" + QString::number(m_port); }
+    bool probed() const { return m_probed; }
+
+private:
+    void Serve()
+    {
+        pollfd listening{m_listener, POLLIN, 0};
+        while (!m_stopping && ::poll(&listening, 1, 10) <= 0) {}
+        if (m_stopping) return;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        std::string asked;
+        for (char byte = 0; !m_stopping && asked != "?\r?\r" && ::read(client, &byte, 1) == 1;)
+            asked += byte;
+        const std::string answer = "0123456\rOK\r\n";
+        (void)!::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        m_probed = true;
+        std::string flood;
+        while (flood.size() < 4096) flood += m_piece;
+        ::fcntl(client, F_SETFL, O_NONBLOCK);
+        while (!m_stopping) {
+            char drained[256];
+            while (::read(client, drained, sizeof drained) > 0) {}
+            if (::send(client, flood.data(), flood.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN)
+                break;
+            pollfd room{client, POLLOUT, 0};
+            ::poll(&room, 1, 1);
+        }
+        ::close(client);
+    }
+
+    std::string m_piece;
+    int m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int m_port = 0;
+    std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_probed = false;
+    std::thread m_thread;
+};
+
+// A server that never stops sending: a flood of "OK" lines answers no query, so identify
+// ends at once without an identity; a reply line that never ends (carriage returns alone) is
+// ended by Ctrl+C at once, not by the 10-second deadline of each query.
+TEST(ZqvNetworkPort, ALineThatNeverStopsSendingEndsAtOnceOrAtCtrlC)
+{
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "carriage returns, Ctrl+C" : "OK lines");
+        FloodingServer server(interrupted ? "\r" : "OK\r\n");
+        QProcess zqv;
+        zqv.setStandardInputFile(QProcess::nullDevice());
+        zqv.start(ZQV_CLI, {"identify", "--port", server.address()});
+        ASSERT_TRUE(zqv.waitForStarted());
+        for (int i = 0; i < 2000 && !server.probed(); ++i) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(server.probed());
+        std::this_thread::sleep_for(300ms);
+        const auto signalled = std::chrono::steady_clock::now();
+        if (interrupted) ::kill(pid_t(zqv.processId()), SIGINT);
+        ASSERT_TRUE(zqv.waitForFinished(30000));
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s) << "a deadline was waited out";
+        EXPECT_EQ(zqv.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zqv.exitCode(), interrupted ? 6 : 3);
+        const std::string err = zqv.readAllStandardError().toStdString();
+        if (!interrupted) {
+            EXPECT_NE(err.find("no answer: serial_number\n"), std::string::npos) << err;
+        }
+    }
 }
 
 TEST(ZqvNetworkPort, ARefusedConnectionExitsThreeWithTheCause)

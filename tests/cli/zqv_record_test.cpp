@@ -92,7 +92,7 @@ TEST_F(ZqvRecord, ApplyWritesTheRecordOfWhatTheFlowmeterAcknowledgedAndKept)
     sim::PtyFlowmeter flowmeter;
     flowmeter.setIdentity({"59-315620", "5975", "2026-03-01"});
     const sim::Settings before = flowmeter.current();
-    ASSERT_EQ(Zqv({"identify", "-p", Port(flowmeter)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "-p", Port(flowmeter)}).status, 0);
     // After the read: the rate query, 2 ms, the update rate, the span (refused) and the zero
     // are answered; the line goes with the units command unanswered.
     flowmeter.refuse("SAS");

@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "protocol/SettingCommands.h"
@@ -26,7 +29,9 @@
 #include "sim/PtyFlowmeter.h"
 #include "tests/cli/PortsInProfile.h"
 #include "tests/cli/TranscriptLines.h"
+#include "tests/support/DeviceRacer.h"
 #include "tests/support/Minicom.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorOnCom.h"
 #include "tests/support/ZqvProgram.h"
 
@@ -181,7 +186,7 @@ TEST(Zqv, CtrlCCancelsAsEscapeDoesPuttingTheRateBackAndSavingNothing)
 
     // The read that apply starts with, counted, so that the flowmeter can fall silent at the
     // first setting command of the send that follows it.
-    ASSERT_EQ(Zqv({"identify", "--port", Port(flowmeter)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "--port", Port(flowmeter)}).status, 0);
     sim::Faults faults;
     faults.silentAfterCommands = CommandLines(flowmeter.transcript()) + 2;  // RSR and 2 ms
     flowmeter.setFaults(faults);
@@ -347,6 +352,53 @@ TEST(Zqv, DiffShowsEachDifferingFieldAndExitsOne)
     EXPECT_NE(json.out.find("\"key\": \"sample_rate\""), std::string::npos) << json.out;
 }
 
+// A record from the flowmeter's identity on: what two reads of one flowmeter share.
+std::string AfterTheTimeRead(const std::string& record)
+{
+    const std::size_t identity = record.find("\"flowmeter\"");
+    return identity == std::string::npos ? record : record.substr(identity);
+}
+
+// Another user's program waiting for the device gets it only once zqv is done with it: from
+// the probe to the last reply the device stays open and exclusive, and the line carries
+// exactly what it carries without the waiter. A Read, and the search of --all (Find's).
+class WaitingProgram : public ::testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(WaitingProgram, NeverGetsTheDeviceDuringAnOperation)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+    sim::PtyFlowmeter flowmeter;
+    const PortsInProfile ports({{1, flowmeter.devicePath()}});
+    QStringList arguments;
+    for (const char* argument : GetParam())
+        arguments << (argument == std::string("PORT") ? Port(flowmeter) : QString(argument));
+    const ZqvRun alone = Zqv(arguments);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string transcript = flowmeter.takeTranscript();
+
+    // The moment between two opens is short: a few rounds give the waiter its chances.
+    for (int round = 0; round < 3; ++round) {
+        // What the line had carried when the waiter got the device: all of it, if zqv was done.
+        std::string whenGot;
+        testing::DeviceRacer waiter(flowmeter.devicePath(),
+                                    [&] { whenGot = flowmeter.transcript(); });
+        ASSERT_TRUE(waiter.started());
+        const ZqvRun raced = Zqv(arguments);
+        const testing::DeviceRacer::Catch caught = waiter.Result(10000);
+        EXPECT_EQ(raced.status, 0) << raced.err;
+        EXPECT_EQ(AfterTheTimeRead(raced.out), AfterTheTimeRead(alone.out));
+        EXPECT_EQ(flowmeter.takeTranscript(), transcript);
+        ASSERT_TRUE(caught.got) << "the waiter never got the device, even after zqv";
+        EXPECT_EQ(whenGot, transcript) << "the waiter got the device during the operation";
+        EXPECT_EQ(caught.bytesRead, 0) << "the waiter read replies meant for zqv";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zqv, WaitingProgram,
+                         ::testing::Values(std::vector<const char*>{"read", "--port", "PORT"},
+                                           std::vector<const char*>{"identify", "--all",
+                                                                    "--json"}));
+
 TEST(Zqv, NoFlowmeterExitsThreeWithTheCauseOnStandardError)
 {
     // A device that is not there (a hung-up pseudo-terminal's name may serve another test).
@@ -422,6 +474,41 @@ TEST(Zqv, PortsHelpNamesTheKeysOfItsJson)
     EXPECT_EQ(named, written);
 }
 
+// A system out of open files is no "no flowmeter": zqv says why the port could not be opened
+// and leaves with the status of a run the system could not serve, having written nothing.
+TEST(Zqv, NoOpenFileLeftForThePortIsNoMissingFlowmeter)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtime opens files (a pipe for each check of an object's type) where
+    // the program opens none: with none left, they fail first. WatchedLine's own test covers
+    // the part that tells the failures apart.
+    GTEST_SKIP() << "the sanitizers need open files of their own";
+#endif
+    sim::PtyFlowmeter flowmeter;
+    // One file more than the child has open when zqv starts (standard input, output, error and
+    // whatever the test runner left open): the loader takes it and gives it back for each
+    // library, and none is left for the port.
+    const ZqvRun run =
+        RunZqv(ZQV_CLI, {"identify", "--port", Port(flowmeter)}, 120000, [](QProcess& process) {
+            process.setChildProcessModifier([] {
+                // The lowest file number that zqv will find free: not open here, or closed at
+                // its exec.
+                int lowestFree = 0;
+                for (;; ++lowestFree) {
+                    const int flags = ::fcntl(lowestFree, F_GETFD);
+                    if (flags < 0 || (flags & FD_CLOEXEC)) break;
+                }
+                const rlimit fewFiles{rlim_t(lowestFree + 1), rlim_t(lowestFree + 1)};
+                ::setrlimit(RLIMIT_NOFILE, &fewFiles);
+            });
+        });
+    EXPECT_EQ(run.status, 9) << run.err;
+    EXPECT_EQ(run.err, Port(flowmeter).toStdString() + ": The flowmeter was not found.\n  " +
+                           Port(flowmeter).toStdString() +
+                           " could not be opened: Too many open files.\n");
+    EXPECT_EQ(flowmeter.transcript(), "");
+}
+
 TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
 {
     sim::PtyFlowmeter flowmeter(testing::ModelOptions(sim::Model::Series58));
@@ -432,6 +519,44 @@ TEST(Zqv, IdentifyGivesTheIdentityAsTextOrJson)
               "Serial number: 58000042\nModel number: 5826\nCalibration date: 2026-01-15\n");
     const ZqvRun json = Zqv({"identify", "--json", "--port", Port(flowmeter)});
     EXPECT_NE(json.out.find("\"serial_number\": \"58000042\""), std::string::npos) << json.out;
+    // The identity alone is asked, and its fields alone are told: no rate is set on the way.
+    EXPECT_EQ(flowmeter.transcript(), "?\r?\rSN\rMN\rDATE\r?\r?\rSN\rMN\rDATE\r");
+    const QJsonObject fields = QJsonDocument::fromJson(QByteArray::fromStdString(json.out))
+                                   .array()
+                                   .at(0)
+                                   .toObject()
+                                   .value("fields")
+                                   .toObject();
+    EXPECT_EQ(fields.keys(), (QStringList{"calibration_date", "model_number", "serial_number"}))
+        << json.out;
+    EXPECT_EQ(json.status, 0);
+}
+
+// A flowmeter that sends each value line before its "OK" gives what one that sends "OK" first
+// gives, in every form zqv tells it, and draws the same commands.
+TEST(Zqv, AValueLineBeforeItsOkReadsAsTheNormalOrder)
+{
+    sim::Options valueFirst;
+    valueFirst.faults.valueBeforeOk = true;
+    sim::PtyFlowmeter normal;
+    sim::PtyFlowmeter reordered(valueFirst);
+    normal.setCurrent(Configured(sim::Model::Series597));
+    reordered.setCurrent(Configured(sim::Model::Series597));
+    // What may differ: the time of the read and the device's path.
+    const std::regex readAt(R"re("(read_at|port)": "[^"]*")re");
+    for (const QStringList& arguments : {QStringList{"identify"}, QStringList{"identify", "--json"},
+                                         QStringList{"read"}, QStringList{"read", "--json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ZqvRun expected = Zqv(arguments + QStringList{"--port", Port(normal)});
+        const ZqvRun got = Zqv(arguments + QStringList{"--port", Port(reordered)});
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(std::regex_replace(got.out, readAt, ""),
+                  std::regex_replace(expected.out, readAt, ""));
+        EXPECT_EQ(reordered.transcript(), normal.transcript());
+    }
+    EXPECT_EQ(reordered.current(), Configured(sim::Model::Series597));
 }
 
 TEST(Zqv, PortsListsTheProfilesMappingAndWhetherEachOpens)
@@ -597,7 +722,7 @@ TEST(Zqv, AllCountsAFlowmeterLostAfterItsRead)
         folder.Write("f.json", R"({"format": "zqvsetup/1", "settings": {"sample_rate": 33}})");
     sim::PtyFlowmeter good;
     sim::PtyFlowmeter lost;
-    ASSERT_EQ(Zqv({"identify", "--port", Port(lost)}).status, 0);
+    ASSERT_EQ(Zqv({"read", "--port", Port(lost)}).status, 0);
     sim::Faults faults;
     faults.hangUpAfterCommands = CommandLines(lost.transcript()) + 2;  // the read, then RSR, 2 ms
     lost.setFaults(faults);
@@ -750,6 +875,23 @@ TEST(Zqv, IdentifyAllAsksOnlyWhatFindAsksAndLeavesAHeldDeviceAlone)
         << run.out;
     EXPECT_EQ(run.out.find("\"port\": \"COM1\""), std::string::npos)
         << "a port whose device is missing is not listed";
+}
+
+// A line that floods "OK" lines passes the probe but gives no serial or model number: the port
+// is not identified, and the search does not wait out the queries' deadlines.
+TEST(Zqv, AllIdentifiesNoPortWithoutItsNumbers)
+{
+    testing::PtyPair pty;
+    testing::Flood flood(pty, "OK\r\n");
+    const PortsInProfile ports({{2, pty.devicePath()}});
+    const auto started = std::chrono::steady_clock::now();
+    const ZqvRun run = Zqv({"identify", "--all", "--json"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(run.status, 3) << run.err << run.out;
+    EXPECT_NE(run.out.find("\"result\": \"no answer\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no answer: serial_number\\nno answer: model_number\\n"),
+              std::string::npos)
+        << run.out;
 }
 
 // zqv with a terminal on standard input, as a user who answers its question runs it; a run

@@ -34,6 +34,7 @@ protected:
         QFile file(ProfilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
+        ASSERT_TRUE(file.flush());  // written now, not at the close after the time is set
         // An edit by hand comes seconds after the program's own write, not within the same
         // millisecond: QSettings sees a change of the file by its time and size, and an edit of
         // the same size in the same millisecond would go unseen.

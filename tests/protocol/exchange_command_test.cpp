@@ -149,33 +149,97 @@ TEST_F(Exchanges, AnEndlessReplyLineEndsTheExchangeAtOnce)
     }
 }
 
-TEST_F(Exchanges, QueryHandsBackTheLastLineOnceOkAndAValueHaveCome)
+// The reply is the value line, whichever order it and its "OK" come in; "OK" is never a value.
+// An error line anywhere is a refusal, and a reply that holds two "OK" lines or two values
+// answers nothing: it ends at once, without a value, as no answer (not a refusal).
+TEST_F(Exchanges, QueryHandsBackTheValueLineInEitherOrder)
 {
     struct Case {
         const char* reply;
         bool failed;
         const char* text;
+        const char* errorLine = "left from before";
     };
     const Case cases[] = {
         {"OK\r\n0100\r\n", false, "0100"},
-        {"0100\r\nOK\r\n", false, "OK"},
+        {"0100\r\nOK\r\n", false, "0100"},
         {"\nOK\r\n0100\r", false, "0100"},
+        {"\n0100\rOK\r\n", false, "0100"},
         {"OK\r\n\r\n", false, ""},
-        {"OK\r\nOK\r\n0100\r\n", false, "0100"},
-        {"0100\r\n0200\r\nOK\r\n", false, "OK"},
+        {"\r\nOK\r\n", false, ""},
         {"OK\r\n0x\x01\xff\r\n", false, "0x\x01\xff"},
-        {"ERR03\r\n", true, ""},
-        {"OK\r\nERR03\r\n", true, ""},
-        {"0100\r\nERR\r\n", true, ""},
+        {"ok\r\nOK\r\n", false, "ok"},
+        {"ERR03\r\n", true, "", "ERR03"},
+        {"OK\r\nERR03\r\n", true, "", "ERR03"},
+        {"0100\r\nERR\r\n", true, "", "ERR"},
+        {"ERR07\r\nOK\r\n0100\r\n", true, "", "ERR07"},
+        {"0100\r\n0200\r\nOK\r\n", true, ""},
+        {"OK\r\nOK\r\n0100\r\n", true, ""},
+        {"OK\r\nOK\r\n", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.reply)));
         reopen();
         auto peer = AnswerAfterReceiving(pty, 4, {{0ms, c.reply}});
         std::string reply = "left from before";
-        EXPECT_EQ(QueryCommand(port, "RSR\r", reply), c.failed);
+        std::string errorLine = "left from before";
+        const Stopwatch watch;
+        EXPECT_EQ(QueryCommand(port, "RSR\r", reply, &errorLine), c.failed);
+        EXPECT_LT(watch.seconds(), 3.0) << "the reply was judged only at the deadline";
         EXPECT_EQ(reply, c.text);
+        EXPECT_EQ(errorLine, c.errorLine);
         EXPECT_EQ(peer.get(), "RSR\r");
+    }
+}
+
+// The longest line a reply may hold is still a value; one byte more ends the exchange.
+TEST_F(Exchanges, AReplyLineOfTheLongestLengthIsTakenAndOneByteMoreIsNot)
+{
+    for (const std::size_t length : {kLongestReplyLine, kLongestReplyLine + 1}) {
+        SCOPED_TRACE(length);
+        reopen();
+        const std::string value(length, '7');
+        auto peer = AnswerAfterReceiving(pty, 4, {{0ms, "OK\r\n" + value + "\r\n"}});
+        std::string reply;
+        const bool failed = QueryCommand(port, "RSR\r", reply);
+        EXPECT_EQ(failed, length > kLongestReplyLine);
+        EXPECT_EQ(reply, failed ? "" : value);
+        EXPECT_EQ(peer.get(), "RSR\r");
+    }
+}
+
+// A line that never stops sending: a flood of "OK" lines answers no query, which ends at once
+// without a value; a reply line that never ends (carriage returns alone) is ended by the
+// cancel at once, though every read finds bytes waiting.
+TEST_F(Exchanges, ALineThatNeverStopsSendingEndsTheExchangeOrIsCancelled)
+{
+    CancelSignal cancel;
+    port.WatchCancel(cancel.token());
+    struct Case {
+        const char* flood;
+        bool query;
+        bool cancelled;
+    };
+    for (const Case& c :
+         {Case{"OK\r\n", true, false}, Case{"\r", true, true}, Case{"\r", false, true}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.flood)) + (c.query ? " query" : ""));
+        cancel.Clear();
+        reopen();
+        testing::Flood flood(pty, c.flood);
+        std::thread raise([&] {
+            std::this_thread::sleep_for(300ms);
+            if (c.cancelled) cancel.Raise();
+        });
+        std::string reply = "left from before";
+        const Stopwatch watch;
+        const bool failed = c.query ? QueryCommand(port, "RSR\r", reply)
+                                    : ExchangeCommand(port, "SUS\r") != CommandReply::Acknowledged;
+        const double seconds = watch.seconds();
+        raise.join();
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(reply, c.query ? "" : "left from before");
+        EXPECT_LT(seconds, 2.0) << "the exchange went on until its deadline";
+        EXPECT_FALSE(port.lineLost());
     }
 }
 

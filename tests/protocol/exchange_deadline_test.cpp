@@ -57,15 +57,21 @@ TEST_F(Deadline, ALineCompletedAfterTheDeadlineFailsThoughItIsGood)
     EXPECT_EQ(peer.get(), "SUS\r");
 }
 
-TEST_F(Deadline, AQueryAnsweredOnlyByOkFailsWithAnEmptyReply)
+// A lone "OK" or a lone value line is half an answer, whichever half it is: the query waits
+// for the rest until its deadline and fails without a value.
+TEST_F(Deadline, AQueryAnsweredByHalfItsReplyFailsWithAnEmptyReply)
 {
-    auto peer = AnswerAfterReceiving(pty, 4, {{0ms, "OK\r\n"}});
-    std::string reply = "left from before";
-    const Stopwatch watch;
-    EXPECT_TRUE(QueryCommand(port, "RSR\r", reply));
-    EXPECT_EQ(reply, "");
-    EXPECT_GE(watch.seconds(), 9.9);
-    EXPECT_LE(watch.seconds(), kLongest);
+    for (const char* half : {"OK\r\n", "0100\r\n"}) {
+        SCOPED_TRACE(half);
+        auto peer = AnswerAfterReceiving(pty, 4, {{0ms, half}});
+        std::string reply = "left from before";
+        const Stopwatch watch;
+        EXPECT_TRUE(QueryCommand(port, "RSR\r", reply));
+        EXPECT_EQ(reply, "");
+        EXPECT_GE(watch.seconds(), 9.9);
+        EXPECT_LE(watch.seconds(), kLongest);
+        EXPECT_EQ(peer.get(), "RSR\r");
+    }
 }
 
 }  // namespace

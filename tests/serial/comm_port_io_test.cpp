@@ -8,9 +8,12 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "serial/CommPort.h"
+#include "serial/CommPortTexts.h"
+#include "tests/support/CancelDuringReads.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/Stopwatch.h"
@@ -208,6 +211,24 @@ TEST_F(CommPortIo, InterruptedWaitsGoOnUntilTheirTimeOut)
     EXPECT_EQ(count, 0u);
     EXPECT_GE(seconds, 1.9);
     EXPECT_LE(seconds, 3.5);
+}
+
+// A line that never stops sending never makes a read wait, and the cancel is still heard at
+// once, by reads of one byte as by one read of many.
+TEST_F(CommPortIo, ACancelEndsTheReadsOfALineThatNeverStopsSending)
+{
+    CancelSignal cancel;
+    port.WatchCancel(cancel.token());
+    open(2000, true);
+    testing::Flood flood(pty, "OK\r\n");
+    testing::ExpectByteReadsEndedByTheCancel(port, cancel);
+
+    std::vector<char> many(1 << 24);
+    const Stopwatch watch;
+    EXPECT_EQ(port.ReadCommPort(many.data(), static_cast<std::uint32_t>(many.size())), 1);
+    EXPECT_LT(watch.seconds(), 1.0) << "the raised cancel ends a read whose bytes keep coming";
+    EXPECT_EQ(port.errorText(), port_text::kReadCancelled);
+    EXPECT_FALSE(port.lineLost());
 }
 
 // A silent line is a success with no bytes; a line that hangs up is a failure, at once.

@@ -120,6 +120,40 @@ TEST(FindDeviceHolder, AProgramThatLetsGoAtOnceIsNoHolder)
     ::close(holding[1]);
 }
 
+// A program that lets go a moment after the look found it hides nobody: the look is made
+// again, and finds the program behind it that keeps the device. The first is started first,
+// so that the walk through the processes (in the order of their ids) meets it first.
+TEST(FindDeviceHolder, AHolderThatLetsGoLeavesTheLookToTheOneBehindIt)
+{
+    const FarEnd farEnd;
+    ASSERT_FALSE(farEnd.devicePath().empty());
+    // A few rounds: a round whose first look came after the first had let go shows nothing.
+    for (int round = 0; round < 5; ++round) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t leaving = ::fork();
+        if (leaving == 0) {
+            const int device = ::open(farEnd.devicePath().c_str(), O_RDWR | O_NOCTTY);
+            char start = 0;
+            (void)!::read(go[0], &start, 1);
+            ::usleep(8000);  // well within the look's wait of 20 ms after finding it
+            ::close(device);
+            ::pause();
+            ::_exit(0);
+        }
+        const OtherProgram keeping("keeping", farEnd.devicePath(), OtherProgram::Open::Plainly);
+        ASSERT_TRUE(keeping.holds());
+        (void)!::write(go[1], "g", 1);
+        const DeviceHolder holder = FindDeviceHolder(farEnd.devicePath());
+        // The one that lets go is named only when it was too slow to (a loaded machine).
+        EXPECT_NE(holder.pid, 0) << "round " << round << ": the program that keeps it was hidden";
+        ::kill(leaving, SIGKILL);
+        ::waitpid(leaving, nullptr, 0);
+        ::close(go[0]);
+        ::close(go[1]);
+    }
+}
+
 // Operations on several ports at once share looks; each still gets its own device's answer.
 TEST(FindDeviceHolder, CallsAtOnceEachGetTheirOwnDevicesHolder)
 {
@@ -137,16 +171,22 @@ TEST(FindDeviceHolder, CallsAtOnceEachGetTheirOwnDevicesHolder)
         EXPECT_EQ(found[i].pid, i % 2 ? 0 : other.pid()) << i;
 }
 
+// A port on a pseudo-terminal that belongs to one operation's session.
+class PortInAnOperation : public ::testing::Test {
+protected:
+    static constexpr int kPort = 5;
+    PortInAnOperation() { port.ShareWithin(session); }
+
+    PtyPair pty;
+    PortOverride mapping{kPort, pty.devicePath()};
+    const std::shared_ptr<PortSharing> session = std::make_shared<PortSharing>();
+    CommPort port{kPort, 38400};
+};
+
 // The look through every process is made by the first open of an operation; the later opens
 // rely on the exclusive hold the operation had, until the operation ends.
-TEST(PortSharing, LooksForHoldersOncePerOperation)
+TEST_F(PortInAnOperation, LooksForHoldersOnce)
 {
-    constexpr int kPort = 5;
-    PtyPair pty;
-    PortOverride mapping(kPort, pty.devicePath());
-    const auto session = std::make_shared<PortSharing>();
-    CommPort port(kPort, 38400);
-    port.ShareWithin(session);
     ASSERT_EQ(port.OpenCommPort(2000, true), 0);
     port.CloseCommPort();
 
@@ -163,6 +203,34 @@ TEST(PortSharing, LooksForHoldersOncePerOperation)
 
     CommPort alone(kPort, 38400);
     EXPECT_EQ(alone.OpenCommPort(2000, true), 1) << "an open outside any session looks";
+}
+
+// Within an operation the device stays held from one open to the next: a close hands it to
+// the session, the next open takes it over, and only the operation's end lets it go. A lost
+// line is not handed on.
+TEST_F(PortInAnOperation, KeepsTheDeviceHeldFromOneOpenToTheNextUntilItEnds)
+{
+    CommPort outsider(kPort, 38400);
+
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    const CommPort::NativeHandle held = port.handle();
+    port.CloseCommPort();
+    EXPECT_EQ(outsider.OpenCommPort(2000, true), 1) << "held between the opens";
+    EXPECT_EQ(outsider.openFailure().error, OpenError::Busy);
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    EXPECT_EQ(port.handle(), held) << "the same descriptor, taken over";
+    port.CloseCommPort();
+    session->End();
+    EXPECT_EQ(outsider.OpenCommPort(2000, true), 0) << "let go at the operation's end";
+    outsider.CloseCommPort();
+
+    ASSERT_EQ(port.OpenCommPort(2000, true), 0);
+    pty.hangUp();
+    char byte = 0;
+    EXPECT_EQ(port.ReadCommPort(&byte, 1u), 1);
+    ASSERT_TRUE(port.lineLost());
+    port.CloseCommPort();
+    EXPECT_EQ(session->TakeKeptDevice(pty.devicePath()), CommPort::kClosed) << "a lost line";
 }
 
 }  // namespace

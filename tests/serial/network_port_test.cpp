@@ -14,6 +14,7 @@
 #include "serial/posix/LineSpeed.h"
 #include "serial/network/NetworkSocket.h"
 #include "serial/PortSharing.h"
+#include "tests/support/CancelDuringReads.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/Ser2net.h"
@@ -157,6 +158,17 @@ TEST_P(NetworkPort, ACancelEndsAWaitingReadAtOnce)
     open(10000, true);
     ExpectWaitingReadEndedBy([&] { cancel.Raise(); }, port_text::kReadCancelled);
     EXPECT_FALSE(port.lineLost());
+}
+
+// A device that never stops sending, behind the server: the reads still hear the cancel at
+// once, though the bytes for each read are there already.
+TEST_P(NetworkPort, ACancelEndsTheReadsOfALineThatNeverStopsSending)
+{
+    CancelSignal cancel;
+    port.WatchCancel(cancel.token());
+    open(2000, true);
+    testing::Flood flood(pty, "OK\r\n");
+    testing::ExpectByteReadsEndedByTheCancel(port, cancel);
 }
 
 // Opens that fail before a line is there, named by the address the port stands for.

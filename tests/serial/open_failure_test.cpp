@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,43 @@ TEST_F(OpenFailureTest, ALiveLockFileMakesTheDeviceBusyAndADeadOneIsIgnoredAndKe
     EXPECT_EQ(Open().error, OpenError::None);
     EXPECT_TRUE(std::filesystem::exists(tree.root() / "run/lock" / lockName))
         << "not ours to remove";
+}
+
+// The user nobody's answer to whether a lock file below `root` names a live process for
+// `device`: a child that has dropped root's rights asks, and its exit status carries the
+// answer (the holder's process id is compared here, 0 for none).
+bool NobodySeesLiveLock(const std::string& device, const std::filesystem::path& root, int holder)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        ::_exit(LiveLockHolder(device, root) == holder ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another user's process may not be signalled: asking whether it lives answers EPERM, and its
+// lock is as live as one's own. Root may signal every process, so the look is nobody's.
+TEST(UucpLockOfAnotherUser, IsLiveWhileItsProcessLivesAndStaleAfter)
+{
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to have a process of another user";
+    const fs::path root = fs::temp_directory_path() / ("zqv-locks-" + std::to_string(::getpid()));
+    fs::create_directories(root / "run/lock");
+    for (const fs::path& folder : {root, root / "run", root / "run/lock"})
+        fs::permissions(folder, fs::perms(0755));
+    const std::string device = "/dev/ttyUSB9";
+    OtherProgram owner("terminal");  // root's
+    std::ofstream(root / "run/lock" / LockFileName(device)) << "      " << owner.pid() << "\n";
+
+    EXPECT_TRUE(NobodySeesLiveLock(device, root, owner.pid())) << "root's live process holds it";
+    owner.Stop();
+    EXPECT_TRUE(NobodySeesLiveLock(device, root, 0)) << "a process gone leaves a stale lock";
+    fs::remove_all(root);
 }
 
 // The lock folders are writable by every local user: whatever is planted under the lock's name

@@ -217,9 +217,17 @@ TEST_P(CancelAtEveryMoment, SendsNothingMoreLeavesTheRateAndTellsTheTruthAboutTh
     if (c.moment == Moment::WhileAwaited) WaitUntilQuiet(flowmeter);
     const std::string transcript = flowmeter.transcript();
     ASSERT_NE(line.writtenAtCancel, std::string::npos) << "the cancel was never raised";
-    // After the cancel, at most the rate found goes out again.
+    // After the cancel, at most the rate found goes out again, and only when the 2 ms command
+    // had been written: a cancel at or before it leaves nothing to put back.
     const std::string afterCancel = transcript.substr(line.writtenAtCancel);
-    EXPECT_TRUE(afterCancel.empty() || afterCancel == SampleRateCommand(rateFound)) << transcript;
+    const std::vector<std::string>& exchanges = Exchanges(c.operation);
+    const auto fastAt = static_cast<int>(std::find(exchanges.begin(), exchanges.end(), "SSR2ms") -
+                                         exchanges.begin());
+    if (c.at < fastAt || (c.at == fastAt && c.moment == Moment::BeforeWritten))
+        EXPECT_EQ(afterCancel, "") << transcript;
+    else
+        EXPECT_TRUE(afterCancel.empty() || afterCancel == SampleRateCommand(rateFound))
+            << transcript;
     EXPECT_NE(flowmeter.current().sampleRate, 2) << transcript;
     EXPECT_FALSE(form.m_port.isOpen());
     EXPECT_EQ(CountOpenDescriptors(), descriptorsBefore);

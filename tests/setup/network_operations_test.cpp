@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/setup/SendEntries.h"
+#include "tests/support/DroppingProxy.h"
 #include "tests/support/PortOverride.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/SetupOnSimulator.h"
@@ -135,6 +136,58 @@ TEST(OverTheNetworkFaults, AServerStoppedMidReadEndsTheReadWithoutWaitingOutItsD
     EXPECT_EQ(setup.flowmeter.transcript().find("RG\r"), std::string::npos)
         << "the server stopped before the read was done";
     EXPECT_EQ(setup.window.events.back(), "cursor-");
+}
+
+// The line of the read below: it waits after the form's port has opened, so that a drop the
+// server has in store arrives between the open and the first command.
+class WaitingAfterOpen final : private OwnPortLine, public ForwardingLine {
+public:
+    WaitingAfterOpen() : ForwardingLine(ownPortLine) {}
+    Opening Open(CommPort& port, int portNumber, std::uint32_t baud) override
+    {
+        const Opening opening = ForwardingLine::Open(port, portNumber, baud);
+        std::this_thread::sleep_for(100ms);
+        return opening;
+    }
+};
+
+// The server drops the connection kept from the probe 20 ms after the probe's answer, once
+// the form's port has taken it up: nothing of the read had been written on it, so a new
+// connection carries the whole read, and the flowmeter receives exactly a read's commands.
+// Dropped as soon as the first command's answer has passed instead, it is a lost line, as
+// any drop later on.
+TEST(OverTheNetworkFaults, AConnectionDroppedBeforeTheFirstCommandIsOpenedAgainOnce)
+{
+    if (!Ser2net::Installed()) GTEST_SKIP() << "ser2net is not installed";
+    const Outcome normal = RunOver(kOperations[0], Over::Tcp);
+    constexpr std::size_t kProbeAnswer = 12;
+    for (const std::size_t droppedAfter : {kProbeAnswer, kProbeAnswer + 1}) {
+        SCOPED_TRACE(droppedAfter == kProbeAnswer ? "after the probe" : "after the first answer");
+        SimulatorOnCom simulator;
+        simulator.flowmeter.setCurrent({100, 1000, 150, -5, 'S', 1, "0", "F", 1});
+        Ser2net server({simulator.flowmeter.devicePath()});
+        ASSERT_EQ(server.problem(), "");
+        DroppingProxy proxy(server.tcp(0), droppedAfter, droppedAfter == kProbeAnswer ? 20ms : 0ms);
+        PortOverride mapping(1, proxy.address());
+        FakeSetupWindow window;
+        WaitingAfterOpen line;
+        SetupForm form(window, line);
+
+        form.ReadSettings();
+
+        EXPECT_TRUE(proxy.dropped());
+        if (droppedAfter == kProbeAnswer) {
+            EXPECT_EQ(simulator.flowmeter.transcript(), normal.transcript);
+            EXPECT_EQ(window.controls, normal.form);
+            EXPECT_EQ(window.messages, normal.messages);
+            EXPECT_FALSE(form.lastReport().lineLost);
+            EXPECT_EQ(proxy.connections(), 2);
+        } else {
+            EXPECT_EQ(simulator.flowmeter.transcript(), "?\r?\rRSR\r");
+            EXPECT_TRUE(form.lastReport().lineLost);
+            EXPECT_EQ(proxy.connections(), 1);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "serial/CommPort.h"
 #include "serial/PortAssignment.h"
+#include "serial/posix/LineSpeed.h"
 #include "serial/posix/UucpLock.h"
 #include "setup/FormMessages.h"
 #include "setup/NotFoundCause.h"
@@ -149,6 +150,31 @@ TEST_F(NotFoundCause, ANetworkPortSaysWhyItDidNotOpen)
               "No answer from the host of rfc2217://10.0.0.7:4001 within 2 seconds.");
     EXPECT_EQ(zqv::NotFoundCause(1, failure(OpenError::LineRefused), 38400),
               "The server at rfc2217://10.0.0.7:4001 refused the line settings.");
+}
+
+// A driver may take the settings and keep a speed of its own in one direction or both; such a
+// line carries only garbage, so the user hears that its settings were refused, and nothing is
+// written on it. (A pseudo-terminal takes every speed: the driver's answer is made up here.)
+TEST_F(NotFoundCause, ADriverThatKeepsASpeedOfItsOwnRefusedTheLineSettings)
+{
+    static LineSpeeds kept;
+    const LineSpeeds speeds[] = {{9600, 38400}, {38400, 9600}, {9600, 9600}};  // input, output
+    for (const LineSpeeds& driver : speeds) {
+        SCOPED_TRACE(::testing::Message() << driver.input << " in, " << driver.output << " out");
+        kept = driver;
+        const LineSpeedReader former =
+            ReplaceLineSpeedReader([](int) -> std::optional<LineSpeeds> { return kept; });
+        const std::string why = ReadAndTellWhy();
+        ReplaceLineSpeedReader(former);
+        EXPECT_EQ(why, setup.flowmeter.devicePath() +
+                           " refused the line settings (38400 baud, 8 data bits, no parity, one "
+                           "stop bit).");
+        EXPECT_EQ(setup.flowmeter.takeTranscript(), "") << "nothing written on such a line";
+    }
+    const std::size_t shown = setup.window.messages.size();
+    setup.form.ReadSettings();
+    EXPECT_EQ(setup.window.messages.size(), shown) << "a driver that keeps the speed is read";
+    EXPECT_TRUE(setup.flowmeter.transcript().starts_with("?\r?\rRSR\r"));
 }
 
 TEST_F(NotFoundCause, APortSetToSomethingThatIsNoTerminal)

@@ -16,6 +16,7 @@
 #include "serial/PortAssignment.h"
 #include "setup/PortSearch.h"
 #include "sim/PtyFlowmeter.h"
+#include "tests/support/FailingThreadStart.h"
 #include "tests/support/Descriptors.h"
 #include "tests/support/FakeDeviceTree.h"
 #include "tests/support/Minicom.h"
@@ -101,6 +102,43 @@ TEST_F(PortSearchTest, OneFlowmeterAmongASilentLineAMissingDeviceAndAHeldDevice)
     // minicom may send a byte of its own; every command of ours ends with a carriage return.
     EXPECT_EQ(held->transcript().find('\r'), std::string::npos) << "the held device was not opened";
     EXPECT_EQ(flowmeter->transcript(), kSearchTraffic);
+}
+
+// A port whose thread the system would not start is named so, and nothing goes out on it;
+// the ports whose threads started are searched as ever.
+TEST_F(PortSearchTest, APortWhoseThreadCannotStartIsNamedAndNeverWrittenTo)
+{
+    const auto first = Flowmeter("58-100200", "5810");
+    const auto second = Flowmeter("59-315620", "5975");
+    const auto third = Flowmeter("59-315621", "5975");
+    Map(2, first->devicePath());
+    Map(3, second->devicePath());
+    Map(6, third->devicePath());
+
+    std::mutex mutex;
+    std::map<int, std::vector<PortAnswer>> heard;
+    const auto findings = SearchPorts(
+        AssignPorts(), kBaud, {},
+        [&](const PortFinding& finding) {
+            std::lock_guard lock(mutex);
+            heard[finding.portNumber].push_back(finding.answer);
+        },
+        testing::FailingAfter(1));
+
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0].answer, PortAnswer::Flowmeter);
+    EXPECT_EQ(findings[0].serialNumber, "58-100200");
+    for (const std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(findings[i].answer, PortAnswer::NotStarted);
+        EXPECT_EQ(findings[i].failure.systemError, EAGAIN);
+        EXPECT_EQ(heard[findings[i].portNumber], std::vector{PortAnswer::NotStarted});
+    }
+    EXPECT_EQ(first->transcript(), kSearchTraffic);
+    EXPECT_EQ(second->transcript(), "");
+    EXPECT_EQ(third->transcript(), "");
+    EXPECT_EQ(NotStartedText(findings),
+              "cannot start 2 jobs: Resource temporarily unavailable; ran 1");
+    EXPECT_EQ(NotStartedText(SearchPorts(AssignPorts(), kBaud)), "");
 }
 
 TEST_F(PortSearchTest, TwoFlowmetersAreBothNamed)

@@ -64,6 +64,24 @@ TEST_P(ReadOfModel, AsksEverythingInOrderAndFillsTheForm)
     EXPECT_EQ(setup.flowmeter.current(), c.settings);
 }
 
+// A flowmeter that sends each value line before its "OK" is read as one that sends "OK" first:
+// the same form, the same commands, no word to the user.
+TEST_P(ReadOfModel, ReadsTheSameWhenEachValueLineComesBeforeItsOk)
+{
+    const ModelCase& c = GetParam();
+    sim::Options options = ModelOptions(c.model);
+    options.faults.valueBeforeOk = true;
+    SetupOnSimulator setup(options);
+    setup.flowmeter.setCurrent(c.settings);
+
+    setup.form.ReadSettings();
+
+    EXPECT_EQ(setup.flowmeter.transcript(), c.transcript);
+    EXPECT_EQ(setup.window.controls, c.form);
+    EXPECT_TRUE(setup.window.messages.empty());
+    EXPECT_EQ(setup.flowmeter.current(), c.settings);
+}
+
 const std::vector<std::string> kAllUnits{"Standard L/min", "Volumetric L/min", "Standard cm3/min",
                                          "Volumetric cm3/min"};
 

@@ -212,6 +212,25 @@ INSTANTIATE_TEST_SUITE_P(Send, O2Percent,
                                            O2Case{"Inside", "35", "SGM35", "35"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The scroll rate goes out as one digit, 1 to 9, whatever was entered.
+TEST(Send, TheScrollRateIsBroughtInto1To9)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"9", "SDMFPx9"}, {"10", "SDMFPx9"}, {"1", "SDMFPx1"}, {"0", "SDMFPx1"}, {"5", "SDMFPx5"}};
+    for (const auto& [entered, command] : cases) {
+        SCOPED_TRACE(entered);
+        SetupOnSimulator setup;
+        Entries entries;
+        entries.scrollRate = entered;
+        Enter(setup.window, entries);
+
+        setup.form.SendSettings();
+
+        EXPECT_EQ(CommandsStartingWith(setup.flowmeter.transcript(), "SDM"),
+                  std::vector<std::string>{command});
+    }
+}
+
 struct Cm3Case {
     const char* name;
     std::string units;

@@ -13,9 +13,8 @@ enum class Operation { Read, Send, Restore };
 enum class Trouble {
     NoPortStored,
     PortNine,
-    NoDevice,            // nothing answers the probe
-    HeldByAnother,       // another program has the port open
-    TakenAfterTheProbe,  // another program opens the port between the probe and the open
+    NoDevice,       // nothing answers the probe
+    HeldByAnother,  // another program has the port open
     O2Missing,
     AnsweredNo,
 };
@@ -58,13 +57,6 @@ TEST_P(Stop, ShowsItsMessageAndLeavesEverythingClosedAndUnsent)
     case Trouble::PortNine: setup.window.storedPort = 9; break;
     case Trouble::NoDevice: SetPortDevice(1, "/nonexistent/flowmeter"); break;
     case Trouble::HeldByAnother: ASSERT_EQ(otherProgram.OpenCommPort(2000, true), 0); break;
-    case Trouble::TakenAfterTheProbe:
-        setup.line.beforeStep = [&](std::string_view step) {
-            if (step == "open") {
-                ASSERT_EQ(otherProgram.OpenCommPort(2000, true), 0);
-            }
-        };
-        break;
     case Trouble::O2Missing: setup.window.Pick(control::kGasList, "Air/Oxygen Mixture"); break;
     case Trouble::AnsweredNo: setup.window.answers.push_back(MessageAnswer::No); break;
     }
@@ -84,8 +76,33 @@ TEST_P(Stop, ShowsItsMessageAndLeavesEverythingClosedAndUnsent)
     EXPECT_TRUE(setup.window.enableCalls.empty());
     EXPECT_FALSE(setup.form.m_port.isOpen());
     EXPECT_EQ(setup.window.cursorDepth, 0);
-    const std::string reached = c.trouble == Trouble::TakenAfterTheProbe ? "?\r?\r" : "";
-    EXPECT_EQ(setup.flowmeter.transcript(), reached);
+    EXPECT_EQ(setup.flowmeter.transcript(), "");
+}
+
+// From the probe to the operation's end the port stays open: another program that tries to
+// take it at the moment the probe lets go finds it held, and the operation goes on unharmed.
+TEST(OnePortFromTheProbeOn, NoOtherProgramGetsThePortBetweenTheProbeAndTheOpen)
+{
+    for (const Operation operation : {Operation::Read, Operation::Send, Operation::Restore}) {
+        SetupOnSimulator setup;
+        CommPort otherProgram(1, 38400);
+        int othersOpen = -1;
+        setup.line.beforeStep = [&](std::string_view step) {
+            if (step == "open") othersOpen = otherProgram.OpenCommPort(0, true);
+        };
+        setup.window.answers.push_back(MessageAnswer::Yes);  // send, or restore the defaults
+        switch (operation) {
+        case Operation::Read: setup.form.ReadSettings(); break;
+        case Operation::Send: setup.form.SendSettings(); break;
+        case Operation::Restore: setup.form.RestoreDefaults(); break;
+        }
+        EXPECT_NE(othersOpen, 0) << "the other program got the port";
+        EXPECT_FALSE(otherProgram.isOpen());
+        // The operation went on past the probe on the port it kept.
+        const std::string sent = setup.flowmeter.transcript();
+        EXPECT_TRUE(sent.starts_with("?\r?\r") && sent.size() > 4) << sent;
+        EXPECT_FALSE(setup.form.m_port.isOpen());
+    }
 }
 
 using Events = std::vector<std::string>;
@@ -106,11 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "N"},
         StopCase{"ReadNoDevice", Operation::Read, Trouble::NoDevice, kReadNotFound, "N"},
         StopCase{"ReadPortHeld", Operation::Read, Trouble::HeldByAnother, kReadNotFound, "N"},
-        StopCase{"ReadPortTaken",
-                 Operation::Read,
-                 Trouble::TakenAfterTheProbe,
-                 {"cursor+", "port", "take", "probe", "open", "message", "close", "cursor-"},
-                 "N"},
         StopCase{"SendNoPort", Operation::Send, Trouble::NoPortStored, {"port", "message"}, "N"},
         StopCase{"SendPortNine", Operation::Send, Trouble::PortNine, {"port", "message"}, "N"},
         StopCase{
@@ -125,12 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                  Trouble::HeldByAnother,
                  {"port", "take", "message", "cursor+", "probe", "message", "cursor-"},
                  "SN"},
-        StopCase{
-            "SendPortTaken",
-            Operation::Send,
-            Trouble::TakenAfterTheProbe,
-            {"port", "take", "message", "cursor+", "probe", "open", "message", "close", "cursor-"},
-            "SN"},
         StopCase{"RestoreNoPort", Operation::Restore, Trouble::NoPortStored, {"port"}, ""},
         StopCase{"RestorePortNine", Operation::Restore, Trouble::PortNine, {"port"}, ""},
         StopCase{
@@ -139,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Operation::Restore,
                  Trouble::NoDevice,
                  {"port", "message", "cursor+", "take", "probe", "message", "cursor-"},
-                 "DN"},
-        StopCase{
-            "RestorePortTaken",
-            Operation::Restore,
-            Trouble::TakenAfterTheProbe,
-            {"port", "message", "cursor+", "take", "probe", "open", "message", "close", "cursor-"},
-            "DN"}),
+                 "DN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -86,6 +86,28 @@ std::string PtyPair::receive(std::size_t count, std::chrono::milliseconds timeou
     return received;
 }
 
+void PtyPair::flood(std::string_view piece, const std::atomic<bool>& stop)
+{
+    // Whole pieces one after the other, a write cut short going on where it stopped.
+    const std::string pieces = [&] {
+        std::string many;
+        while (many.size() < 4096) many += piece;
+        return many;
+    }();
+    std::size_t at = 0;
+    while (!stop) {
+        const ssize_t written = ::write(m_farEnd, pieces.data() + at, pieces.size() - at);
+        if (written > 0) {
+            at = (at + static_cast<std::size_t>(written)) % pieces.size();
+        } else if (errno == EAGAIN || errno == EINTR) {
+            pollfd watch{m_farEnd, POLLOUT, 0};
+            ::poll(&watch, 1, 1);
+        } else {
+            return;  // hung up
+        }
+    }
+}
+
 void PtyPair::hangUp()
 {
     if (m_farEnd >= 0) ::close(m_farEnd);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zqv::testing {
@@ -31,11 +33,35 @@ public:
     std::string receive(std::size_t count, std::chrono::milliseconds timeout);
     // Closes the far end, as a line that goes dead: the device side is hung up.
     void hangUp();
+    // Sends `piece` over and over, as fast as the device side takes it, until `stop` is set:
+    // a line that never stops sending. Waits at most a millisecond at a time for room, so it
+    // ends soon once told, whether or not anyone reads.
+    void flood(std::string_view piece, const std::atomic<bool>& stop);
 
 private:
     std::string m_devicePath;
     int m_farEnd = -1;
     int m_deviceSide = -1;
+};
+
+// PtyPair::flood on a thread of its own, from construction to destruction.
+class Flood {
+public:
+    Flood(PtyPair& pty, std::string piece)
+        : m_thread([this, &pty, piece = std::move(piece)] { pty.flood(piece, m_stop); })
+    {
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
 };
 
 // One piece of a scripted answer: sent `after` the previous piece (or after the trigger).

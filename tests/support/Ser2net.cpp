@@ -19,10 +19,7 @@
 extern char** environ;
 
 namespace zqv::testing {
-namespace {
 
-// Whether something listens on 127.0.0.1:port, from the kernel's table, without connecting
-// (a connection would open the device behind it).
 bool Listening(int port)
 {
     std::ifstream table("/proc/net/tcp");
@@ -37,8 +34,6 @@ bool Listening(int port)
     }
     return false;
 }
-
-}  // namespace
 
 int FreeLoopbackPort()
 {
@@ -134,9 +129,19 @@ Ser2net::~Ser2net()
 void Ser2net::Stop()
 {
     if (m_pid <= 0) return;
+    // ser2net may linger on a terminate while it still has a flood of bytes to pass on: it is
+    // given a few seconds, then killed, so that no test waits on it for ever.
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     m_pid = -1;
 }
 

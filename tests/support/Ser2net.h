@@ -38,4 +38,8 @@ private:
 // A TCP port on 127.0.0.1 that nothing listens on at the moment of asking.
 int FreeLoopbackPort();
 
+// Whether something listens on 127.0.0.1:port, from the kernel's table, without connecting
+// (a connection would open the device behind it).
+bool Listening(int port);
+
 }  // namespace zqv::testing

@@ -153,6 +153,29 @@ TEST_F(FindTest, TwoFlowmetersAreBothNamedOneBehindADeviceServerAndTheCheckStays
     EXPECT_EQ(remote->transcript(), kSearchTraffic);
 }
 
+// A line that answers the probe with "OK" lines and keeps sending them gives no numbers: it
+// is not called a flowmeter, and the one flowmeter that did give them is checked.
+TEST_F(FindTest, ALineThatGivesNoNumbersIsNoFlowmeterToCheck)
+{
+    testing::PtyPair flooding;
+    const testing::Flood flood(flooding, "OK\r\n");
+    const auto flowmeter = Flowmeter("59-315620");
+    MapPorts({{2, flooding.devicePath()}, {3, flowmeter->devicePath()}});
+    StorePort(1);
+
+    CSettings dialog;
+    QSignalSpy ended(&dialog, &CSettings::searchEnded);
+    RunModal(dialog, [&] {
+        PressFind(dialog);
+        ASSERT_TRUE(WaitForSearchEnd(ended));
+        EXPECT_EQ(Caption(dialog, 2), "answered, but gave no numbers");
+        EXPECT_EQ(Caption(dialog, 3), "flowmeter 5975, serial 59-315620");
+        EXPECT_TRUE(MeasureTextSpace(*dialog.PortCaptionLabel(2)).Fits());
+        EXPECT_EQ(Checked(dialog), 3);
+        QTest::mouseClick(dialog.GetDlgItem(2), Qt::LeftButton);
+    });
+}
+
 // The bound is wide for a loaded machine; the bench measures the time against its target.
 TEST_F(FindTest, EscapeInTheMiddleEndsTheSearchAtOnceAndClosesEveryPort)
 {
