@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -137,7 +138,11 @@ TEST(ZqvReadmeSession, EachCommandPrintsWhatTheReadmeShows)
             printed = QString::fromUtf8(zqv.readAll());
             status = zqv.exitCode();
         }
-        for (const auto& [device, name] : shownAs)
+        // The longer path first: /dev/pts/1 must not take the front of /dev/pts/17.
+        std::vector<std::pair<std::string, QString>> renames(shownAs.begin(), shownAs.end());
+        std::sort(renames.begin(), renames.end(),
+                  [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+        for (const auto& [device, name] : renames)
             printed.replace(QString::fromStdString(device), name);
         QStringList lines = printed.split('\n');
         if (lines.last().isEmpty()) lines.removeLast();
