@@ -52,6 +52,15 @@ QString Port(const sim::PtyFlowmeter& flowmeter)
     return QString::fromStdString(flowmeter.devicePath());
 }
 
+// One change applied from the file f.json in `dir`, so that the history holds a record.
+bool RecordAChange(const sim::PtyFlowmeter& flowmeter, const QTemporaryDir& dir)
+{
+    const QString file = dir.filePath("f.json");
+    std::ofstream(file.toStdString())
+        << R"({"format": "zqvsetup/1", "settings": {"sample_rate": 100}})";
+    return Zqv({"apply", "--yes", "-p", Port(flowmeter), file}).status == 0;
+}
+
 std::string Content(const fs::path& path)
 {
     QFile file(QString::fromStdString(path.string()));
@@ -137,10 +146,7 @@ TEST(ZqvFiles, HistoryShowKeepsTheFileItWouldHaveReplacedWhenItsWriteFails)
 {
     sim::PtyFlowmeter flowmeter;
     QTemporaryDir dir;
-    const QString file = dir.filePath("f.json");
-    std::ofstream(file.toStdString())
-        << R"({"format": "zqvsetup/1", "settings": {"sample_rate": 100}})";
-    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), file}).status, 0);  // a record
+    ASSERT_TRUE(RecordAChange(flowmeter, dir));
     const auto expectKept = [](const fs::path& folder, const std::string& cause, rlim_t limit,
                                const std::function<void()>& spoil) {
         const std::string path = (folder / "before.json").string();
@@ -168,10 +174,7 @@ TEST(ZqvFiles, StandardOutputThatCannotBeWrittenExitsEightWithTheCause)
 {
     sim::PtyFlowmeter flowmeter;
     QTemporaryDir dir;
-    const QString file = dir.filePath("f.json");
-    std::ofstream(file.toStdString())
-        << R"({"format": "zqvsetup/1", "settings": {"sample_rate": 100}})";
-    ASSERT_EQ(Zqv({"apply", "--yes", "-p", Port(flowmeter), file}).status, 0);  // a record
+    ASSERT_TRUE(RecordAChange(flowmeter, dir));
 
     testing::SmallDisk disk;
     if (disk.mounted()) disk.Fill();
